@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("cellkeep");
+    return 0;
+}

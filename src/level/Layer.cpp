@@ -1,0 +1,1 @@
+// Layer placeholder until its first class lands.
