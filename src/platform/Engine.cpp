@@ -1,0 +1,102 @@
+#include "platform/Engine.h"
+
+#include "platform/MemoryStore.h"
+
+namespace cellkeep::platform {
+
+Engine::Engine(EngineOptions opts, std::unique_ptr<KeyValueStore> storeBackend)
+    : options(std::move(opts)), store(std::move(storeBackend)), trace(clock), random(options.Seed) {
+    if (!store) {
+        store = std::make_unique<MemoryStore>();
+    }
+    if (options.AssetRoots.empty()) {
+        options.AssetRoots.push_back(CELLKEEP_SOURCE_ASSETS);
+    }
+    assets = std::make_unique<AssetDatabase>(this, options.AssetRoots);
+    scene = std::make_unique<Scene>(this, true);
+}
+
+Engine::~Engine() {
+    // The live scene goes first: its hooks may still reach assets and services.
+    scene.reset();
+    assets.reset();
+}
+
+void Engine::Frame(double dt) {
+    if (dt < 0) {
+        dt = 0;
+    }
+    ++clock.frame;
+    routines.BeginFrame(clock.frame);
+    routines.SetPhase(RoutineScheduler::Phase::Early);
+    clock.realTime += dt;
+    const double scaled = dt * clock.timeScale;
+    const double frameEnd = clock.frameTime + scaled;
+
+    // 2. Pending starts, then as many fixed steps as the accumulated game time allows.
+    routines.SetClock(clock.frameTime);
+    scene->RunPendingStarts();
+    while (clock.fixedTime + GameClock::FIXED_STEP <= frameEnd + 1e-9) {
+        clock.fixedTime += GameClock::FIXED_STEP;
+        clock.inFixedStep = true;
+        routines.SetClock(clock.fixedTime);
+        scene->RunPendingStarts();
+        scene->FixedStep();
+        clock.inFixedStep = false;
+    }
+
+    // 3. Frame hooks, at the frame's time.
+    clock.frameTime = frameEnd;
+    clock.frameDelta = scaled;
+    routines.SetClock(clock.frameTime);
+    scene->RunPendingStarts();
+    scene->FrameStep();
+
+    // 5. Routines whose waits have ended. 6. Observations.
+    routines.SetPhase(RoutineScheduler::Phase::Routines);
+    routines.ResumeTimed();
+    observations.Poll();
+
+    // 8. Drawing. 9. End-of-frame routines.
+    if (DrawHook) {
+        DrawHook();
+    }
+    routines.SetPhase(RoutineScheduler::Phase::FrameEnd);
+    routines.ResumeFrameEnd();
+
+    // 10. Removals. 11. A requested scene load.
+    routines.SetPhase(RoutineScheduler::Phase::Late);
+    scene->FlushRemovals(clock.frameTime);
+    if (requestedScene) {
+        std::string name = std::move(*requestedScene);
+        requestedScene.reset();
+        LoadScene(name);
+    }
+}
+
+void Engine::RequestScene(std::string name) { requestedScene = std::move(name); }
+
+std::optional<std::string> Engine::LoadScene(const std::string& name) {
+    Scene staging(this, false);
+    try {
+        assets->BuildScene(name, staging);
+    } catch (const DataError& e) {
+        lastLoadError = e.what();
+        return lastLoadError;
+    }
+    scene->Clear();
+    sceneName = name;
+    trace.Emit("scene", Json{{"name", name}});
+    try {
+        scene->CopyScene(staging);
+    } catch (const DataError& e) {
+        lastLoadError = e.what();
+        return lastLoadError;
+    }
+    OnSceneLoaded.Raise(name);
+    return std::nullopt;
+}
+
+void Engine::ObjectRemoved(ObjectId id) { OnObjectRemoved.Raise(id); }
+
+} // namespace cellkeep::platform

@@ -1,0 +1,89 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "platform/AssetDatabase.h"
+#include "platform/Event.h"
+#include "platform/GameClock.h"
+#include "platform/KeyValueStore.h"
+#include "platform/ObservableInt.h"
+#include "platform/Random.h"
+#include "platform/RoutineScheduler.h"
+#include "platform/Scene.h"
+#include "platform/Trace.h"
+
+namespace cellkeep::platform {
+
+struct EngineOptions {
+    // Asset folders, earliest first; a later folder's file replaces the same relative path before it.
+    std::vector<std::string> AssetRoots;
+    uint64_t Seed = 1;
+    // Screen size in pixels (headless: the runner's --screen).
+    glm::ivec2 ScreenSize{1080, 1920};
+};
+
+// Owns one run: the asset database, the live scene, the clock, routines, observations and services.
+// The host calls Frame once per rendered frame; it never blocks.
+class Engine {
+public:
+    // store may be null: an in-memory store is used.
+    explicit Engine(EngineOptions options, std::unique_ptr<KeyValueStore> store = nullptr);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    AssetDatabase& Assets() { return *assets; }
+    Scene& GetScene() { return *scene; }
+    GameClock& GetClock() { return clock; }
+    RoutineScheduler& Routines() { return routines; }
+    ObservationPoller& Observations() { return observations; }
+    Random& GetRandom() { return random; }
+    KeyValueStore& Store() { return *store; }
+    Trace& GetTrace() { return trace; }
+    glm::ivec2 ScreenSize() const { return options.ScreenSize; }
+    void SetScreenSize(glm::ivec2 size) { options.ScreenSize = size; }
+
+    // One frame of dt real seconds, in the engine's frame order: starts and fixed steps, frame hooks,
+    // routines, observations, drawing (DrawHook), end-of-frame routines, removals, then a requested
+    // scene load.
+    void Frame(double dt);
+    // Called at the drawing step of each frame; empty when headless.
+    std::function<void()> DrawHook;
+
+    // Loads a scene after the last step of the current frame (or of the next frame, between frames).
+    void RequestScene(std::string name);
+    // Loads a scene now, between frames: builds it aside first, so a scene that fails to load leaves
+    // the running one in place. Returns the error message, or nothing on success.
+    std::optional<std::string> LoadScene(const std::string& name);
+    const std::string& SceneName() const { return sceneName; }
+    // Raised after a scene has been loaded and its creation hooks have run.
+    Event<const std::string&> OnSceneLoaded;
+    // The last failed load's message, for hosts that report it.
+    const std::string& LastLoadError() const { return lastLoadError; }
+
+    // Internal: the scene tells the services that an object is going, before it is freed.
+    void ObjectRemoved(ObjectId id);
+    // Services that follow objects (tweens, physics) subscribe here.
+    Event<ObjectId> OnObjectRemoved;
+
+private:
+    EngineOptions options;
+    std::unique_ptr<KeyValueStore> store;
+    GameClock clock;
+    Trace trace;
+    Random random;
+    RoutineScheduler routines;
+    ObservationPoller observations;
+    std::unique_ptr<AssetDatabase> assets;
+    std::unique_ptr<Scene> scene;
+    std::optional<std::string> requestedScene;
+    std::string sceneName;
+    std::string lastLoadError;
+};
+
+} // namespace cellkeep::platform

@@ -1,0 +1,52 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Reflection.h"
+
+namespace cellkeep::platform {
+
+class AssetDatabase;
+class Component;
+class Scene;
+class SceneObject;
+
+// Reads object trees from JSON into a scene that does not run (templates, scene staging), and
+// resolves the references met on the way. Object specs:
+//   {"name": "Tower", "shown": true, "position": [x,y,z], "rotation": [x,y,z] (degrees), "scale": [x,y,z]
+//    or s, "components": [{"type": "Tower", "field": value, ...}], "children": [spec, ...]}
+//   {"instance": "towers/red_1", "name": ..., "position": ..., "overrides": {...}}  (a template copy)
+// Overrides map a path inside the object ("" for itself) to {"shown", "position", "rotation", "scale",
+// "components": {"Type": {"field": value}}}.
+class ObjectTreeReader : public LoadContext {
+public:
+    ObjectTreeReader(AssetDatabase& assets, Scene& into, std::string file);
+
+    // Reads one object spec under parent (nullptr = root of the scene).
+    SceneObject& ReadObject(const Json& spec, SceneObject* parent);
+    // Applies overrides to objects under root (nullptr: paths from the scene's roots).
+    void ApplyOverrides(const Json& overrides, SceneObject* root);
+    // Resolves every object reference read so far, relative to root (nullptr: from the scene's roots).
+    void ResolveReferences(SceneObject* root);
+
+    Asset* ResolveAsset(const std::string& name, const TypeInfo& expected) override;
+    const void* ResolveTemplate(const std::string& name) override;
+    void ResolveObjectLater(const std::string& path, std::function<void(SceneObject*)> assign) override;
+    uint32_t LayerBits(const std::string& layerName) override;
+
+private:
+    struct Pending {
+        std::string Path;
+        std::string File;
+        std::vector<std::string> JsonPath;
+        std::function<void(SceneObject*)> Assign;
+    };
+    void ReadTransform(const Json& spec, SceneObject& object);
+    void ReadComponentFields(const Json& fields, Component& component);
+    AssetDatabase& assets;
+    Scene& into;
+    std::vector<Pending> pending;
+};
+
+} // namespace cellkeep::platform

@@ -1,0 +1,389 @@
+#include "platform/Scene.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/Component.h"
+#include "platform/Engine.h"
+#include "platform/Template.h"
+
+namespace cellkeep::platform {
+
+namespace {
+ObjectId NextObjectId() {
+    static ObjectId last = 0;
+    return ++last;
+}
+
+// Maps the objects of a copied tree to their copies.
+class TreeMap : public CloneContext {
+public:
+    std::unordered_map<const SceneObject*, SceneObject*> Copies;
+    SceneObject* Map(SceneObject* source) override {
+        auto it = Copies.find(source);
+        return it == Copies.end() ? source : it->second;
+    }
+};
+} // namespace
+
+Scene::Scene(Engine* engine, bool live) : engine(engine), live(live) {}
+
+Scene::~Scene() { Clear(); }
+
+SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
+    uint32_t slot;
+    if (!freeSlots.empty()) {
+        slot = freeSlots.back();
+        freeSlots.pop_back();
+    } else {
+        slot = uint32_t(slots.size());
+        slots.emplace_back();
+    }
+    slots[slot].Object =
+        std::make_unique<SceneObject>(*this, NextObjectId(), slot, slots[slot].Generation, std::move(name));
+    SceneObject& object = *slots[slot].Object;
+    ++objectCount;
+    if (parent) {
+        object.transform.parent = parent;
+        parent->transform.children.push_back(&object);
+        object.shownInHierarchy = parent->shownInHierarchy;
+    } else {
+        roots.push_back(&object);
+    }
+    return object;
+}
+
+void Scene::Register(Component& component) {
+    component.serial = ++lastSerial;
+    components.push_back(&component);
+}
+
+SceneObject& Scene::CopyTree(const SceneObject& source, SceneObject* parent, CloneContext& context,
+                             std::vector<Component*>& created) {
+    TreeMap& map = static_cast<TreeMap&>(context);
+    std::vector<std::pair<const SceneObject*, SceneObject*>> order;
+    // Objects first (depth first, in child order), so that references inside the tree can be mapped.
+    std::vector<std::pair<const SceneObject*, SceneObject*>> stack{{&source, parent}};
+    while (!stack.empty()) {
+        auto [from, under] = stack.back();
+        stack.pop_back();
+        SceneObject& copy = CreateObject(from->Name(), under);
+        copy.shown = from->shown;
+        copy.shownInHierarchy = from->shown && (!under || under->shownInHierarchy);
+        copy.transform.localPosition = from->transform.localPosition;
+        copy.transform.localRotation = from->transform.localRotation;
+        copy.transform.localScale = from->transform.localScale;
+        map.Copies[from] = &copy;
+        order.emplace_back(from, &copy);
+        const auto& children = from->transform.Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            stack.emplace_back(*it, &copy);
+        }
+    }
+    for (auto& [from, copy] : order) {
+        for (auto& c : from->components) {
+            std::unique_ptr<Reflected> made = c->GetType().Create();
+            std::unique_ptr<Component> component(static_cast<Component*>(made.release()));
+            created.push_back(&copy->Attach(std::move(component)));
+        }
+    }
+    // Fields are copied by the caller once every tree of the batch exists.
+    return *map.Copies[&source];
+}
+
+namespace {
+void CopyBatchFields(const std::vector<const Component*>& sources, const std::vector<Component*>& created,
+                     CloneContext& map) {
+    for (size_t i = 0; i < sources.size(); ++i) {
+        CopyFields(sources[i]->GetType(), created[i], sources[i], map);
+    }
+}
+
+void CollectComponents(const SceneObject& root, std::vector<const Component*>& out) {
+    std::vector<const SceneObject*> stack{&root};
+    while (!stack.empty()) {
+        const SceneObject* o = stack.back();
+        stack.pop_back();
+        for (auto& c : o->Components()) {
+            out.push_back(c.get());
+        }
+        const auto& children = o->GetTransform().Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            stack.push_back(*it);
+        }
+    }
+}
+} // namespace
+
+SceneObject& Scene::Copy(const SceneObject& source, SceneObject* parent, bool runHooks) {
+    TreeMap map;
+    std::vector<Component*> created;
+    SceneObject& copy = CopyTree(source, parent, map, created);
+    std::vector<const Component*> sources;
+    CollectComponents(source, sources);
+    CopyBatchFields(sources, created, map);
+    if (runHooks && live) {
+        RunCreationHooks(created);
+    }
+    return copy;
+}
+
+void Scene::CopyScene(const Scene& source) {
+    TreeMap map;
+    std::vector<Component*> created;
+    std::vector<const Component*> sources;
+    for (SceneObject* root : source.roots) {
+        CopyTree(*root, nullptr, map, created);
+        CollectComponents(*root, sources);
+    }
+    CopyBatchFields(sources, created, map);
+    if (live) {
+        RunCreationHooks(created);
+    }
+}
+
+SceneObject& Scene::Create(const Template& source, const glm::vec3& position, const glm::quat& rotation,
+                           SceneObject* parent) {
+    // Place the root before the hooks run, so OnCreate sees where it stands.
+    SceneObject& copy = Copy(*source.Root, parent, false);
+    copy.transform.SetPosition(position);
+    copy.transform.SetRotation(rotation);
+    if (live) {
+        std::vector<Component*> created;
+        std::vector<SceneObject*> tree;
+        CollectSubtree(copy, tree);
+        for (SceneObject* o : tree) {
+            for (auto& c : o->components) {
+                created.push_back(c.get());
+            }
+        }
+        RunCreationHooks(created);
+    }
+    return copy;
+}
+
+SceneObject& Scene::Create(const Template& source, SceneObject* parent) {
+    SceneObject& copy = Copy(*source.Root, parent, true);
+    return copy;
+}
+
+void Scene::RunCreationHooks(const std::vector<Component*>& created) {
+    // Creation hooks of the whole batch first, then the enable hooks: every component of a copy
+    // exists and is initialised before any of them is enabled.
+    std::vector<ObjectHandle> handles;
+    for (Component* c : created) {
+        c->created = true;
+        c->OnCreate();
+    }
+    for (Component* c : created) {
+        if (!c->object->removed && c->object->shownInHierarchy) {
+            c->OnEnabled();
+        }
+        c->startPending = true;
+        pendingStarts.push_back(c);
+    }
+}
+
+void Scene::ObjectBecameShown(SceneObject& object) {
+    if (!live) {
+        return;
+    }
+    for (auto& c : object.components) {
+        if (c->created) {
+            c->OnEnabled();
+        }
+    }
+}
+
+void Scene::RunPendingStarts() {
+    // Starts may create objects, whose starts join the list and run in the same pass.
+    for (size_t i = 0; i < pendingStarts.size(); ++i) {
+        Component* c = pendingStarts[i];
+        if (!c || !c->startPending) {
+            continue;
+        }
+        if (!c->object->shownInHierarchy) {
+            continue; // waits until shown
+        }
+        c->startPending = false;
+        c->started = true;
+        pendingStarts[i] = nullptr;
+        c->OnStart();
+    }
+    std::erase(pendingStarts, nullptr);
+}
+
+void Scene::FixedStep() {
+    const size_t count = components.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = components[i];
+        if (c && c->started && (c->hooks & Component::FIXED_STEP_HOOK) && c->object->shownInHierarchy) {
+            c->OnFixedStep();
+        }
+    }
+}
+
+void Scene::FrameStep() {
+    const size_t count = components.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = components[i];
+        if (c && c->started && (c->hooks & Component::FRAME_HOOK) && c->object->shownInHierarchy) {
+            c->OnFrame();
+        }
+    }
+}
+
+void Scene::Remove(SceneObject& object, double delaySeconds) {
+    if (object.removed || clearing) {
+        return;
+    }
+    const double clock = engine ? engine->GetClock().Time() : 0.0;
+    if (delaySeconds <= 0) {
+        std::vector<SceneObject*> tree;
+        CollectSubtree(object, tree);
+        for (SceneObject* o : tree) {
+            o->removed = true;
+        }
+    }
+    removals.push_back(PendingRemoval{&object, object.Id(), clock + std::max(0.0, delaySeconds)});
+}
+
+void Scene::CollectSubtree(SceneObject& root, std::vector<SceneObject*>& out) const {
+    out.push_back(&root);
+    for (size_t i = out.size() - 1; i < out.size(); ++i) {
+        for (SceneObject* child : out[i]->transform.Children()) {
+            out.push_back(child);
+        }
+    }
+}
+
+void Scene::FlushRemovals(double clock) {
+    // Hooks of a batch may remove more objects; those go in a further batch of the same flush.
+    for (int round = 0; round < 64 && !removals.empty(); ++round) {
+        std::vector<SceneObject*> batch;
+        std::vector<PendingRemoval> later;
+        for (auto& r : removals) {
+            SceneObject* o = Resolve(r.Object->Slot(), r.Object->Generation());
+            if (!o || o->Id() != r.Id) {
+                continue; // freed meanwhile with an ancestor
+            }
+            if (r.DueAt > clock + 1e-7 && !o->removed) {
+                later.push_back(r);
+                continue;
+            }
+            CollectSubtree(*o, batch);
+        }
+        removals = std::move(later);
+        if (batch.empty()) {
+            break;
+        }
+        std::sort(batch.begin(), batch.end());
+        batch.erase(std::unique(batch.begin(), batch.end()), batch.end());
+        for (SceneObject* o : batch) {
+            o->removed = true;
+        }
+        std::sort(batch.begin(), batch.end());
+        FreeBatch(batch);
+        if (std::none_of(removals.begin(), removals.end(), [&](const PendingRemoval& r) {
+                return r.DueAt <= clock + 1e-7 || r.Object->removed;
+            })) {
+            break;
+        }
+    }
+}
+
+void Scene::FreeBatch(std::vector<SceneObject*>& batch) {
+    // Every destruction hook of the batch runs before anything is freed, in creation order.
+    std::vector<Component*> dying;
+    for (SceneObject* o : batch) {
+        for (auto& c : o->components) {
+            dying.push_back(c.get());
+        }
+    }
+    std::sort(dying.begin(), dying.end(), [](Component* a, Component* b) { return a->serial < b->serial; });
+    if (live) {
+        for (Component* c : dying) {
+            if (c->created) {
+                c->OnDestroyed();
+            }
+        }
+    }
+    for (Component* c : dying) {
+        if (engine) {
+            engine->Routines().StopAll(c);
+        }
+        c->lifetime.End();
+    }
+    if (engine) {
+        for (SceneObject* o : batch) {
+            engine->ObjectRemoved(o->Id());
+        }
+    }
+    // Detach subtree roots from surviving parents, then free.
+    for (SceneObject* o : batch) {
+        SceneObject* parent = o->transform.parent;
+        if (parent && parent->removed && std::binary_search(batch.begin(), batch.end(), parent)) {
+            continue; // goes with its parent
+        }
+        if (parent) {
+            auto& siblings = parent->transform.children;
+            siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
+        } else {
+            roots.erase(std::remove(roots.begin(), roots.end(), o), roots.end());
+        }
+    }
+    std::sort(dying.begin(), dying.end());
+    auto isDying = [&](Component* c) { return c && std::binary_search(dying.begin(), dying.end(), c); };
+    std::erase_if(components, isDying);
+    std::erase_if(pendingStarts, [&](Component* c) { return !c || isDying(c); });
+    for (SceneObject* o : batch) {
+        Slot& s = slots[o->Slot()];
+        s.Generation++;
+        freeSlots.push_back(o->Slot());
+        --objectCount;
+        s.Object.reset();
+    }
+}
+
+void Scene::Clear() {
+    clearing = true;
+    std::vector<SceneObject*> all;
+    for (SceneObject* root : std::vector<SceneObject*>(roots)) {
+        CollectSubtree(*root, all);
+    }
+    std::sort(all.begin(), all.end());
+    for (SceneObject* o : all) {
+        o->removed = true;
+    }
+    if (!all.empty()) {
+        FreeBatch(all);
+    }
+    removals.clear();
+    clearing = false;
+}
+
+SceneObject* Scene::Resolve(uint32_t slot, uint32_t generation) const {
+    if (slot >= slots.size() || slots[slot].Generation != generation) {
+        return nullptr;
+    }
+    return slots[slot].Object.get();
+}
+
+std::vector<SceneObject*> Scene::Roots() const { return roots; }
+
+SceneObject* Scene::Find(std::string_view path) const {
+    const size_t slash = path.find('/');
+    const std::string_view first = path.substr(0, slash);
+    for (SceneObject* root : roots) {
+        if (root->Name() == first && !root->removed) {
+            return slash == std::string_view::npos ? root : root->Find(path.substr(slash + 1));
+        }
+    }
+    return nullptr;
+}
+
+bool Scene::IsGone(const Component* c) const { return c->object == nullptr || c->object->removed; }
+
+SceneObject* ObjectHandle::Get() const { return Owner ? Owner->Resolve(Slot, Generation) : nullptr; }
+
+} // namespace cellkeep::platform

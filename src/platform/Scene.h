@@ -1,0 +1,125 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "platform/SceneObject.h"
+
+namespace cellkeep::platform {
+
+class CloneContext;
+class Component;
+class Engine;
+class Template;
+class TypeInfo;
+
+// Owns the scene objects of one run (the live scene) or of the templates (a scene that never runs:
+// no hooks, no frames). Objects live in slots; a slot's generation grows when its object is freed, so
+// handles to it read as none.
+class Scene {
+public:
+    Scene(Engine* engine, bool live);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    bool IsLive() const { return live; }
+    Engine& GetEngine() const { return *engine; }
+
+    // A new empty object (no components, no hooks); the loaders build trees with it.
+    SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+    // Copies a template under parent (nullptr = root) at a world position and rotation. The copy's
+    // OnCreate hooks run inside the call, after every field of the copy is set; then OnEnabled for
+    // shown objects; OnStart runs before the copy's first fixed step or frame.
+    SceneObject& Create(const Template& source, const glm::vec3& position, const glm::quat& rotation,
+                        SceneObject* parent = nullptr);
+    SceneObject& Create(const Template& source, SceneObject* parent = nullptr);
+    // Copies an object tree of another scene (a template or a scene's staging tree) under parent,
+    // keeping local values. Hooks as for Create when runHooks.
+    SceneObject& Copy(const SceneObject& source, SceneObject* parent, bool runHooks = true);
+    // Copies every root of source into this scene as one batch: references between the roots map to
+    // the copies, and every OnCreate of the batch runs before any OnEnabled.
+    void CopyScene(const Scene& source);
+
+    // Marks the object and its descendants for removal at the end of the frame, or at the end of the
+    // first frame at least delaySeconds of game time later. Until then it exists and works.
+    void Remove(SceneObject& object, double delaySeconds = 0);
+    // Frees every object at once, running their OnDestroyed hooks first (a scene change).
+    void Clear();
+
+    SceneObject* Resolve(uint32_t slot, uint32_t generation) const;
+    // Root objects in creation order.
+    std::vector<SceneObject*> Roots() const;
+    // The object at a path from the roots: "Canvas/Game/BuyButton".
+    SceneObject* Find(std::string_view path) const;
+    // Every component of type T (or derived) in creation order, shown or not.
+    template <class T> std::vector<T*> FindAll() const {
+        std::vector<T*> found;
+        for (Component* c : components) {
+            if (c && !IsGone(c)) {
+                if (auto* t = dynamic_cast<T*>(c)) {
+                    found.push_back(t);
+                }
+            }
+        }
+        return found;
+    }
+    template <class T> T* FindFirst() const {
+        for (Component* c : components) {
+            if (c && !IsGone(c)) {
+                if (auto* t = dynamic_cast<T*>(c)) {
+                    return t;
+                }
+            }
+        }
+        return nullptr;
+    }
+    size_t ObjectCount() const { return objectCount; }
+
+    // --- Frame steps, called by the engine in its frame order ---
+    void RunPendingStarts();
+    void FixedStep();
+    void FrameStep();
+    // Frees the objects whose removal is due at clock (game seconds).
+    void FlushRemovals(double clock);
+
+    // Internal: the scene's bookkeeping for components and visibility.
+    void Register(Component& component);
+    void ObjectBecameShown(SceneObject& object);
+
+private:
+    struct Slot {
+        std::unique_ptr<SceneObject> Object;
+        uint32_t Generation = 1;
+    };
+    struct PendingRemoval {
+        SceneObject* Object;
+        ObjectId Id;
+        double DueAt;
+    };
+    bool IsGone(const Component* c) const;
+    void RunCreationHooks(const std::vector<Component*>& created);
+    SceneObject& CopyTree(const SceneObject& source, SceneObject* parent, CloneContext& map,
+                          std::vector<Component*>& created);
+    void CollectSubtree(SceneObject& root, std::vector<SceneObject*>& out) const;
+    void FreeBatch(std::vector<SceneObject*>& batch);
+
+    Engine* engine;
+    bool live;
+    std::vector<Slot> slots;
+    std::vector<uint32_t> freeSlots;
+    std::vector<SceneObject*> roots;
+    std::vector<Component*> components; // creation order; null where freed, compacted after removals
+    std::vector<Component*> pendingStarts;
+    std::vector<PendingRemoval> removals;
+    size_t objectCount = 0;
+    uint64_t lastSerial = 0;
+    bool clearing = false;
+};
+
+} // namespace cellkeep::platform
