@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Engine.h"
+#include "support/TestAssets.h"
+
+using namespace cellkeep::platform;
+using cellkeep::test::TestAssets;
+
+namespace {
+
+// Hosts routines for the tests; each routine records the frames it ran in.
+class RoutineHost : public Component {
+    CELLKEEP_REFLECTED(RoutineHost);
+
+public:
+    std::vector<uint64_t> Marks;
+    int Steps = 0;
+    TimedRoutine WaitThenMark(double seconds) {
+        Marks.push_back(GetEngine().GetClock().Frame());
+        co_await WaitSeconds{seconds};
+        Marks.push_back(GetEngine().GetClock().Frame());
+    }
+    TimedRoutine EveryFrameEnd(int count) {
+        for (int i = 0; i < count; ++i) {
+            co_await FrameEnd{};
+            Marks.push_back(GetEngine().GetClock().Frame());
+        }
+    }
+    TimedRoutine EveryNextFrame() {
+        for (;;) {
+            ++Steps;
+            co_await NextFrame{};
+        }
+    }
+    TimedRoutine StopsItself() {
+        ++Steps;
+        co_await NextFrame{};
+        ++Steps;
+        StopAllRoutines();
+        co_await NextFrame{};
+        ++Steps; // never reached
+    }
+    TimedRoutine Immediate() {
+        ++Steps;
+        co_return;
+    }
+};
+
+CELLKEEP_DEFINE_COMPONENT(RoutineHost, Component) {}
+
+class TimedRoutineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine = assets.MakeEngine();
+        SceneObject& o = engine->GetScene().CreateObject("Host");
+        host = &o.AddComponent<RoutineHost>();
+        engine->Frame(1.0 / 60.0); // frame 1: a running scene
+    }
+    TestAssets assets;
+    std::unique_ptr<Engine> engine;
+    RoutineHost* host = nullptr;
+};
+
+TEST_F(TimedRoutineTest, StartRunsTheFirstStepInsideTheCall) {
+    host->StartRoutine(host->Immediate());
+    EXPECT_EQ(host->Steps, 1);
+    host->StartRoutine(host->WaitThenMark(1));
+    ASSERT_EQ(host->Marks.size(), 1u);
+    EXPECT_EQ(host->Marks[0], 1u);
+}
+
+TEST_F(TimedRoutineTest, FourSecondsOfSixtiethFramesIsExactly240Frames) {
+    host->StartRoutine(host->WaitThenMark(4.0));
+    for (int i = 0; i < 239; ++i) {
+        engine->Frame(1.0 / 60.0);
+    }
+    EXPECT_EQ(host->Marks.size(), 1u) << "resumed one frame early";
+    engine->Frame(1.0 / 60.0);
+    ASSERT_EQ(host->Marks.size(), 2u);
+    EXPECT_EQ(host->Marks[1] - host->Marks[0], 240u);
+}
+
+TEST_F(TimedRoutineTest, ZeroSecondWaitResumesNextFrameNotThisOne) {
+    host->StartRoutine(host->WaitThenMark(0.0));
+    EXPECT_EQ(host->Marks.size(), 1u);
+    engine->Frame(1.0 / 60.0);
+    ASSERT_EQ(host->Marks.size(), 2u);
+    EXPECT_EQ(host->Marks[1], host->Marks[0] + 1);
+}
+
+TEST_F(TimedRoutineTest, FrameEndLoopAdvancesOncePerFrame) {
+    host->StartRoutine(host->EveryFrameEnd(3));
+    engine->Frame(1.0 / 60.0);
+    engine->Frame(1.0 / 60.0);
+    engine->Frame(1.0 / 60.0);
+    EXPECT_EQ(host->Marks, (std::vector<uint64_t>{2, 3, 4}));
+}
+
+TEST_F(TimedRoutineTest, StopAndStopAllAreHarmlessWhenRepeated) {
+    RoutineHandle h = host->StartRoutine(host->EveryNextFrame());
+    engine->Frame(1.0 / 60.0);
+    EXPECT_EQ(host->Steps, 2);
+    host->StopRoutine(h);
+    host->StopRoutine(h);
+    host->StopRoutine(RoutineHandle{});
+    engine->Frame(1.0 / 60.0);
+    EXPECT_EQ(host->Steps, 2);
+    EXPECT_FALSE(engine->Routines().IsRunning(h));
+}
+
+TEST_F(TimedRoutineTest, RoutineMayStopItself) {
+    host->StartRoutine(host->StopsItself());
+    for (int i = 0; i < 4; ++i) {
+        engine->Frame(1.0 / 60.0);
+    }
+    EXPECT_EQ(host->Steps, 2);
+    EXPECT_EQ(engine->Routines().Count(), 0u);
+}
+
+TEST_F(TimedRoutineTest, RoutinesEndWithTheirOwner) {
+    host->StartRoutine(host->EveryNextFrame());
+    engine->Frame(1.0 / 60.0);
+    const int steps = host->Steps;
+    engine->GetScene().Remove(host->Object());
+    engine->Frame(1.0 / 60.0); // still runs in the frame of the removal
+    EXPECT_EQ(engine->Routines().Count(), 0u);
+    EXPECT_EQ(steps + 1, host->Steps);
+}
+
+TEST_F(TimedRoutineTest, TimeScaleStretchesWaits) {
+    engine->GetClock().SetTimeScale(0.5);
+    host->StartRoutine(host->WaitThenMark(1.0));
+    for (int i = 0; i < 119; ++i) {
+        engine->Frame(1.0 / 60.0);
+    }
+    EXPECT_EQ(host->Marks.size(), 1u);
+    engine->Frame(1.0 / 60.0);
+    EXPECT_EQ(host->Marks.size(), 2u);
+}
+
+} // namespace
