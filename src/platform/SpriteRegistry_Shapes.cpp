@@ -315,11 +315,6 @@ float PlusShape(vec2 p) {
                     RoundedBox(p, vec2(0.0f), vec2(0.27f, 0.86f), 0.1f));
 }
 
-float PentagonShape(vec2 p) {
-    static const std::array<vec2, 5> outline = RegularPolygon<5>(0.94f, PI / 2.0f, vec2(0.0f, -0.06f));
-    return Polygon(p, outline) - 0.05f;
-}
-
 } // namespace
 
 // --- The table of names ---
@@ -364,7 +359,6 @@ std::vector<std::pair<std::string, SpriteDefinition>> SpriteRegistry::BuiltInDef
     add("diamond", Solid(DiamondShape));
     add("hexagon", Solid(HexagonShape));
     add("plus", Solid(PlusShape));
-    add("pentagon", Solid(PentagonShape));
     return table;
 }
 
