@@ -55,13 +55,14 @@ void AssetDatabase::CheckName(const std::string& name, const std::string& what) 
     size_t start = 0;
     while (start <= name.size()) {
         const size_t slash = name.find('/', start);
-        const std::string segment = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const std::string segment =
+            name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (segment.empty() || segment == "." || segment == "..") {
             refuse("names must be plain relative paths inside the asset folder");
         }
         for (char ch : segment) {
-            const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-                            ch == '_' || ch == '-' || ch == '.';
+            const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                            (ch >= '0' && ch <= '9') || ch == '_' || ch == '-' || ch == '.';
             if (!ok) {
                 refuse("only letters, digits, '_', '-', '.' and '/' are allowed");
             }
@@ -112,7 +113,8 @@ Asset& AssetDatabase::LoadAsset(const std::string& name, const TypeInfo& expecte
     auto found = assets.find(name);
     if (found != assets.end()) {
         if (!found->second->GetType().IsA(expected)) {
-            throw DataError(name, "", "is a " + found->second->GetType().Name + ", expected a " + expected.Name);
+            throw DataError(name, "",
+                            "is a " + found->second->GetType().Name + ", expected a " + expected.Name);
         }
         return *found->second;
     }
@@ -205,7 +207,8 @@ void AssetDatabase::BuildScene(const std::string& name, Scene& staging) {
             reader.Expected("a scene name", j["base"]);
         }
         const std::string base = j["base"].get<std::string>();
-        if (std::find(loadingTemplates.begin(), loadingTemplates.end(), "scene:" + base) != loadingTemplates.end() ||
+        if (std::find(loadingTemplates.begin(), loadingTemplates.end(), "scene:" + base) !=
+                loadingTemplates.end() ||
             base == name) {
             reader.Fail("scene base cycle through '" + base + "'");
         }

@@ -11,22 +11,34 @@ const TypeInfo& Component::StaticType() {
     return info;
 }
 
-Transform& Component::GetTransform() const { return object->GetTransform(); }
-Scene& Component::GetScene() const { return object->GetScene(); }
-Engine& Component::GetEngine() const { return object->GetScene().GetEngine(); }
+Transform& Component::GetTransform() const {
+    return object->GetTransform();
+}
+Scene& Component::GetScene() const {
+    return object->GetScene();
+}
+Engine& Component::GetEngine() const {
+    return object->GetScene().GetEngine();
+}
 
 RoutineHandle Component::StartRoutine(TimedRoutine routine) {
     return GetEngine().Routines().Start(std::move(routine), this);
 }
 
-void Component::StopRoutine(RoutineHandle handle) { GetEngine().Routines().Stop(handle); }
+void Component::StopRoutine(RoutineHandle handle) {
+    GetEngine().Routines().Stop(handle);
+}
 
-void Component::StopAllRoutines() { GetEngine().Routines().StopAll(this); }
+void Component::StopAllRoutines() {
+    GetEngine().Routines().StopAll(this);
+}
 
 uint64_t Component::Observe(ObservableInt& holder, std::function<void(int32_t)> callback) {
     return GetEngine().Observations().Observe(holder, lifetime, std::move(callback));
 }
 
-void Component::StopObserving(uint64_t observation) { GetEngine().Observations().Stop(observation); }
+void Component::StopObserving(uint64_t observation) {
+    GetEngine().Observations().Stop(observation);
+}
 
 } // namespace cellkeep::platform

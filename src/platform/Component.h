@@ -5,8 +5,8 @@
 #include "platform/Event.h"
 #include "platform/Lifetime.h"
 #include "platform/ObservableInt.h"
-#include "platform/Reflection.h"
 #include "platform/Ref.h"
+#include "platform/Reflection.h"
 #include "platform/TimedRoutine.h"
 
 namespace cellkeep::platform {
@@ -57,7 +57,8 @@ public:
     void StopObserving(uint64_t observation);
 
     // Subscribes to an event for the lifetime of this component.
-    template <class... Args> SubscriptionId Subscribe(Event<Args...>& event, std::function<void(Args...)> callback) {
+    template <class... Args>
+    SubscriptionId Subscribe(Event<Args...>& event, std::function<void(Args...)> callback) {
         return event.Subscribe(lifetime, std::move(callback));
     }
 
@@ -150,6 +151,5 @@ template <class T> struct FieldCodec<Ref<T>> {
         }
     }
 };
-
 
 } // namespace cellkeep::platform

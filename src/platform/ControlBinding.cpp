@@ -18,7 +18,9 @@ Component* FindOperationTarget(SceneObject& object, const std::string& component
     return nullptr;
 }
 
-bool ControlBinding::Invoke() const { return Invoke(Args); }
+bool ControlBinding::Invoke() const {
+    return Invoke(Args);
+}
 
 bool ControlBinding::Invoke(const Json& args) const {
     SceneObject* object = Target.Get();

@@ -74,7 +74,9 @@ void Engine::Frame(double dt) {
     }
 }
 
-void Engine::RequestScene(std::string name) { requestedScene = std::move(name); }
+void Engine::RequestScene(std::string name) {
+    requestedScene = std::move(name);
+}
 
 std::optional<std::string> Engine::LoadScene(const std::string& name) {
     Scene staging(this, false);
@@ -97,6 +99,8 @@ std::optional<std::string> Engine::LoadScene(const std::string& name) {
     return std::nullopt;
 }
 
-void Engine::ObjectRemoved(ObjectId id) { OnObjectRemoved.Raise(id); }
+void Engine::ObjectRemoved(ObjectId id) {
+    OnObjectRemoved.Raise(id);
+}
 
 } // namespace cellkeep::platform

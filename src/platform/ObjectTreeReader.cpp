@@ -32,7 +32,8 @@ SceneObject& ObjectTreeReader::ReadObject(const Json& spec, SceneObject* parent)
         if (!spec["instance"].is_string()) {
             Expected("a template name", spec["instance"]);
         }
-        const Template& source = *static_cast<const Template*>(ResolveTemplate(spec["instance"].get<std::string>()));
+        const Template& source =
+            *static_cast<const Template*>(ResolveTemplate(spec["instance"].get<std::string>()));
         object = &into.Copy(*source.Root, parent, false);
     } else {
         object = &into.CreateObject("Object", parent);
@@ -182,12 +183,16 @@ Asset* ObjectTreeReader::ResolveAsset(const std::string& name, const TypeInfo& e
     return &assets.LoadAsset(name, expected);
 }
 
-const void* ObjectTreeReader::ResolveTemplate(const std::string& name) { return &assets.LoadTemplate(name); }
+const void* ObjectTreeReader::ResolveTemplate(const std::string& name) {
+    return &assets.LoadTemplate(name);
+}
 
 void ObjectTreeReader::ResolveObjectLater(const std::string& path, std::function<void(SceneObject*)> assign) {
     pending.push_back(Pending{path, File, Path, std::move(assign)});
 }
 
-uint32_t ObjectTreeReader::LayerBits(const std::string& layerName) { return assets.LayerBits(layerName); }
+uint32_t ObjectTreeReader::LayerBits(const std::string& layerName) {
+    return assets.LayerBits(layerName);
+}
 
 } // namespace cellkeep::platform

@@ -16,7 +16,8 @@ public:
     using ObservationId = uint64_t;
     // Registers an observation; delivers holder's current value at once, inside this call.
     // It ends when the holder or the owner ends, or on Stop.
-    ObservationId Observe(ObservableInt& holder, const Lifetime& owner, std::function<void(int32_t)> callback);
+    ObservationId Observe(ObservableInt& holder, const Lifetime& owner,
+                          std::function<void(int32_t)> callback);
     // Ends an observation; an unknown id does nothing.
     void Stop(ObservationId id);
     // Delivers, for each live observation, the holder's value when it differs from the last one

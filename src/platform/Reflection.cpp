@@ -49,7 +49,9 @@ TypeRegistry& TypeRegistry::Instance() {
     return registry;
 }
 
-void TypeRegistry::Add(TypeInfo& info) { types[info.Name] = &info; }
+void TypeRegistry::Add(TypeInfo& info) {
+    types[info.Name] = &info;
+}
 
 const TypeInfo* TypeRegistry::Find(std::string_view name) const {
     auto it = types.find(name);
@@ -75,7 +77,9 @@ std::string LoadContext::PathString() const {
     return s;
 }
 
-void LoadContext::Fail(const std::string& message) const { throw DataError(File, PathString(), message); }
+void LoadContext::Fail(const std::string& message) const {
+    throw DataError(File, PathString(), message);
+}
 
 void LoadContext::Expected(const std::string& expected, const Json& found) const {
     std::string shown = found.dump();
@@ -90,8 +94,10 @@ void FieldCodec<Color>::Read(const Json& j, Color& value, LoadContext& c) {
         const std::string s = j.get<std::string>();
         unsigned r = 0, g = 0, b = 0, a = 255;
         int n = 0;
-        bool ok = (s.size() == 7 && std::sscanf(s.c_str(), "#%02x%02x%02x%n", &r, &g, &b, &n) == 3 && n == 7) ||
-                  (s.size() == 9 && std::sscanf(s.c_str(), "#%02x%02x%02x%02x%n", &r, &g, &b, &a, &n) == 4 && n == 9);
+        bool ok =
+            (s.size() == 7 && std::sscanf(s.c_str(), "#%02x%02x%02x%n", &r, &g, &b, &n) == 3 && n == 7) ||
+            (s.size() == 9 && std::sscanf(s.c_str(), "#%02x%02x%02x%02x%n", &r, &g, &b, &a, &n) == 4 &&
+             n == 9);
         if (!ok) {
             c.Expected("a colour \"#rrggbb\" or \"#rrggbbaa\"", j);
         }

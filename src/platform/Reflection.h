@@ -158,7 +158,8 @@ template <class T> struct CopyByAssign {
 };
 
 template <class T>
-struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> : CopyByAssign<T> {
+struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>>
+    : CopyByAssign<T> {
     static void Read(const Json& j, T& value, LoadContext& c) {
         if (!j.is_number()) {
             c.Expected("a number", j);
@@ -247,7 +248,9 @@ glm::vec3 ToEulerDegrees(const glm::quat& rotation);
 } // namespace detail
 
 template <> struct FieldCodec<glm::vec2> : CopyByAssign<glm::vec2> {
-    static void Read(const Json& j, glm::vec2& v, LoadContext& c) { detail::ReadFloats<2>(j, &v.x, c, "[x, y]"); }
+    static void Read(const Json& j, glm::vec2& v, LoadContext& c) {
+        detail::ReadFloats<2>(j, &v.x, c, "[x, y]");
+    }
     static Json Write(const glm::vec2& v, SaveContext&) { return Json::array({v.x, v.y}); }
 };
 template <> struct FieldCodec<glm::vec3> : CopyByAssign<glm::vec3> {
@@ -375,7 +378,8 @@ public:
     }
 
     TypeBuilder& Operation(std::string name, void (T::*op)()) {
-        info.Operations.push_back({std::move(name), 0, [op](void* o, const Json&) { (static_cast<T*>(o)->*op)(); }});
+        info.Operations.push_back(
+            {std::move(name), 0, [op](void* o, const Json&) { (static_cast<T*>(o)->*op)(); }});
         return *this;
     }
     template <class A> TypeBuilder& Operation(std::string name, void (T::*op)(A)) {
@@ -395,8 +399,7 @@ private:
 };
 
 namespace detail {
-template <class T, class Base>
-TypeInfo& DefineType(const char* name, TypeKind kind) {
+template <class T, class Base> TypeInfo& DefineType(const char* name, TypeKind kind) {
     static TypeInfo info;
     info.Name = name;
     info.Kind = kind;
@@ -417,25 +420,27 @@ TypeInfo& DefineType(const char* name, TypeKind kind) {
 } // namespace cellkeep::platform
 
 // In a component's or asset's class body.
-#define CELLKEEP_REFLECTED(Type)                                                                           \
-public:                                                                                                    \
-    static const ::cellkeep::platform::TypeInfo& StaticType();                                             \
-    const ::cellkeep::platform::TypeInfo& GetType() const override { return StaticType(); }               \
+#define CELLKEEP_REFLECTED(Type)                                                                             \
+public:                                                                                                      \
+    static const ::cellkeep::platform::TypeInfo& StaticType();                                               \
+    const ::cellkeep::platform::TypeInfo& GetType() const override {                                         \
+        return StaticType();                                                                                 \
+    }                                                                                                        \
     static void Describe(::cellkeep::platform::TypeBuilder<Type>& type)
 
 // In a plain record's body (a struct nested in data, such as a wave part).
-#define CELLKEEP_RECORD(Type)                                                                              \
-    static const ::cellkeep::platform::TypeInfo& StaticType();                                             \
+#define CELLKEEP_RECORD(Type)                                                                                \
+    static const ::cellkeep::platform::TypeInfo& StaticType();                                               \
     static void Describe(::cellkeep::platform::TypeBuilder<Type>& type)
 
 // In the .cpp, followed by the body of Describe. Base is the described base type (void for records).
-#define CELLKEEP_DEFINE(Type, Base, Kind)                                                                  \
-    const ::cellkeep::platform::TypeInfo& Type::StaticType() {                                             \
-        static ::cellkeep::platform::TypeInfo& info =                                                      \
-            ::cellkeep::platform::detail::DefineType<Type, Base>(#Type, ::cellkeep::platform::TypeKind::Kind); \
-        return info;                                                                                       \
-    }                                                                                                      \
-    [[maybe_unused]] static const bool cellkeepRegistered##Type = (Type::StaticType(), true);              \
+#define CELLKEEP_DEFINE(Type, Base, Kind)                                                                    \
+    const ::cellkeep::platform::TypeInfo& Type::StaticType() {                                               \
+        static ::cellkeep::platform::TypeInfo& info = ::cellkeep::platform::detail::DefineType<Type, Base>(  \
+            #Type, ::cellkeep::platform::TypeKind::Kind);                                                    \
+        return info;                                                                                         \
+    }                                                                                                        \
+    [[maybe_unused]] static const bool cellkeepRegistered##Type = (Type::StaticType(), true);                \
     void Type::Describe([[maybe_unused]] ::cellkeep::platform::TypeBuilder<Type>& type)
 
 #define CELLKEEP_DEFINE_COMPONENT(Type, Base) CELLKEEP_DEFINE(Type, Base, Component)
@@ -444,10 +449,10 @@ public:                                                                         
 
 // Names of an enumeration's values, for data and snapshots. At namespace scope of cellkeep or global:
 //   CELLKEEP_ENUM_NAMES(LevelState, {LevelState::Init, "Init"}, {LevelState::PrePlay, "PrePlay"})
-#define CELLKEEP_ENUM_NAMES(E, ...)                                                                        \
-    template <> struct cellkeep::platform::EnumNames<E> {                                                  \
-        static const std::vector<std::pair<E, std::string_view>>& Values() {                               \
-            static const std::vector<std::pair<E, std::string_view>> values = {__VA_ARGS__};               \
-            return values;                                                                                 \
-        }                                                                                                  \
+#define CELLKEEP_ENUM_NAMES(E, ...)                                                                          \
+    template <> struct cellkeep::platform::EnumNames<E> {                                                    \
+        static const std::vector<std::pair<E, std::string_view>>& Values() {                                 \
+            static const std::vector<std::pair<E, std::string_view>> values = {__VA_ARGS__};                 \
+            return values;                                                                                   \
+        }                                                                                                    \
     }

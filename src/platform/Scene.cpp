@@ -28,7 +28,9 @@ public:
 
 Scene::Scene(Engine* engine, bool live) : engine(engine), live(live) {}
 
-Scene::~Scene() { Clear(); }
+Scene::~Scene() {
+    Clear();
+}
 
 SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
     uint32_t slot;
@@ -369,7 +371,9 @@ SceneObject* Scene::Resolve(uint32_t slot, uint32_t generation) const {
     return slots[slot].Object.get();
 }
 
-std::vector<SceneObject*> Scene::Roots() const { return roots; }
+std::vector<SceneObject*> Scene::Roots() const {
+    return roots;
+}
 
 SceneObject* Scene::Find(std::string_view path) const {
     const size_t slash = path.find('/');
@@ -382,8 +386,12 @@ SceneObject* Scene::Find(std::string_view path) const {
     return nullptr;
 }
 
-bool Scene::IsGone(const Component* c) const { return c->object == nullptr || c->object->removed; }
+bool Scene::IsGone(const Component* c) const {
+    return c->object == nullptr || c->object->removed;
+}
 
-SceneObject* ObjectHandle::Get() const { return Owner ? Owner->Resolve(Slot, Generation) : nullptr; }
+SceneObject* ObjectHandle::Get() const {
+    return Owner ? Owner->Resolve(Slot, Generation) : nullptr;
+}
 
 } // namespace cellkeep::platform

@@ -96,5 +96,7 @@ template <class T> T* SceneObject::GetComponentInChildren() const {
 } // namespace cellkeep::platform
 
 namespace cellkeep::platform {
-template <class T> T& SceneObject::AddComponent() { return static_cast<T&>(AddComponent(T::StaticType())); }
+template <class T> T& SceneObject::AddComponent() {
+    return static_cast<T&>(AddComponent(T::StaticType()));
+}
 } // namespace cellkeep::platform

@@ -32,7 +32,7 @@ public:
     struct promise_type {
         RoutineScheduler* Scheduler = nullptr;
         RoutineWait Wait = RoutineWait::None;
-        double ResumeAt = 0;    // game clock, for Seconds
+        double ResumeAt = 0;     // game clock, for Seconds
         uint64_t BeginStamp = 0; // scheduler stamp when the wait began
         std::exception_ptr Error;
 

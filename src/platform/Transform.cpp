@@ -62,7 +62,8 @@ glm::quat Transform::GetRotation() const {
 }
 
 void Transform::SetRotation(const glm::quat& world) {
-    localRotation = parent ? glm::normalize(glm::inverse(parent->GetTransform().GetRotation()) * world) : world;
+    localRotation =
+        parent ? glm::normalize(glm::inverse(parent->GetTransform().GetRotation()) * world) : world;
 }
 
 glm::vec3 Transform::LossyScale() const {
@@ -75,10 +76,18 @@ glm::mat4 Transform::WorldMatrix() const {
     return parent ? parent->GetTransform().WorldMatrix() * local : local;
 }
 
-glm::vec3 Transform::Forward() const { return GetRotation() * glm::vec3(0, 0, 1); }
-glm::vec3 Transform::Right() const { return GetRotation() * glm::vec3(1, 0, 0); }
-glm::vec3 Transform::Up() const { return GetRotation() * glm::vec3(0, 1, 0); }
+glm::vec3 Transform::Forward() const {
+    return GetRotation() * glm::vec3(0, 0, 1);
+}
+glm::vec3 Transform::Right() const {
+    return GetRotation() * glm::vec3(1, 0, 0);
+}
+glm::vec3 Transform::Up() const {
+    return GetRotation() * glm::vec3(0, 1, 0);
+}
 
-ObjectId Transform::TweenObjectId() const { return owner.Id(); }
+ObjectId Transform::TweenObjectId() const {
+    return owner.Id();
+}
 
 } // namespace cellkeep::platform

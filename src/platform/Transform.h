@@ -15,7 +15,10 @@ class SceneObject;
 // World values compose parent first: world position = parent position + parent rotation * (parent
 // scale * local position). Non-uniform scale under a rotated parent is approximated per axis (lossy
 // scale), which the game never relies on.
-class Transform : public PositionTarget, public LocalPositionTarget, public ScaleTarget, public RotationTarget {
+class Transform : public PositionTarget,
+                  public LocalPositionTarget,
+                  public ScaleTarget,
+                  public RotationTarget {
 public:
     explicit Transform(SceneObject& owner) : owner(owner) {}
     Transform(const Transform&) = delete;

@@ -77,10 +77,10 @@ TEST_F(SceneTest, WholeSceneIsCreatedBeforeAnyStartAndStartsPrecedeFirstSteps) {
     ASSERT_FALSE(engine->LoadScene("two").has_value());
     engine->Frame(0.02);
     const std::vector<std::string> expected = {
-        "first.Create",   "second.Create",       "hidden.Create", "first.Enabled",
-        "second.Enabled", "first.Start",         "second.Start",  "spawned.Create",
-        "spawned.Enabled", "spawned.Start",      "first.FirstFixedStep", "second.FirstFixedStep",
-        "spawned.FirstFixedStep", "first.FirstFrame", "second.FirstFrame", "spawned.FirstFrame"};
+        "first.Create",           "second.Create",    "hidden.Create",        "first.Enabled",
+        "second.Enabled",         "first.Start",      "second.Start",         "spawned.Create",
+        "spawned.Enabled",        "spawned.Start",    "first.FirstFixedStep", "second.FirstFixedStep",
+        "spawned.FirstFixedStep", "first.FirstFrame", "second.FirstFrame",    "spawned.FirstFrame"};
     EXPECT_EQ(hookLog, expected);
     // Scene references resolve to the live copies.
     auto* first = engine->GetScene().Find("First")->GetComponent<HookLogger>();
@@ -132,9 +132,9 @@ TEST_F(SceneTest, RemovalIsDeferredToTheEndOfTheFrameAndRefsReadNone) {
     Ref<HookLogger> aRef(a);
     hookLog.clear();
     engine->GetScene().Remove(pair);
-    engine->GetScene().Remove(pair); // a second removal is harmless
-    EXPECT_TRUE(pairRef);             // still there until the end of the frame
-    EXPECT_EQ(aRef->Tag, "a");        // and works
+    engine->GetScene().Remove(pair);                                // a second removal is harmless
+    EXPECT_TRUE(pairRef);                                           // still there until the end of the frame
+    EXPECT_EQ(aRef->Tag, "a");                                      // and works
     EXPECT_EQ(engine->GetScene().FindAll<HookLogger>().size(), 4u); // marked objects are not found
     engine->Frame(0.02);
     EXPECT_FALSE(pairRef);

@@ -7,7 +7,8 @@ namespace cellkeep::test {
 
 TestAssets::TestAssets() {
     std::random_device rd;
-    folder = std::filesystem::temp_directory_path() / ("cellkeep-test-" + std::to_string(rd()) + std::to_string(rd()));
+    folder = std::filesystem::temp_directory_path() /
+             ("cellkeep-test-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(folder);
 }
 

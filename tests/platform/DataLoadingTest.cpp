@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Asset.h"
+#include "platform/Component.h"
+#include "platform/ControlBinding.h"
+#include "platform/Engine.h"
+#include "support/TestAssets.h"
+
+using namespace cellkeep::platform;
+using cellkeep::test::TestAssets;
+
+namespace {
+
+enum class Flavour { Plain, Spicy };
+
+struct ProbePart {
+    CELLKEEP_RECORD(ProbePart);
+    int Count = 0;
+    float Delay = 0;
+};
+
+class ProbeAsset : public Asset {
+    CELLKEEP_REFLECTED(ProbeAsset);
+
+public:
+    int Number = 0;
+    float Ratio = 0;
+    bool Flag = false;
+    std::string Label;
+    Flavour Taste = Flavour::Plain;
+    glm::vec3 Offset{0.0f};
+    Color Tint;
+    std::vector<ProbePart> Parts;
+    std::vector<std::vector<bool>> Mask;
+    ProbeAsset* Next = nullptr;
+    TemplateRef Prefab;
+    uint32_t Layers = 0; // run-time only: not described
+};
+
+class Counter : public Component {
+    CELLKEEP_REFLECTED(Counter);
+
+public:
+    ProbeAsset* Data = nullptr;
+    Ref<Counter> Other;
+    std::vector<ControlBinding> OnPress;
+    int Presses = 0;
+    int Added = 0;
+    void Press() { ++Presses; }
+    void Add(int amount) { Added += amount; }
+};
+
+} // namespace
+
+CELLKEEP_ENUM_NAMES(Flavour, {Flavour::Plain, "Plain"}, {Flavour::Spicy, "Spicy"});
+
+namespace {
+
+CELLKEEP_DEFINE_RECORD(ProbePart) {
+    type.Field("Count", &ProbePart::Count);
+    type.Field("Delay", &ProbePart::Delay);
+}
+
+CELLKEEP_DEFINE_ASSET(ProbeAsset, Asset) {
+    type.Field("Number", &ProbeAsset::Number);
+    type.Field("Ratio", &ProbeAsset::Ratio);
+    type.Field("Flag", &ProbeAsset::Flag);
+    type.Field("Label", &ProbeAsset::Label);
+    type.Field("Taste", &ProbeAsset::Taste);
+    type.Field("Offset", &ProbeAsset::Offset);
+    type.Field("Tint", &ProbeAsset::Tint);
+    type.Field("Parts", &ProbeAsset::Parts);
+    type.Field("Mask", &ProbeAsset::Mask);
+    type.Field("Next", &ProbeAsset::Next);
+    type.Field("Prefab", &ProbeAsset::Prefab);
+}
+
+CELLKEEP_DEFINE_COMPONENT(Counter, Component) {
+    type.Field("Data", &Counter::Data);
+    type.Field("Other", &Counter::Other);
+    type.Field("OnPress", &Counter::OnPress);
+    type.Operation("Press", &Counter::Press);
+    type.Operation("Add", &Counter::Add);
+}
+
+class DataLoadingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        assets.Write("data/probe.json", R"({"type": "ProbeAsset", "Number": 3, "Ratio": 0.25, "Flag": true,
+            "Label": "three", "Taste": "Spicy", "Offset": [1, 2, 3], "Tint": "#ff800080",
+            "Parts": [{"Count": 2, "Delay": 1.5}, {"Count": 1}],
+            "Mask": [[true, false], [false, true]], "Next": {"asset": "data/other"},
+            "Prefab": {"template": "thing"}})");
+        assets.Write("data/other.json",
+                     R"({"type": "ProbeAsset", "Number": 4, "Next": {"asset": "data/probe"}})");
+        assets.Write("templates/thing.json", R"({"name": "Thing", "components": [{"type": "Counter"}]})");
+        assets.Write("scenes/ok.json",
+                     R"({"objects": [{"name": "Keep", "components": [{"type": "Counter"}]}]})");
+        engine = assets.MakeEngine();
+    }
+    std::string LoadError(const std::string& sceneJson) {
+        assets.Write("scenes/bad.json", sceneJson);
+        auto error = engine->LoadScene("bad");
+        return error.value_or("");
+    }
+    TestAssets assets;
+    std::unique_ptr<Engine> engine;
+};
+
+TEST_F(DataLoadingTest, AssetFieldsOfEveryKindLoad) {
+    auto& probe = engine->Assets().Load<ProbeAsset>("data/probe");
+    EXPECT_EQ(probe.Number, 3);
+    EXPECT_FLOAT_EQ(probe.Ratio, 0.25f);
+    EXPECT_TRUE(probe.Flag);
+    EXPECT_EQ(probe.Label, "three");
+    EXPECT_EQ(probe.Taste, Flavour::Spicy);
+    EXPECT_EQ(probe.Offset, glm::vec3(1, 2, 3));
+    EXPECT_NEAR(probe.Tint.G, 128 / 255.0, 1e-6);
+    EXPECT_NEAR(probe.Tint.A, 128 / 255.0, 1e-6);
+    ASSERT_EQ(probe.Parts.size(), 2u);
+    EXPECT_EQ(probe.Parts[0].Count, 2);
+    EXPECT_FLOAT_EQ(probe.Parts[1].Delay, 0.0f);
+    EXPECT_EQ(probe.Mask, (std::vector<std::vector<bool>>{{true, false}, {false, true}}));
+    ASSERT_TRUE(probe.Prefab);
+    EXPECT_EQ(probe.Prefab->Name, "thing");
+}
+
+TEST_F(DataLoadingTest, SameNameGivesTheSameInstanceAndCyclesShareIt) {
+    auto& a = engine->Assets().Load<ProbeAsset>("data/probe");
+    auto& b = engine->Assets().Load<ProbeAsset>("data/probe");
+    EXPECT_EQ(&a, &b);
+    ASSERT_NE(a.Next, nullptr);
+    EXPECT_EQ(a.Next->Next, &a);
+    // A run-time value set on the asset survives a scene change.
+    a.Layers = 7;
+    ASSERT_FALSE(engine->LoadScene("ok").has_value());
+    EXPECT_EQ(engine->Assets().Load<ProbeAsset>("data/probe").Layers, 7u);
+}
+
+TEST_F(DataLoadingTest, BindingsAndReferencesWorkInALoadedScene) {
+    ASSERT_FALSE(engine->LoadScene("ok").has_value());
+    const char* scene = R"({"objects": [
+        {"name": "A", "components": [{"type": "Counter", "Data": {"asset": "data/probe"},
+            "Other": {"object": "B"},
+            "OnPress": [{"object": "B", "call": "Press"}, {"object": "B", "call": "Add", "args": [5]}]}]},
+        {"name": "B", "components": [{"type": "Counter"}]}]})";
+    ASSERT_EQ(LoadError(scene), "");
+    auto* a = engine->GetScene().Find("A")->GetComponent<Counter>();
+    auto* b = engine->GetScene().Find("B")->GetComponent<Counter>();
+    EXPECT_EQ(a->Other.Get(), b);
+    EXPECT_EQ(a->Data, &engine->Assets().Load<ProbeAsset>("data/probe"));
+    InvokeAll(a->OnPress);
+    EXPECT_EQ(b->Presses, 1);
+    EXPECT_EQ(b->Added, 5);
+}
+
+TEST_F(DataLoadingTest, MalformedDataIsReportedWithFileAndPathAndLeavesTheSceneRunning) {
+    struct Case {
+        const char* Name;
+        const char* Scene;
+        std::vector<std::string> MessageParts;
+    };
+    const std::vector<Case> cases = {
+        {"syntax error", R"({"objects": [ {"name": "X",, } ]})", {"bad.json", "line 1"}},
+        {"wrong type",
+         R"({"objects": [{"name": 5}]})",
+         {"bad.json", "objects[0].name", "expected a text, found 5"}},
+        {"unknown component",
+         R"({"objects": [{"components": [{"type": "Nope"}]}]})",
+         {"objects[0].components[0]", "unknown component type 'Nope'"}},
+        {"unknown field",
+         R"({"objects": [{"components": [{"type": "Counter", "Speed": 1}]}]})",
+         {"objects[0].components[0].Speed", "unknown field 'Speed' of Counter"}},
+        {"dangling reference",
+         R"({"objects": [{"components": [{"type": "Counter", "Other": {"object": "Gone"}}]}]})",
+         {"objects[0].components[0].Other", "no object at 'Gone'"}},
+        {"missing operation",
+         R"({"objects": [{"name": "A", "components": [{"type": "Counter", "OnPress": [{"object": "A", "call": "Fly"}]}]}]})",
+         {"OnPress[0]", "no operation Fly"}},
+        {"missing asset",
+         R"({"objects": [{"components": [{"type": "Counter", "Data": {"asset": "data/missing"}}]}]})",
+         {"data/missing.json", "no such file"}},
+        {"template cycle",
+         R"({"objects": [{"instance": "loop_a"}]})",
+         {"template cycle: loop_a -> loop_b -> loop_a"}},
+        {"enum name",
+         R"({"objects": [{"instance": "thing", "overrides": {"": {"components": {"Counter": {"Data": {"asset": "data/bad_enum"}}}}}}]})",
+         {"bad_enum.json", "Taste", "one of Plain, Spicy"}},
+        {"parent path", R"({"objects": [{"instance": "../thing"}]})", {"'../thing' refused"}},
+        {"absolute path", R"({"objects": [{"instance": "/etc/passwd"}]})", {"absolute path"}},
+        {"fraction for an integer",
+         R"({"objects": [{"instance": "thing", "overrides": {"": {"components": {"Counter": {"Data": {"asset": "data/bad_int"}}}}}}]})",
+         {"bad_int.json", "Number", "a whole number"}},
+    };
+    assets.Write("templates/loop_a.json", R"({"name": "A", "children": [{"instance": "loop_b"}]})");
+    assets.Write("templates/loop_b.json", R"({"name": "B", "children": [{"instance": "loop_a"}]})");
+    assets.Write("data/bad_enum.json", R"({"type": "ProbeAsset", "Taste": "Sour"})");
+    assets.Write("data/bad_int.json", R"({"type": "ProbeAsset", "Number": 2.5})");
+    ASSERT_FALSE(engine->LoadScene("ok").has_value());
+    engine->Frame(0.02);
+    Ref<SceneObject> keep(engine->GetScene().Find("Keep"));
+    for (const auto& c : cases) {
+        const std::string message = LoadError(c.Scene);
+        for (const auto& part : c.MessageParts) {
+            EXPECT_NE(message.find(part), std::string::npos)
+                << c.Name << ": '" << part << "' not in: " << message;
+        }
+        EXPECT_TRUE(keep) << c.Name << ": the running scene was replaced";
+        EXPECT_EQ(engine->SceneName(), "ok") << c.Name;
+    }
+    // Nothing half-loaded stays behind: the broken asset fails again, the same way.
+    EXPECT_THROW(engine->Assets().Load<ProbeAsset>("data/bad_enum"), DataError);
+}
+
+TEST_F(DataLoadingTest, OverlayFolderReplacesAFileAtTheSamePath) {
+    TestAssets overlay;
+    overlay.Write("data/probe.json", R"({"type": "ProbeAsset", "Number": 99})");
+    EngineOptions options;
+    options.AssetRoots = {assets.Folder().string(), overlay.Folder().string()};
+    Engine layered(options);
+    EXPECT_EQ(layered.Assets().Load<ProbeAsset>("data/probe").Number, 99);
+    EXPECT_EQ(layered.Assets().Load<ProbeAsset>("data/other").Number, 4);
+}
+
+TEST(AssetNames, OnlyPlainRelativeNamesAreAccepted) {
+    for (const char* ok : {"data/levels/level_01", "MainMenu_scene", "a-b.c/d"}) {
+        EXPECT_NO_THROW(AssetDatabase::CheckName(ok, "asset")) << ok;
+    }
+    for (const char* bad : {"", "/abs", "../up", "a/../b", "a//b", "a/./b", "a\\b", "c:x", "a/", "sp ace"}) {
+        EXPECT_THROW(AssetDatabase::CheckName(bad, "asset"), DataError) << bad;
+    }
+}
+
+} // namespace
