@@ -1,0 +1,118 @@
+#include "app/LaunchOptions.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace cellkeep::app {
+
+namespace {
+bool ParseInt(const std::string& s, int64_t& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+} // namespace
+
+const char* LaunchOptions::Usage() {
+    return "usage: cellkeep [--help] [--version]\n"
+           "       cellkeep --headless [--assets DIR]... [--data-dir DIR | --memory-store] [--seed N]\n"
+           "                [--dt S] [--scenario FILE] [--trace FILE|-] [--frames N] [--scene NAME]\n"
+           "                [--screen WxH]\n"
+           "\n"
+           "  --headless       run without a window at a fixed frame time, as fast as possible\n"
+           "  --assets DIR     an asset folder laid over the built-in one (may repeat; later wins)\n"
+           "  --data-dir DIR   where the progress store lives (headless default: in memory)\n"
+           "  --memory-store   keep the progress store in memory (the headless default)\n"
+           "  --seed N         seed of the game's random generator (default 1)\n"
+           "  --dt S           frame time in seconds (default 1/60)\n"
+           "  --scenario FILE  scripted steps (see docs/headless.md)\n"
+           "  --trace FILE|-   write game events as JSON lines to FILE or standard output\n"
+           "  --frames N       frames to run after the scenario or the start (default 600 without a scenario)\n"
+           "  --scene NAME     the scene to start in (default: the settings' start scene)\n"
+           "  --screen WxH     screen size in pixels (default 1080x1920)\n";
+}
+
+std::optional<std::string> LaunchOptions::Parse(int argc, const char* const* argv, LaunchOptions& out) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& v) -> bool {
+            if (i + 1 >= argc) {
+                return false;
+            }
+            v = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            out.Help = true;
+        } else if (arg == "--version") {
+            out.Version = true;
+        } else if (arg == "--headless") {
+            out.Headless = true;
+        } else if (arg == "--memory-store") {
+            out.MemoryStore = true;
+        } else if (arg == "--assets") {
+            if (!value(v)) {
+                return "--assets needs a folder";
+            }
+            out.AssetDirs.push_back(v);
+        } else if (arg == "--data-dir") {
+            if (!value(v)) {
+                return "--data-dir needs a folder";
+            }
+            out.DataDir = v;
+        } else if (arg == "--seed") {
+            int64_t n;
+            if (!value(v) || !ParseInt(v, n) || n < 0) {
+                return "--seed needs a whole number >= 0";
+            }
+            out.Seed = uint64_t(n);
+        } else if (arg == "--dt") {
+            char* end = nullptr;
+            if (!value(v)) {
+                return "--dt needs seconds";
+            }
+            const double dt = std::strtod(v.c_str(), &end);
+            if (end == v.c_str() || *end != '\0' || !(dt > 0) || dt > 1 || !std::isfinite(dt)) {
+                return "--dt needs seconds in (0, 1], not '" + v + "'";
+            }
+            out.Dt = dt;
+        } else if (arg == "--scenario") {
+            if (!value(v)) {
+                return "--scenario needs a file";
+            }
+            out.ScenarioFile = v;
+        } else if (arg == "--trace") {
+            if (!value(v)) {
+                return "--trace needs a file or -";
+            }
+            out.TraceFile = v;
+        } else if (arg == "--frames") {
+            int64_t n;
+            if (!value(v) || !ParseInt(v, n) || n < 0) {
+                return "--frames needs a whole number >= 0";
+            }
+            out.Frames = n;
+        } else if (arg == "--scene") {
+            if (!value(v)) {
+                return "--scene needs a scene name";
+            }
+            out.Scene = v;
+        } else if (arg == "--screen") {
+            int w = 0, h = 0;
+            char x = 0;
+            if (!value(v) || std::sscanf(v.c_str(), "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w < 16 || h < 16 ||
+                w > 16384 || h > 16384) {
+                return "--screen needs WxH, for example 1080x1920";
+            }
+            out.Screen = {w, h};
+        } else {
+            return "unknown argument '" + arg + "'";
+        }
+    }
+    if (out.DataDir && out.MemoryStore) {
+        return "--data-dir and --memory-store exclude each other";
+    }
+    return std::nullopt;
+}
+
+} // namespace cellkeep::app

@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+namespace cellkeep::app {
+
+// What the command line asked for. Parse errors carry a one-line message.
+struct LaunchOptions {
+    bool Headless = false;
+    bool Help = false;
+    bool Version = false;
+    std::vector<std::string> AssetDirs;
+    std::optional<std::string> DataDir;
+    bool MemoryStore = false;
+    uint64_t Seed = 1;
+    double Dt = 1.0 / 60.0;
+    std::optional<std::string> ScenarioFile;
+    std::optional<std::string> TraceFile; // "-" is standard output
+    std::optional<int64_t> Frames;
+    std::optional<std::string> Scene;
+    glm::ivec2 Screen{1080, 1920};
+
+    // Parses argv; returns the error message on bad arguments.
+    static std::optional<std::string> Parse(int argc, const char* const* argv, LaunchOptions& out);
+    static const char* Usage();
+};
+
+} // namespace cellkeep::app

@@ -1,6 +1,0 @@
-#include <cstdio>
-
-int main() {
-    std::puts("cellkeep");
-    return 0;
-}
