@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <regex>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +51,20 @@ protected:
         }
         WriteFile(path, bytes);
     }
+    // "<path>.corrupt-yyyymmddThhmmss", optionally followed by "-n".
+    bool IsAsideName(const std::string& name) const {
+        const std::string prefix = path + ".corrupt-";
+        if (name.compare(0, prefix.size(), prefix) != 0 || name.size() < prefix.size() + 15) {
+            return false;
+        }
+        const std::string stamp = name.substr(prefix.size(), 15);
+        const std::string rest = name.substr(prefix.size() + 15);
+        auto digits = [](const std::string& text) {
+            return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        };
+        return digits(stamp.substr(0, 8)) && stamp[8] == 'T' && digits(stamp.substr(9)) &&
+               (rest.empty() || (rest[0] == '-' && digits(rest.substr(1))));
+    }
     // Asserts the store at path was replaced by a fresh one and the old bytes kept aside.
     void ExpectMovedAside(const SqliteStore& store, const std::string& originalBytes) {
         ASSERT_EQ(store.Messages().size(), 1u);
@@ -59,10 +72,7 @@ protected:
         EXPECT_EQ(message.find('\n'), std::string::npos);
         EXPECT_NE(message.find(path), std::string::npos) << message;
         EXPECT_NE(message.find(store.MovedAsidePath()), std::string::npos) << message;
-        EXPECT_TRUE(std::regex_match(store.MovedAsidePath(),
-                                     std::regex(std::regex_replace(path, std::regex("\\."), "\\.") +
-                                                "\\.corrupt-\\d{8}T\\d{6}(-\\d+)?")))
-            << store.MovedAsidePath();
+        EXPECT_TRUE(IsAsideName(store.MovedAsidePath())) << store.MovedAsidePath();
         EXPECT_EQ(Contents(store.MovedAsidePath()), originalBytes);
         EXPECT_TRUE(store.IsPersistent());
         EXPECT_EQ(store.Read("level", 1), 1);
