@@ -1,0 +1,68 @@
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/KeyValueStore.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace cellkeep::platform {
+
+// The progress store on disk: one SQLite file in WAL mode with synchronous=NORMAL. Each Write is one
+// short transaction, committed before Write returns, so it survives a crash of the game; a power cut
+// may lose the writes since the last Save, which checkpoints the log into the database file.
+//
+// Opening never fails. A file that is not a readable store of this game (not a database, damaged,
+// another schema, unreadable) is renamed aside to "<path>.corrupt-<yyyymmddThhmmss>" together with its
+// -wal and -shm files, a one-line message naming both paths goes to stderr and to Messages(), and the
+// store starts empty so every read gives its default. If no file can be used at all, the values live in
+// memory for this run (IsPersistent() is false) and a message says so.
+class SqliteStore : public KeyValueStore {
+public:
+    // Opens or creates the store at path; ":memory:" gives a store that lives as long as the object.
+    explicit SqliteStore(std::string path);
+    ~SqliteStore() override;
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    int32_t Read(const std::string& key, int32_t defaultValue) const override;
+    // A write the file refuses (disk full, read-only file) is kept in memory for this run, reported
+    // once in Messages(), and tried again by Save.
+    void Write(const std::string& key, int32_t value) override;
+    // Retries refused writes, then checkpoints the log into the database file.
+    void Save() override;
+    bool Contains(const std::string& key) const override;
+
+    const std::string& Path() const { return path; }
+    // False when the values live only in memory: ":memory:" or no usable file.
+    bool IsPersistent() const { return persistent; }
+    // Where an unreadable file was moved at opening; empty when nothing was moved.
+    const std::string& MovedAsidePath() const { return movedAsidePath; }
+    // One-line, human-readable reports of what went wrong since opening, oldest first.
+    const std::vector<std::string>& Messages() const { return messages; }
+
+private:
+    bool Open(const std::string& openPath, std::string& problem);
+    bool CheckOrCreateSchema(std::string& problem);
+    bool Prepare(std::string& problem);
+    void Close();
+    bool MoveAside(std::string& problem);
+    bool StoreValue(const std::string& key, int32_t value);
+    bool Lookup(const std::string& key, int32_t& value) const;
+    void Report(std::string message);
+
+    std::string path;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* readStatement = nullptr;
+    sqlite3_stmt* writeStatement = nullptr;
+    bool persistent = false;
+    bool reportedWriteFailure = false;
+    std::string movedAsidePath;
+    std::vector<std::string> messages;
+    // Values the file refused, newest value per key; read before the file.
+    std::map<std::string, int32_t> unsaved;
+};
+
+} // namespace cellkeep::platform

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/SqliteStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cellkeep::platform::SqliteStore;
+
+class SqliteStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "cellkeep-store-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        path = (folder / "progress.db").string();
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    static std::string Contents(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void WriteFile(const fs::path& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    // Files in the folder other than the store itself and its log.
+    std::vector<fs::path> AsideFiles() const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().filename().string().find(".corrupt-") != std::string::npos) {
+                found.push_back(entry.path());
+            }
+        }
+        return found;
+    }
+    // Overwrites a big-endian 32-bit field of the database header of a closed store.
+    void PatchHeader(std::size_t offset, uint32_t value) {
+        std::string bytes = Contents(path);
+        ASSERT_GT(bytes.size(), offset + 4);
+        for (int i = 0; i < 4; ++i) {
+            bytes[offset + i] = char((value >> (24 - 8 * i)) & 0xff);
+        }
+        WriteFile(path, bytes);
+    }
+    // "<path>.corrupt-yyyymmddThhmmss", optionally followed by "-n".
+    bool IsAsideName(const std::string& name) const {
+        const std::string prefix = path + ".corrupt-";
+        if (name.compare(0, prefix.size(), prefix) != 0 || name.size() < prefix.size() + 15) {
+            return false;
+        }
+        const std::string stamp = name.substr(prefix.size(), 15);
+        const std::string rest = name.substr(prefix.size() + 15);
+        auto digits = [](const std::string& text) {
+            return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        };
+        return digits(stamp.substr(0, 8)) && stamp[8] == 'T' && digits(stamp.substr(9)) &&
+               (rest.empty() || (rest[0] == '-' && digits(rest.substr(1))));
+    }
+    // Asserts the store at path was replaced by a fresh one and the old bytes kept aside.
+    void ExpectMovedAside(const SqliteStore& store, const std::string& originalBytes) {
+        ASSERT_EQ(store.Messages().size(), 1u);
+        const std::string& message = store.Messages()[0];
+        EXPECT_EQ(message.find('\n'), std::string::npos);
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+        EXPECT_NE(message.find(store.MovedAsidePath()), std::string::npos) << message;
+        EXPECT_TRUE(IsAsideName(store.MovedAsidePath())) << store.MovedAsidePath();
+        EXPECT_EQ(Contents(store.MovedAsidePath()), originalBytes);
+        EXPECT_TRUE(store.IsPersistent());
+        EXPECT_EQ(store.Read("level", 1), 1);
+        EXPECT_FALSE(store.Contains("level"));
+    }
+
+    fs::path folder;
+    std::string path;
+};
+
+// SQLite header fields (big-endian): user version at 60, application id at 68.
+constexpr std::size_t USER_VERSION_OFFSET = 60;
+constexpr std::size_t APPLICATION_ID_OFFSET = 68;
+
+} // namespace
+
+TEST_F(SqliteStoreTest, FreshStoreGivesDefaults) {
+    SqliteStore store(path);
+    EXPECT_TRUE(store.IsPersistent());
+    EXPECT_TRUE(store.Messages().empty());
+    EXPECT_EQ(store.Read("level", 1), 1);
+    EXPECT_EQ(store.Read("money", 0), 0);
+    EXPECT_EQ(store.Read("sound", 1), 1);
+    EXPECT_FALSE(store.Contains("level"));
+    store.Write("money", 0);
+    EXPECT_TRUE(store.Contains("money"));
+    EXPECT_EQ(store.Read("money", 99), 0);
+}
+
+TEST_F(SqliteStoreTest, ValuesSurviveClosingAndReopening) {
+    const std::pair<std::string, int32_t> values[] = {
+        {"level", 7},
+        {"money", std::numeric_limits<int32_t>::max()},
+        {"upgrade_luck", std::numeric_limits<int32_t>::min()},
+        {"sound", 0},
+        {"music", -1},
+    };
+    {
+        SqliteStore store(path);
+        for (const auto& [key, value] : values) {
+            store.Write(key, value + 1 - 1);
+        }
+        store.Write("level", 8); // overwrites
+        store.Write("level", 7);
+    }
+    SqliteStore reopened(path);
+    EXPECT_TRUE(reopened.Messages().empty());
+    for (const auto& [key, value] : values) {
+        EXPECT_EQ(reopened.Read(key, 12345), value) << key;
+    }
+    EXPECT_FALSE(reopened.Contains("vibration"));
+}
+
+TEST_F(SqliteStoreTest, WriteIsDurableWhenItReturns) {
+    SqliteStore reader(path);
+    // A child process writes and dies at once: no Save, no destructor, no flush of its own.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SqliteStore writer(path);
+        writer.Write("money", 250);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(reader.Read("money", 0), 250);
+    EXPECT_EQ(SqliteStore(path).Read("money", 0), 250);
+}
+
+TEST_F(SqliteStoreTest, KeysAreStoredLiterally) {
+    const std::string keys[] = {
+        "a'b", "\"quoted\"", "x'); DROP TABLE progress; --", "' OR 1=1 --", "?1", "%_*", "ключ", "",
+    };
+    {
+        SqliteStore store(path);
+        int32_t value = 1;
+        for (const std::string& key : keys) {
+            store.Write(key, value++);
+        }
+        EXPECT_FALSE(store.Contains("a"));
+        EXPECT_FALSE(store.Contains("x"));
+    }
+    SqliteStore reopened(path);
+    EXPECT_TRUE(reopened.Messages().empty());
+    int32_t value = 1;
+    for (const std::string& key : keys) {
+        EXPECT_EQ(reopened.Read(key, 0), value++) << key;
+    }
+    EXPECT_EQ(reopened.Read("a", -5), -5);
+}
+
+TEST_F(SqliteStoreTest, NotADatabaseIsMovedAsideAndReported) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"text", "this is not a database\n"},
+        {"binary", std::string(4096, '\xA5')},
+        {"header only", std::string("SQLite format 3\0", 16) + std::string(200, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.bytes);
+        {
+            SqliteStore store(path);
+            ExpectMovedAside(store, c.bytes);
+            store.Write("level", 3);
+            EXPECT_EQ(SqliteStore(path).Read("level", 1), 3);
+        }
+        fs::remove(path);
+    }
+    EXPECT_EQ(AsideFiles().size(), std::size(cases)); // same second: distinct names, nothing overwritten
+}
+
+TEST_F(SqliteStoreTest, TruncatedStoreIsMovedAside) {
+    {
+        SqliteStore store(path);
+        for (int i = 0; i < 2000; ++i) {
+            store.Write("key" + std::to_string(i), i); // several pages
+        }
+    }
+    std::string bytes = Contents(path);
+    ASSERT_GT(bytes.size(), 8192u);
+    bytes.resize(bytes.size() / 2);
+    WriteFile(path, bytes);
+    SqliteStore store(path);
+    ExpectMovedAside(store, bytes);
+}
+
+TEST_F(SqliteStoreTest, WrongSchemaIsMovedAside) {
+    struct Case {
+        const char* name;
+        std::size_t offset;
+        uint32_t value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"another application", APPLICATION_ID_OFFSET, 0, "another kind"},
+        {"newer schema", USER_VERSION_OFFSET, 2, "schema version 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            SqliteStore store(path);
+            store.Write("money", 500);
+        }
+        PatchHeader(c.offset, c.value);
+        const std::string original = Contents(path);
+        {
+            SqliteStore store(path);
+            ExpectMovedAside(store, original);
+            ASSERT_FALSE(store.Messages().empty());
+            EXPECT_NE(store.Messages()[0].find(c.reason), std::string::npos) << store.Messages()[0];
+            EXPECT_EQ(store.Read("money", 0), 0);
+        }
+        fs::remove(path);
+    }
+}
+
+TEST_F(SqliteStoreTest, UnreadablePathIsMovedAside) {
+    fs::create_directory(path); // a folder where the file should be
+    WriteFile(fs::path(path) / "inside", "kept");
+    SqliteStore store(path);
+    ASSERT_EQ(store.Messages().size(), 1u);
+    EXPECT_TRUE(store.IsPersistent());
+    EXPECT_EQ(Contents(fs::path(store.MovedAsidePath()) / "inside"), "kept");
+    store.Write("level", 2);
+    EXPECT_EQ(SqliteStore(path).Read("level", 1), 2);
+}
+
+TEST_F(SqliteStoreTest, MissingFolderKeepsValuesInMemory) {
+    const std::string nowhere = (folder / "missing" / "progress.db").string();
+    SqliteStore store(nowhere);
+    EXPECT_FALSE(store.IsPersistent());
+    ASSERT_EQ(store.Messages().size(), 1u);
+    EXPECT_NE(store.Messages()[0].find(nowhere), std::string::npos);
+    EXPECT_TRUE(store.MovedAsidePath().empty());
+    store.Write("level", 4);
+    store.Save();
+    EXPECT_EQ(store.Read("level", 1), 4);
+    EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+TEST_F(SqliteStoreTest, MemoryStoreNeedsNoFile) {
+    SqliteStore store(":memory:");
+    EXPECT_FALSE(store.IsPersistent());
+    EXPECT_TRUE(store.Messages().empty());
+    store.Write("vibration", 0);
+    store.Save();
+    EXPECT_EQ(store.Read("vibration", 1), 0);
+    EXPECT_TRUE(fs::is_empty(folder));
+}
