@@ -43,15 +43,23 @@ double OutBounce(double t) {
     return n * t * t + 0.984375;
 }
 
-// Power curves: in = t^p, out = 1 - (1 - t)^p, in-out joins both halves at 0.5.
+// Power curves: in = t^p, out = 1 - (1 - t)^p, in-out joins both halves at 0.5. Integer powers by
+// multiplication: std::pow costs several times more and these run for every tween every frame.
+double Power(double x, int p) {
+    double r = x;
+    for (int i = 1; i < p; ++i) {
+        r *= x;
+    }
+    return r;
+}
 double InPow(double t, int p) {
-    return std::pow(t, p);
+    return Power(t, p);
 }
 double OutPow(double t, int p) {
-    return 1.0 - std::pow(1.0 - t, p);
+    return 1.0 - Power(1.0 - t, p);
 }
 double InOutPow(double t, int p) {
-    return t < 0.5 ? std::pow(2.0, p - 1) * std::pow(t, p) : 1.0 - std::pow(-2.0 * t + 2.0, p) / 2.0;
+    return t < 0.5 ? Power(2.0, p - 1) * Power(t, p) : 1.0 - Power(-2.0 * t + 2.0, p) / 2.0;
 }
 
 double EvaluateInside(Ease ease, double t) {

@@ -97,6 +97,7 @@ TweenHandle TweenEngine::NewShake(Kind kind, Target target, ObjectId targetId, f
     const double shakes = double(std::max(vibrato, 0)) * double(n.duration);
     n.segments = uint32_t(std::clamp(shakes + 1e-4, 2.0, 100000.0));
     n.seed = NextRandom();
+    n.shakeK = UINT32_MAX;
     // The base direction is the first draw of the shake's own stream.
     uint64_t s = n.seed;
     auto uniform = [&s] {

@@ -180,6 +180,9 @@ private:
         float randomness = 0.0f;
         uint32_t segments = 2;
         uint64_t seed = 0;
+        uint32_t shakeK = UINT32_MAX; // segment whose end points are cached below
+        glm::vec3 shakeFrom{0.0f};
+        glm::vec3 shakeTo{0.0f};
         // Sequences.
         std::vector<Step> steps;
         double length = 0.0;     // one cycle
@@ -225,7 +228,7 @@ private:
     void Begin(Node& node);
     void ComputeEnd(Node& node);
     void Apply(Node& node, float eased);
-    glm::vec3 ShakeOffset(const Node& node, float eased) const;
+    glm::vec3 ShakeOffset(Node& node, float eased) const;
     glm::vec3 ShakePoint(const Node& node, uint32_t k) const;
     uint64_t NextRandom();
 

@@ -289,13 +289,19 @@ void TweenEngine::Apply(Node& n, float eased) {
 
 // --- Shakes ---
 
-glm::vec3 TweenEngine::ShakeOffset(const Node& n, float eased) const {
+glm::vec3 TweenEngine::ShakeOffset(Node& n, float eased) const {
     if (!(eased > 0.0f) || eased >= 1.0f) {
         return glm::vec3(0.0f);
     }
     const float s = eased * float(n.segments);
     const uint32_t k = std::min(uint32_t(s), n.segments - 1);
-    return glm::mix(ShakePoint(n, k), ShakePoint(n, k + 1), s - float(k));
+    if (k != n.shakeK) {
+        // Points are pure functions of the seed, so caching the current pair changes nothing but the cost.
+        n.shakeFrom = ShakePoint(n, k);
+        n.shakeTo = ShakePoint(n, k + 1);
+        n.shakeK = k;
+    }
+    return glm::mix(n.shakeFrom, n.shakeTo, s - float(k));
 }
 
 // Offset of the k-th turning point of a shake: 0 at both ends, alternating around the shake's base direction
