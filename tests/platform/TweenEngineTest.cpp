@@ -289,6 +289,19 @@ TEST(TweenEngine, RestartingSequenceReusesItsFirstCycleValues) {
     }
 }
 
+TEST(TweenEngine, EachCycleOfASequenceStartsFromTheFirstCycleStartValues) {
+    TweenEngine tweens;
+    FakeObject glow(1);
+    tweens.Sequence(glow.id)
+        .AppendInterval(0.5f)
+        .Append(tweens.Fade(glow, 0.0f, 0.5f).SetEase(Ease::Linear))
+        .SetLoops(-1);
+    tweens.Advance(0.75f);
+    EXPECT_FLOAT_EQ(glow.alpha, 0.5f);
+    tweens.Advance(0.5f); // 0.25 s into the second cycle's lead: back at the start value
+    EXPECT_FLOAT_EQ(glow.alpha, 1.0f);
+}
+
 TEST(TweenEngine, JoinedStepsOfAFiniteLoopSequenceRewindBeforeEachCycle) {
     TweenEngine tweens;
     FakeObject hand(1);
