@@ -26,7 +26,8 @@ const char* LaunchOptions::Usage() {
            "  --dt S           frame time in seconds (default 1/60)\n"
            "  --scenario FILE  scripted steps (see docs/headless.md)\n"
            "  --trace FILE|-   write game events as JSON lines to FILE or standard output\n"
-           "  --frames N       frames to run after the scenario or the start (default 600 without a scenario)\n"
+           "  --frames N       frames to run after the scenario or the start (default 600 without a "
+           "scenario)\n"
            "  --scene NAME     the scene to start in (default: the settings' start scene)\n"
            "  --screen WxH     screen size in pixels (default 1080x1920)\n";
 }
@@ -100,8 +101,8 @@ std::optional<std::string> LaunchOptions::Parse(int argc, const char* const* arg
         } else if (arg == "--screen") {
             int w = 0, h = 0;
             char x = 0;
-            if (!value(v) || std::sscanf(v.c_str(), "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w < 16 || h < 16 ||
-                w > 16384 || h > 16384) {
+            if (!value(v) || std::sscanf(v.c_str(), "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w < 16 ||
+                h < 16 || w > 16384 || h > 16384) {
                 return "--screen needs WxH, for example 1080x1920";
             }
             out.Screen = {w, h};

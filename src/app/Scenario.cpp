@@ -64,9 +64,11 @@ Scenario Scenario::Parse(const Json& j, const std::string& file) {
     }
     if (j.contains("start")) {
         const Json& start = j["start"];
-        if (start.is_object() && start.size() == 1 && start.contains("level") && start["level"].is_number_integer()) {
+        if (start.is_object() && start.size() == 1 && start.contains("level") &&
+            start["level"].is_number_integer()) {
             s.StartLevel = start["level"].get<int>();
-        } else if (start.is_object() && start.size() == 1 && start.contains("scene") && start["scene"].is_string()) {
+        } else if (start.is_object() && start.size() == 1 && start.contains("scene") &&
+                   start["scene"].is_string()) {
             s.StartScene = start["scene"].get<std::string>();
         } else {
             Bad(file, "start", "expected {\"level\": N} or {\"scene\": name}, found " + start.dump());
@@ -85,7 +87,8 @@ Scenario Scenario::Parse(const Json& j, const std::string& file) {
             }
             Step step{};
             if (st.contains("wait")) {
-                if (!st["wait"].is_number() || !(st["wait"].get<double>() >= 0) || !std::isfinite(st["wait"].get<double>())) {
+                if (!st["wait"].is_number() || !(st["wait"].get<double>() >= 0) ||
+                    !std::isfinite(st["wait"].get<double>())) {
                     Bad(file, path + ".wait", "expected seconds >= 0, found " + st["wait"].dump());
                 }
                 step.Kind = StepKind::Wait;
@@ -135,7 +138,8 @@ Scenario Scenario::Parse(const Json& j, const std::string& file) {
                 step.Kind = StepKind::Snapshot;
                 step.Target = st["snapshot"].get<std::string>();
             } else {
-                Bad(file, path, "unknown step " + st.dump() + " (expected wait, call, click, drag, pointer, snapshot)");
+                Bad(file, path,
+                    "unknown step " + st.dump() + " (expected wait, call, click, drag, pointer, snapshot)");
             }
             s.Steps.push_back(std::move(step));
         }

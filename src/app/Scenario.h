@@ -16,12 +16,12 @@ struct Scenario {
     enum class StepKind { Wait, Call, Click, Drag, Pointer, Snapshot };
     struct Step {
         StepKind Kind;
-        double Seconds = 0;              // Wait
-        std::string Target;              // Call: "Type.Operation"; Click: object path; Snapshot: name
-        platform::Json Args;             // Call arguments
+        double Seconds = 0;                // Wait
+        std::string Target;                // Call: "Type.Operation"; Click: object path; Snapshot: name
+        platform::Json Args;               // Call arguments
         glm::ivec2 FromCell{0}, ToCell{0}; // Drag
-        std::string PointerAction;       // Pointer: press, move, release
-        glm::vec2 Screen{0};             // Pointer
+        std::string PointerAction;         // Pointer: press, move, release
+        glm::vec2 Screen{0};               // Pointer
     };
     std::vector<std::pair<std::string, int32_t>> Store;
     std::optional<int> StartLevel;

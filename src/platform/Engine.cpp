@@ -1,11 +1,15 @@
 #include "platform/Engine.h"
 
 #include "platform/MemoryStore.h"
+#include "platform/NullHaptics.h"
+#include "platform/RecordingAnalytics.h"
 
 namespace cellkeep::platform {
 
 Engine::Engine(EngineOptions opts, std::unique_ptr<KeyValueStore> storeBackend)
-    : options(std::move(opts)), store(std::move(storeBackend)), trace(clock), random(options.Seed) {
+    : options(std::move(opts)), store(std::move(storeBackend)), trace(clock), random(options.Seed),
+      tweens(options.Seed), analytics(std::make_unique<RecordingAnalytics>()),
+      haptics(std::make_unique<NullHaptics>()) {
     if (!store) {
         store = std::make_unique<MemoryStore>();
     }
@@ -56,6 +60,11 @@ void Engine::Frame(double dt) {
     routines.SetPhase(RoutineScheduler::Phase::Routines);
     routines.ResumeTimed();
     observations.Poll();
+
+    // 7. Tweens, by the frame's game time.
+    tweens.Advance(float(scaled));
+
+    haptics->Update(clock.realTime);
 
     // 8. Drawing. 9. End-of-frame routines.
     if (DrawHook) {

@@ -7,15 +7,18 @@
 
 #include <glm/vec2.hpp>
 
+#include "platform/AnalyticsService.h"
 #include "platform/AssetDatabase.h"
 #include "platform/Event.h"
 #include "platform/GameClock.h"
+#include "platform/HapticsService.h"
 #include "platform/KeyValueStore.h"
 #include "platform/ObservableInt.h"
 #include "platform/Random.h"
 #include "platform/RoutineScheduler.h"
 #include "platform/Scene.h"
 #include "platform/Trace.h"
+#include "platform/TweenEngine.h"
 
 namespace cellkeep::platform {
 
@@ -44,13 +47,21 @@ public:
     ObservationPoller& Observations() { return observations; }
     Random& GetRandom() { return random; }
     KeyValueStore& Store() { return *store; }
+    // Replaces the progress store (before the first scene loads).
+    void SetStore(std::unique_ptr<KeyValueStore> backend) { store = std::move(backend); }
     Trace& GetTrace() { return trace; }
+    TweenEngine& Tweens() { return tweens; }
+    AnalyticsService& Analytics() { return *analytics; }
+    HapticsService& Haptics() { return *haptics; }
+    // Replace the recording analytics and the null haptics that a new engine has.
+    void SetAnalytics(std::unique_ptr<AnalyticsService> service) { analytics = std::move(service); }
+    void SetHaptics(std::unique_ptr<HapticsService> service) { haptics = std::move(service); }
     glm::ivec2 ScreenSize() const { return options.ScreenSize; }
     void SetScreenSize(glm::ivec2 size) { options.ScreenSize = size; }
 
     // One frame of dt real seconds, in the engine's frame order: starts and fixed steps, frame hooks,
-    // routines, observations, drawing (DrawHook), end-of-frame routines, removals, then a requested
-    // scene load.
+    // routines, observations, tweens, drawing (DrawHook), end-of-frame routines, removals, then a
+    // requested scene load.
     void Frame(double dt);
     // Called at the drawing step of each frame; empty when headless.
     std::function<void()> DrawHook;
@@ -79,6 +90,9 @@ private:
     Random random;
     RoutineScheduler routines;
     ObservationPoller observations;
+    TweenEngine tweens;
+    std::unique_ptr<AnalyticsService> analytics;
+    std::unique_ptr<HapticsService> haptics;
     std::unique_ptr<AssetDatabase> assets;
     std::unique_ptr<Scene> scene;
     std::optional<std::string> requestedScene;

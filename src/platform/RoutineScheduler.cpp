@@ -40,13 +40,14 @@ RoutineHandle RoutineScheduler::Start(TimedRoutine routine, const void* owner) {
 void RoutineScheduler::Resume(size_t index) {
     // Copy what is needed: the coroutine may start routines, which grows and moves the vector.
     TimedRoutine::Handle h = records[index].Coroutine;
-    const uint64_t id = records[index].Id;
     records[index].Running = true;
     h.promise().Wait = RoutineWait::None;
     ++resuming;
     h.resume();
     --resuming;
-    auto it = std::find_if(records.begin(), records.end(), [id](const Record& r) { return r.Id == id; });
+    // Records are never erased while a routine runs (Sweep waits), so the index still holds; only
+    // references may have moved.
+    Record* it = &records[index];
     it->Running = false;
     std::exception_ptr error = h.promise().Error;
     if (h.done() || it->Stopped) {

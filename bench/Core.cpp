@@ -1,0 +1,90 @@
+// Costs of the scene runtime: a frame of many components, a template copy, many waiting routines.
+#include <benchmark/benchmark.h>
+
+#include "platform/Component.h"
+#include "platform/Engine.h"
+#include "support/TestAssets.h"
+
+using namespace cellkeep::platform;
+
+namespace {
+
+class EmptyFrame : public Component {
+    CELLKEEP_REFLECTED(EmptyFrame);
+
+public:
+    int Value = 0;
+    void OnFrame() override { benchmark::DoNotOptimize(Value); }
+};
+CELLKEEP_DEFINE_COMPONENT(EmptyFrame, Component) {
+    type.Field("Value", &EmptyFrame::Value);
+}
+
+class Sleeper : public Component {
+    CELLKEEP_REFLECTED(Sleeper);
+
+public:
+    TimedRoutine EveryFrame() {
+        for (;;) {
+            co_await NextFrame{};
+        }
+    }
+};
+CELLKEEP_DEFINE_COMPONENT(Sleeper, Component) {}
+
+void FrameOf1000EmptyComponents(benchmark::State& state) {
+    cellkeep::test::TestAssets assets;
+    auto engine = assets.MakeEngine();
+    for (int i = 0; i < 1000; ++i) {
+        engine->GetScene().CreateObject("o").AddComponent<EmptyFrame>();
+    }
+    engine->Frame(1.0 / 60.0);
+    for (auto _ : state) {
+        engine->Frame(1.0 / 60.0);
+    }
+}
+BENCHMARK(FrameOf1000EmptyComponents)->Unit(benchmark::kMicrosecond);
+
+void CopyTenObjectTemplate(benchmark::State& state) {
+    cellkeep::test::TestAssets assets;
+    std::string children;
+    for (int i = 0; i < 9; ++i) {
+        children += std::string(i ? "," : "") + R"({"name": "c)" + std::to_string(i) +
+                    R"(", "position": [1, 0, 0], "components": [{"type": "EmptyFrame", "Value": 3}]})";
+    }
+    assets.Write("templates/ten.json",
+                 R"({"name": "Root", "components": [{"type": "EmptyFrame"}], "children": [)" + children +
+                     "]}");
+    auto engine = assets.MakeEngine();
+    const Template& ten = engine->Assets().LoadTemplate("ten");
+    int n = 0;
+    for (auto _ : state) {
+        SceneObject& copy = engine->GetScene().Create(ten);
+        benchmark::DoNotOptimize(&copy);
+        if (++n % 100 == 0) {
+            state.PauseTiming();
+            engine->GetScene().Clear();
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(CopyTenObjectTemplate)->Unit(benchmark::kMicrosecond);
+
+void Resume10000Routines(benchmark::State& state) {
+    cellkeep::test::TestAssets assets;
+    auto engine = assets.MakeEngine();
+    auto& sleeper = engine->GetScene().CreateObject("s").AddComponent<Sleeper>();
+    for (int i = 0; i < 10000; ++i) {
+        sleeper.StartRoutine(sleeper.EveryFrame());
+    }
+    RoutineScheduler& routines = engine->Routines();
+    uint64_t frame = 100;
+    for (auto _ : state) {
+        routines.BeginFrame(++frame);
+        routines.SetPhase(RoutineScheduler::Phase::Routines);
+        routines.ResumeTimed();
+    }
+}
+BENCHMARK(Resume10000Routines)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,209 @@
+#include "app/HeadlessRunner.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "app/TracingServices.h"
+#include "platform/Component.h"
+#include "platform/MemoryStore.h"
+#include "platform/NullHaptics.h"
+#include "platform/RecordingAnalytics.h"
+#include "platform/Snapshot.h"
+#include "platform/SqliteStore.h"
+#include "platform/UserDataPaths.h"
+
+namespace cellkeep::app {
+
+using namespace platform;
+
+namespace {
+// A failed step: reported as one line, exit status 2.
+struct StepError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string BuiltInAssets() {
+    // An installed copy keeps its assets beside the binary; a build tree uses the source folder.
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (auto candidate :
+             {exe.parent_path() / "assets", exe.parent_path().parent_path() / "share/cellkeep/assets"}) {
+            if (std::filesystem::is_regular_file(candidate / "settings.json", ec)) {
+                return candidate.string();
+            }
+        }
+    }
+    return CELLKEEP_SOURCE_ASSETS;
+}
+} // namespace
+
+std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options, bool windowed) {
+    EngineOptions engineOptions;
+    engineOptions.AssetRoots.push_back(BuiltInAssets());
+    for (const auto& dir : options.AssetDirs) {
+        engineOptions.AssetRoots.push_back(dir);
+    }
+    engineOptions.Seed = options.Seed;
+    engineOptions.ScreenSize = options.Screen;
+
+    std::unique_ptr<KeyValueStore> store;
+    std::filesystem::path dataDir;
+    if (options.DataDir) {
+        dataDir = *options.DataDir;
+        std::error_code ec;
+        std::filesystem::create_directories(dataDir, ec);
+    } else if (windowed && !options.MemoryStore) {
+        dataDir = UserDataPaths::UserDataFolder();
+    }
+    if (!dataDir.empty()) {
+        store = std::make_unique<SqliteStore>((dataDir / UserDataPaths::PROGRESS_FILE).string());
+    } else {
+        store = std::make_unique<MemoryStore>();
+    }
+    // The engine owns its clock, and so its trace; wrap the store once the engine exists.
+    auto engine = std::make_unique<Engine>(engineOptions, nullptr);
+    engine->SetStore(std::make_unique<TracingStore>(std::move(store), engine->GetTrace()));
+    engine->SetAnalytics(
+        std::make_unique<TracingAnalytics>(std::make_unique<RecordingAnalytics>(), engine->GetTrace()));
+    engine->SetHaptics(std::make_unique<TracingHaptics>(std::make_unique<NullHaptics>(), engine->GetTrace()));
+    return engine;
+}
+
+HeadlessRunner::HeadlessRunner(LaunchOptions o) : options(std::move(o)) {}
+
+HeadlessRunner::~HeadlessRunner() {
+    if (traceFile) {
+        std::fflush(traceFile);
+        if (ownsTraceFile) {
+            std::fclose(traceFile);
+        }
+    }
+}
+
+void HeadlessRunner::WriteLine(const Json& line) {
+    std::FILE* out = traceFile ? traceFile : stdout;
+    const std::string text = line.dump();
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fputc('\n', out);
+}
+
+void HeadlessRunner::Frames(int64_t count) {
+    for (int64_t i = 0; i < count; ++i) {
+        engine->Frame(options.Dt);
+    }
+}
+
+int HeadlessRunner::Run() {
+    Scenario scenario;
+    try {
+        if (options.ScenarioFile) {
+            scenario = Scenario::Load(*options.ScenarioFile);
+        }
+        engine = MakeEngine(options, false);
+    } catch (const DataError& e) {
+        std::fprintf(stderr, "cellkeep: %s\n", e.what());
+        return 2;
+    }
+    if (options.TraceFile) {
+        if (*options.TraceFile == "-") {
+            traceFile = stdout;
+        } else {
+            traceFile = std::fopen(options.TraceFile->c_str(), "wb");
+            if (!traceFile) {
+                std::fprintf(stderr, "cellkeep: cannot write the trace file %s\n",
+                             options.TraceFile->c_str());
+                return 2;
+            }
+            ownsTraceFile = true;
+        }
+        engine->GetTrace().Sink = [this](const Json& line) { WriteLine(line); };
+    }
+    try {
+        for (const auto& [key, value] : scenario.Store) {
+            engine->Store().Write(key, value);
+        }
+        std::string scene;
+        if (scenario.StartLevel) {
+            throw StepError("start {\"level\": N} needs the level list, which this build does not have yet");
+        } else if (scenario.StartScene) {
+            scene = *scenario.StartScene;
+        } else if (options.Scene) {
+            scene = *options.Scene;
+        } else {
+            Json settings = engine->Assets().ReadJson("settings.json");
+            if (!settings.contains("startScene") || !settings["startScene"].is_string()) {
+                throw DataError("settings.json", "startScene", "expected the name of the first scene");
+            }
+            scene = settings["startScene"].get<std::string>();
+        }
+        if (auto error = engine->LoadScene(scene)) {
+            std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
+            return 2;
+        }
+        for (const auto& step : scenario.Steps) {
+            RunStep(step);
+        }
+        Frames(options.Frames.value_or(options.ScenarioFile ? 0 : 600));
+    } catch (const DataError& e) {
+        std::fprintf(stderr, "cellkeep: %s\n", e.what());
+        return 2;
+    } catch (const StepError& e) {
+        std::fprintf(stderr, "cellkeep: %s\n", e.what());
+        return 2;
+    }
+    return 0;
+}
+
+void HeadlessRunner::RunStep(const Scenario::Step& step) {
+    using Kind = Scenario::StepKind;
+    switch (step.Kind) {
+    case Kind::Wait: {
+        // Frames of game time; a wait shorter than a frame still runs one.
+        const double end = engine->GetClock().Time() + step.Seconds - 1e-9;
+        do {
+            engine->Frame(options.Dt);
+        } while (engine->GetClock().Time() < end && engine->GetClock().TimeScale() > 0);
+        break;
+    }
+    case Kind::Call: {
+        const size_t dot = step.Target.find('.');
+        const std::string typeName = step.Target.substr(0, dot);
+        const std::string opName = step.Target.substr(dot + 1);
+        const TypeInfo* type = TypeRegistry::Instance().Find(typeName);
+        if (!type || type->Kind != TypeKind::Component) {
+            throw StepError("call " + step.Target + ": no component type " + typeName);
+        }
+        const OperationInfo* op = type->FindOperation(opName);
+        if (!op) {
+            throw StepError("call " + step.Target + ": " + typeName + " has no operation " + opName);
+        }
+        for (auto* c : engine->GetScene().FindAll<Component>()) {
+            if (c->GetType().IsA(*type)) {
+                op->Invoke(c, step.Args);
+                return;
+            }
+        }
+        throw StepError("call " + step.Target + ": the scene has no " + typeName);
+    }
+    case Kind::Snapshot: {
+        Json line = Json::object();
+        line["t"] = std::round(engine->GetClock().Time() * 1e6) / 1e6;
+        line["frame"] = engine->GetClock().Frame();
+        line["ev"] = "snapshot";
+        line["name"] = step.Target;
+        Json body = Snapshot::Take(*engine);
+        for (auto it = body.begin(); it != body.end(); ++it) {
+            line[it.key()] = it.value();
+        }
+        WriteLine(line);
+        break;
+    }
+    case Kind::Click:
+    case Kind::Drag:
+    case Kind::Pointer:
+        throw StepError("this build cannot run the step yet: pointer input arrives with the interface");
+    }
+}
+
+} // namespace cellkeep::app

@@ -1,0 +1,58 @@
+#pragma once
+#include <memory>
+
+#include "platform/AnalyticsService.h"
+#include "platform/HapticsService.h"
+#include "platform/KeyValueStore.h"
+#include "platform/Trace.h"
+
+namespace cellkeep::app {
+
+// Decorators that report every use of a service to the trace, then pass it on.
+
+// "store" lines: every write to the progress store.
+class TracingStore : public platform::KeyValueStore {
+public:
+    TracingStore(std::unique_ptr<platform::KeyValueStore> inner, platform::Trace& trace)
+        : inner(std::move(inner)), trace(trace) {}
+    int32_t Read(const std::string& key, int32_t defaultValue) const override {
+        return inner->Read(key, defaultValue);
+    }
+    void Write(const std::string& key, int32_t value) override;
+    void Save() override { inner->Save(); }
+    bool Contains(const std::string& key) const override { return inner->Contains(key); }
+
+private:
+    std::unique_ptr<platform::KeyValueStore> inner;
+    platform::Trace& trace;
+};
+
+// "analytics" lines: name and parameters in the order reported.
+class TracingAnalytics : public platform::AnalyticsService {
+public:
+    TracingAnalytics(std::unique_ptr<platform::AnalyticsService> inner, platform::Trace& trace)
+        : inner(std::move(inner)), trace(trace) {}
+    void Report(const std::string& name, platform::AnalyticsParameters parameters) override;
+    void Send() override { inner->Send(); }
+
+private:
+    std::unique_ptr<platform::AnalyticsService> inner;
+    platform::Trace& trace;
+};
+
+// "haptic" lines: a single pulse's milliseconds or a pattern.
+class TracingHaptics : public platform::HapticsService {
+public:
+    TracingHaptics(std::unique_ptr<platform::HapticsService> inner, platform::Trace& trace)
+        : inner(std::move(inner)), trace(trace) {}
+    void Initialise() override { inner->Initialise(); }
+    void Vibrate(int milliseconds) override;
+    void VibratePattern(std::vector<int> offOnMilliseconds) override;
+    void Update(double nowSeconds) override { inner->Update(nowSeconds); }
+
+private:
+    std::unique_ptr<platform::HapticsService> inner;
+    platform::Trace& trace;
+};
+
+} // namespace cellkeep::app

@@ -1,0 +1,23 @@
+#include <cstdio>
+
+#include "app/HeadlessRunner.h"
+#include "app/LaunchOptions.h"
+
+int main(int argc, char** argv) {
+    using cellkeep::app::LaunchOptions;
+    LaunchOptions options;
+    if (auto error = LaunchOptions::Parse(argc, argv, options)) {
+        std::fprintf(stderr, "cellkeep: %s\n%s", error->c_str(), LaunchOptions::Usage());
+        return 2;
+    }
+    if (options.Help) {
+        std::fputs(LaunchOptions::Usage(), stdout);
+        return 0;
+    }
+    if (options.Version) {
+        std::puts("cellkeep " CELLKEEP_VERSION);
+        return 0;
+    }
+    // The window comes with the desktop front end; until then every run is headless.
+    return cellkeep::app::HeadlessRunner(options).Run();
+}

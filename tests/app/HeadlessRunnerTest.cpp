@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include "support/TestAssets.h"
+
+namespace {
+
+struct RunResult {
+    int Status = -1;
+    std::string Output;
+};
+
+// Runs the game binary with arguments (already quoted for the shell), capturing standard output
+// and standard error together.
+RunResult RunCellkeep(const std::string& arguments) {
+    const std::string command = std::string(CELLKEEP_BINARY) + " " + arguments + " 2>&1";
+    RunResult result;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        return result;
+    }
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        result.Output.append(buffer.data(), n);
+    }
+    const int status = pclose(pipe);
+    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+class HeadlessRunnerTest : public ::testing::Test {
+protected:
+    cellkeep::test::TestAssets files;
+    std::string Path(const std::string& name) { return (files.Folder() / name).string(); }
+};
+
+TEST_F(HeadlessRunnerTest, SameSeedGivesTheSameTraceEveryRun) {
+    files.Write("run.json", R"({"steps": [{"wait": 2.0}, {"snapshot": "end"}]})");
+    const std::string args = "--headless --seed 7 --scenario " + Path("run.json") + " --trace -";
+    RunResult first = RunCellkeep(args);
+    RunResult second = RunCellkeep(args);
+    ASSERT_EQ(first.Status, 0) << first.Output;
+    EXPECT_EQ(first.Output, second.Output);
+    EXPECT_NE(first.Output.find(R"("ev":"snapshot","name":"end")"), std::string::npos) << first.Output;
+}
+
+TEST_F(HeadlessRunnerTest, BadArgumentsAndBadDataExitWithStatusTwoAndOneLine) {
+    files.Write("bad_step.json", R"({"steps": [{"jump": 1}]})");
+    files.Write("bad_call.json", R"({"steps": [{"call": "DemoTicker.Fly"}]})");
+    files.Write("syntax.json", R"({"steps": [)");
+    struct Case {
+        std::string Arguments;
+        std::string Message;
+    };
+    const std::vector<Case> cases = {
+        {"--bogus", "unknown argument '--bogus'"},
+        {"--headless --dt 0", "--dt needs seconds"},
+        {"--headless --screen 10", "--screen needs WxH"},
+        {"--headless --data-dir /tmp --memory-store", "exclude each other"},
+        {"--headless --scenario " + Path("bad_step.json"), "steps[0]: unknown step"},
+        {"--headless --scenario " + Path("bad_call.json"), "has no operation Fly"},
+        {"--headless --scenario " + Path("syntax.json"), "syntax.json"},
+        {"--headless --scene ../escape", "refused"},
+        {"--headless --scene Missing_scene", "scenes/Missing_scene.json: no such file"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = RunCellkeep(c.Arguments);
+        EXPECT_EQ(r.Status, 2) << c.Arguments << "\n" << r.Output;
+        EXPECT_NE(r.Output.find(c.Message), std::string::npos) << c.Arguments << "\n" << r.Output;
+    }
+}
+
+TEST_F(HeadlessRunnerTest, AssetOverlayReplacesABuiltInFileAndStoreValuesAreTraced) {
+    cellkeep::test::TestAssets overlay;
+    overlay.Write(
+        "scenes/Demo_scene.json",
+        R"({"objects": [{"name": "Ticker", "components": [{"type": "DemoTicker", "Interval": 0.25}]}]})");
+    files.Write("run.json", R"({"store": {"money": 12}, "steps": [{"wait": 1.0}, {"snapshot": "end"}]})");
+    RunResult r = RunCellkeep("--headless --assets " + overlay.Folder().string() + " --scenario " +
+                              Path("run.json") + " --trace -");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(r.Output.find(R"("ev":"store","key":"money","value":12)"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find(R"("ticks":4)"), std::string::npos) << r.Output;
+}
+
+TEST_F(HeadlessRunnerTest, DataDirKeepsTheStoreOnDisk) {
+    files.Write("write.json", R"({"store": {"level": 5}})");
+    RunResult r = RunCellkeep("--headless --data-dir " + Path("data") + " --scenario " + Path("write.json"));
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_TRUE(std::filesystem::exists(files.Folder() / "data" / "progress.db"));
+}
+
+} // namespace
