@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/Math.h"
+
 namespace cellkeep::platform {
 
 const FieldInfo* TypeInfo::FindField(std::string_view name) const {
@@ -155,37 +157,9 @@ void CopyFields(const TypeInfo& type, void* destination, const void* source, Clo
 
 namespace detail {
 
-glm::quat EulerDegrees(const glm::vec3& degrees) {
-    const glm::vec3 r = glm::radians(degrees);
-    const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
-    const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
-    const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
-    return qy * qx * qz;
-}
+glm::quat EulerDegrees(const glm::vec3& degrees) { return Euler(degrees); }
 
-glm::vec3 ToEulerDegrees(const glm::quat& q) {
-    // Inverse of q = qY * qX * qZ: read the rotation matrix's columns.
-    const glm::mat3 m = glm::mat3_cast(q);
-    const float sx = -m[2][1];
-    float x, y, z;
-    if (std::fabs(sx) < 0.9999f) {
-        x = std::asin(sx);
-        y = std::atan2(m[2][0], m[2][2]);
-        z = std::atan2(m[0][1], m[1][1]);
-    } else {
-        x = sx > 0 ? glm::half_pi<float>() : -glm::half_pi<float>();
-        y = std::atan2(-m[0][2], m[0][0]);
-        z = 0;
-    }
-    glm::vec3 d = glm::degrees(glm::vec3(x, y, z));
-    for (int i = 0; i < 3; ++i) {
-        d[i] = std::fmod(d[i] + 360.0f, 360.0f);
-        if (d[i] >= 360.0f - 1e-4f) {
-            d[i] = 0;
-        }
-    }
-    return d;
-}
+glm::vec3 ToEulerDegrees(const glm::quat& rotation) { return EulerAngles(rotation); }
 
 } // namespace detail
 
