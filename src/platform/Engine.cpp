@@ -6,6 +6,12 @@
 
 namespace cellkeep::platform {
 
+namespace {
+Engine* current = nullptr;
+} // namespace
+
+Engine* Engine::Current() { return current; }
+
 Engine::Engine(EngineOptions opts, std::unique_ptr<KeyValueStore> storeBackend)
     : options(std::move(opts)), store(std::move(storeBackend)), trace(clock), random(options.Seed),
       tweens(options.Seed), analytics(std::make_unique<RecordingAnalytics>()),
@@ -18,9 +24,13 @@ Engine::Engine(EngineOptions opts, std::unique_ptr<KeyValueStore> storeBackend)
     }
     assets = std::make_unique<AssetDatabase>(this, options.AssetRoots);
     scene = std::make_unique<Scene>(this, true);
+    current = this;
 }
 
 Engine::~Engine() {
+    if (current == this) {
+        current = nullptr;
+    }
     // The live scene goes first: its hooks may still reach assets and services.
     scene.reset();
     assets.reset();

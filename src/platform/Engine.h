@@ -40,6 +40,9 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    // The most recently created engine that still exists: the one the game's static stores use.
+    static Engine* Current();
+
     AssetDatabase& Assets() { return *assets; }
     Scene& GetScene() { return *scene; }
     GameClock& GetClock() { return clock; }

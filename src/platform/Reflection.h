@@ -253,6 +253,15 @@ template <> struct FieldCodec<glm::vec2> : CopyByAssign<glm::vec2> {
     }
     static Json Write(const glm::vec2& v, SaveContext&) { return Json::array({v.x, v.y}); }
 };
+template <> struct FieldCodec<glm::ivec2> : CopyByAssign<glm::ivec2> {
+    static void Read(const Json& j, glm::ivec2& v, LoadContext& c) {
+        if (!j.is_array() || j.size() != 2 || !j[0].is_number_integer() || !j[1].is_number_integer()) {
+            c.Expected("whole numbers [x, y]", j);
+        }
+        v = {j[0].get<int>(), j[1].get<int>()};
+    }
+    static Json Write(const glm::ivec2& v, SaveContext&) { return Json::array({v.x, v.y}); }
+};
 template <> struct FieldCodec<glm::vec3> : CopyByAssign<glm::vec3> {
     static void Read(const Json& j, glm::vec3& v, LoadContext& c) {
         detail::ReadFloats<3>(j, &v.x, c, "[x, y, z]");
@@ -380,6 +389,16 @@ public:
     TypeBuilder& Operation(std::string name, void (T::*op)()) {
         info.Operations.push_back(
             {std::move(name), 0, [op](void* o, const Json&) { (static_cast<T*>(o)->*op)(); }});
+        return *this;
+    }
+    TypeBuilder& Operation(std::string name, void (T::*op)(const std::string&)) {
+        info.Operations.push_back({std::move(name), 1, [op](void* o, const Json& args) {
+                                       std::string a;
+                                       if (args.is_array() && !args.empty() && args[0].is_string()) {
+                                           a = args[0].get<std::string>();
+                                       }
+                                       (static_cast<T*>(o)->*op)(a);
+                                   }});
         return *this;
     }
     template <class A> TypeBuilder& Operation(std::string name, void (T::*op)(A)) {

@@ -1,0 +1,43 @@
+#include "data/LevelData.h"
+
+namespace cellkeep::data {
+
+CELLKEEP_DEFINE_ASSET(LevelData, platform::Asset) {
+    type.Field("Number", &LevelData::Number);
+    type.Field("Waves", &LevelData::Waves);
+    type.Field("baseUnitTemplate", &LevelData::baseUnitTemplate);
+    type.Field("PlayerBase", &LevelData::PlayerBase);
+    type.Field("EnemyBase", &LevelData::EnemyBase);
+    type.Field("RoadGame", &LevelData::RoadGame);
+    type.Field("GridX", &LevelData::GridX);
+    type.Field("GridY", &LevelData::GridY);
+    type.Field("GridRoad", &LevelData::GridRoad);
+}
+
+int32_t LevelData::TotalUnits() const {
+    int32_t total = 0;
+    for (const auto& wave : Waves) {
+        for (const auto& part : wave.WaveParts) {
+            total += part.UnitCount;
+        }
+    }
+    return total;
+}
+
+int32_t LevelData::TotalBaseUnits() const {
+    int32_t total = 0;
+    for (const auto& wave : Waves) {
+        for (const auto& part : wave.WaveParts) {
+            if (part.UnitTemplate.Value == baseUnitTemplate.Value) {
+                total += part.UnitCount;
+            }
+        }
+    }
+    return total;
+}
+
+std::string LevelData::baseEnemyCounter() const {
+    return TotalUnits() < 4 * TotalBaseUnits() ? RATIO_RIGHT : RATIO_WRONG;
+}
+
+} // namespace cellkeep::data

@@ -1,0 +1,41 @@
+#include "data/LevelStoreManager.h"
+
+#include "data/SaveDataManager.h"
+
+namespace cellkeep::data {
+
+CELLKEEP_DEFINE_ASSET(LevelStoreManager, platform::Asset) {
+    type.Field("basePercentLuck", &LevelStoreManager::basePercentLuck);
+    type.Field("luckUpgradePerLevel", &LevelStoreManager::luckUpgradePerLevel);
+    type.Field("damageUpgradePerLevel", &LevelStoreManager::damageUpgradePerLevel);
+    type.Field("incomeUpgradePerLevel", &LevelStoreManager::incomeUpgradePerLevel);
+}
+
+LevelStoreManager::LevelStoreManager()
+    : health(std::make_unique<platform::ObservableInt>(0)),
+      money(std::make_unique<platform::ObservableInt>(0)) {}
+
+void LevelStoreManager::Init(int32_t newHealth, int32_t newMoney) {
+    currentDamageUpgradeLevel = SaveDataManager::UpgradeDamage();
+    currentLuckUpgradeLevel = SaveDataManager::UpgradeLuck();
+    currentIncomeUpgradeLevel = SaveDataManager::UpgradeIncome();
+    health = std::make_unique<platform::ObservableInt>(newHealth);
+    money = std::make_unique<platform::ObservableInt>(newMoney);
+    isVibration = SaveDataManager::Vibration();
+    isSound = SaveDataManager::Sound();
+    isMusic = SaveDataManager::Music();
+}
+
+float LevelStoreManager::CurrentDamageUpgrade() const {
+    return damageUpgradePerLevel * float(currentDamageUpgradeLevel);
+}
+
+float LevelStoreManager::CurrentLuckUpgrade() const {
+    return basePercentLuck + luckUpgradePerLevel * float(currentLuckUpgradeLevel);
+}
+
+int32_t LevelStoreManager::CurrentIncomeUpgrade() const {
+    return incomeUpgradePerLevel * currentIncomeUpgradeLevel;
+}
+
+} // namespace cellkeep::data

@@ -1,0 +1,77 @@
+#include "data/SaveDataManager.h"
+
+#include "platform/Engine.h"
+
+namespace cellkeep::data {
+
+using platform::Engine;
+
+int32_t SaveDataManager::Read(const char* key, int32_t defaultValue) {
+    Engine* engine = Engine::Current();
+    return engine ? engine->Store().Read(key, defaultValue) : defaultValue;
+}
+
+void SaveDataManager::Write(const char* key, int32_t value) {
+    if (Engine* engine = Engine::Current()) {
+        engine->Store().Write(key, value);
+        engine->Store().Save();
+    }
+}
+
+int32_t SaveDataManager::Level() {
+    return Read(LEVEL, 1);
+}
+int32_t SaveDataManager::LevelLoop() {
+    return Read(LEVEL_LOOP, 1);
+}
+int32_t SaveDataManager::Money() {
+    return Read(MONEY, 0);
+}
+int32_t SaveDataManager::UpgradeDamage() {
+    return Read(UPGRADE_DAMAGE, 0);
+}
+int32_t SaveDataManager::UpgradeLuck() {
+    return Read(UPGRADE_LUCK, 0);
+}
+int32_t SaveDataManager::UpgradeIncome() {
+    return Read(UPGRADE_INCOME, 0);
+}
+bool SaveDataManager::Sound() {
+    return Read(SOUND, 1) == 1;
+}
+bool SaveDataManager::Music() {
+    return Read(MUSIC, 1) == 1;
+}
+bool SaveDataManager::Vibration() {
+    return Read(VIBRATION, 1) == 1;
+}
+
+void SaveDataManager::SetLevel(int32_t value) {
+    Write(LEVEL, value);
+}
+void SaveDataManager::SetLevelLoop(int32_t value) {
+    Write(LEVEL_LOOP, value);
+}
+void SaveDataManager::SetMoney(int32_t value) {
+    Write(MONEY, value);
+}
+void SaveDataManager::SetUpgradeDamage(int32_t value) {
+    Write(UPGRADE_DAMAGE, value);
+}
+void SaveDataManager::SetUpgradeLuck(int32_t value) {
+    Write(UPGRADE_LUCK, value);
+}
+void SaveDataManager::SetUpgradeIncome(int32_t value) {
+    Write(UPGRADE_INCOME, value);
+}
+void SaveDataManager::SetSound(bool on) {
+    Write(SOUND, on ? 1 : 0);
+}
+void SaveDataManager::SetMusic(bool on) {
+    Write(MUSIC, on ? 1 : 0);
+}
+void SaveDataManager::SetVibration(bool on) {
+    Write(VIBRATION, on ? 1 : 0);
+}
+
+} // namespace cellkeep::data

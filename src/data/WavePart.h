@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/Template.h"
+
+namespace cellkeep::data {
+
+// A run of identical enemies inside a wave: UnitCount copies of UnitTemplate, Delay seconds apart,
+// then DelayForNextPart seconds before the wave's next part (not after its last).
+struct WavePart {
+    CELLKEEP_RECORD(WavePart);
+    platform::TemplateRef UnitTemplate;
+    int32_t UnitCount = 0;
+    float Delay = 0;
+    float DelayForNextPart = 0;
+};
+
+} // namespace cellkeep::data

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "data/LevelStoreManager.h"
+#include "data/SaveDataManager.h"
+#include "support/TestAssets.h"
+
+using namespace cellkeep::data;
+using cellkeep::test::TestAssets;
+
+namespace {
+
+TEST(SaveDataManager, FreshInstallDefaultsAndSwitchesReadOnOnlyAtOne) {
+    TestAssets assets;
+    auto engine = assets.MakeEngine();
+    EXPECT_EQ(SaveDataManager::Level(), 1);
+    EXPECT_EQ(SaveDataManager::LevelLoop(), 1);
+    EXPECT_EQ(SaveDataManager::Money(), 0);
+    EXPECT_EQ(SaveDataManager::UpgradeDamage() + SaveDataManager::UpgradeLuck() +
+                  SaveDataManager::UpgradeIncome(),
+              0);
+    EXPECT_TRUE(SaveDataManager::Sound() && SaveDataManager::Music() && SaveDataManager::Vibration());
+    engine->Store().Write("sound", 2);
+    EXPECT_FALSE(SaveDataManager::Sound());
+    SaveDataManager::SetSound(true);
+    EXPECT_EQ(engine->Store().Read("sound", -1), 1);
+    SaveDataManager::SetMusic(false);
+    EXPECT_EQ(engine->Store().Read("music", -1), 0);
+}
+
+TEST(LevelStoreManager, BonusesFollowTheUpgradeLevelsTakenAtInit) {
+    TestAssets assets;
+    assets.Write("data/store.json", R"({"type": "LevelStoreManager", "basePercentLuck": 0.25,
+        "luckUpgradePerLevel": 0.05, "damageUpgradePerLevel": 0.1, "incomeUpgradePerLevel": 2})");
+    auto engine = assets.MakeEngine();
+    auto& store = engine->Assets().Load<LevelStoreManager>("data/store");
+    store.Init(5, 10);
+    EXPECT_FLOAT_EQ(store.CurrentDamageUpgrade(), 0.0f);
+    EXPECT_FLOAT_EQ(store.CurrentLuckUpgrade(), 0.25f);
+    EXPECT_EQ(store.CurrentIncomeUpgrade(), 0);
+    SaveDataManager::SetUpgradeDamage(3);
+    SaveDataManager::SetUpgradeLuck(2);
+    SaveDataManager::SetUpgradeIncome(4);
+    SaveDataManager::SetVibration(false);
+    EXPECT_FLOAT_EQ(store.CurrentDamageUpgrade(), 0.0f) << "copies change only at Init";
+    store.Init(3, 20);
+    EXPECT_NEAR(20 + 20 * store.CurrentDamageUpgrade(), 26.0f, 1e-5);
+    EXPECT_NEAR(store.CurrentLuckUpgrade(), 0.35f, 1e-6);
+    EXPECT_EQ(store.CurrentIncomeUpgrade(), 8);
+    EXPECT_FALSE(store.IsVibration());
+}
+
+TEST(LevelStoreManager, InitGivesFreshHoldersAndEndsObservationsOfTheOldOnes) {
+    TestAssets assets;
+    assets.Write("data/store.json", R"({"type": "LevelStoreManager"})");
+    auto engine = assets.MakeEngine();
+    auto& store = engine->Assets().Load<LevelStoreManager>("data/store");
+    store.Init(5, 10);
+    cellkeep::platform::Lifetime owner;
+    int deliveries = 0;
+    engine->Observations().Observe(store.Health(), owner, [&](int) { ++deliveries; });
+    store.Health().SetValue(1);
+    store.Init(5, 10);
+    EXPECT_EQ(store.Health().Value(), 5);
+    EXPECT_EQ(store.Money().Value(), 10);
+    engine->Observations().Poll();
+    EXPECT_EQ(deliveries, 1) << "the old holder's observation must end with it";
+}
+
+} // namespace
