@@ -7,6 +7,12 @@
 
 namespace cellkeep::platform {
 
+namespace {
+// A corner closer than this (world units) after a step counts as reached, so float rounding of the
+// distance walked never leaves an agent a hair short of the end.
+constexpr float CornerTolerance = 1e-5f;
+} // namespace
+
 NavAgentPath::NavAgentPath(const glm::vec3& position, float speed) : position(position) {
     SetSpeed(speed);
 }
@@ -93,7 +99,7 @@ void NavAgentPath::Advance(float seconds) {
     while (next < count) {
         const glm::vec3 toNext = path.Corners[next] - position;
         const float length = glm::length(toNext);
-        if (step < length) {
+        if (step < length - CornerTolerance) {
             direction = toNext / length;
             position += direction * step;
             break;

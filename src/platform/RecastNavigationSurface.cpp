@@ -5,12 +5,14 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
 #include <Recast.h>
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
 namespace cellkeep::platform {
@@ -72,11 +74,68 @@ struct RecastNavigationSurface::Mesh {
     NavMeshQueryPtr Query;
     dtQueryFilter Filter;
     glm::vec3 HalfExtents{1.0f};
+    glm::vec3 BoundsMin{0.0f};
+    glm::vec3 BoundsMax{0.0f};
     int PolygonCount = 0;
     // Scratch of the queries, sized once so a query allocates nothing.
     mutable std::array<dtPolyRef, MaxPathPolygons> Polygons{};
     mutable std::array<float, 3 * (MaxPathPolygons + 1)> Straight{};
 };
+
+namespace {
+
+// Keeps the polygon whose closest point lies nearest to Point, in straight-line distance.
+class NearestPolygon : public dtPolyQuery {
+public:
+    NearestPolygon(const dtNavMeshQuery& query, const glm::vec3& point) : Point(point), query(query) {}
+    glm::vec3 Point;
+    dtPolyRef Ref = 0;
+    glm::vec3 Nearest{0.0f};
+    float DistanceSquared = std::numeric_limits<float>::infinity();
+
+    void process(const dtMeshTile*, dtPoly**, dtPolyRef* refs, const int count) override {
+        for (int i = 0; i < count; ++i) {
+            glm::vec3 closest;
+            if (dtStatusFailed(query.closestPointOnPoly(refs[i], &Point.x, &closest.x, nullptr))) {
+                continue;
+            }
+            const glm::vec3 offset = closest - Point;
+            const float distanceSquared = glm::dot(offset, offset);
+            if (distanceSquared < DistanceSquared) {
+                DistanceSquared = distanceSquared;
+                Ref = refs[i];
+                Nearest = closest;
+            }
+        }
+    }
+
+private:
+    const dtNavMeshQuery& query;
+};
+
+// The polygon nearest to point among those overlapping point ± halfExtents. The box is clipped to the
+// mesh bounds first: Detour visits every tile cell a box covers, and a box far larger than the mesh would
+// take minutes.
+bool FindNearest(const dtNavMeshQuery& query, const dtQueryFilter& filter, const glm::vec3& boundsMin,
+                 const glm::vec3& boundsMax, const glm::vec3& point, const glm::vec3& halfExtents,
+                 dtPolyRef& ref, glm::vec3& nearest) {
+    const glm::vec3 lo = glm::max(point - halfExtents, boundsMin);
+    const glm::vec3 hi = glm::min(point + halfExtents, boundsMax);
+    if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) {
+        return false;
+    }
+    const glm::vec3 center = (lo + hi) * 0.5f;
+    const glm::vec3 extents = (hi - lo) * 0.5f;
+    NearestPolygon search(query, point);
+    if (dtStatusFailed(query.queryPolygons(&center.x, &extents.x, &filter, &search)) || search.Ref == 0) {
+        return false;
+    }
+    ref = search.Ref;
+    nearest = search.Nearest;
+    return true;
+}
+
+} // namespace
 
 RecastNavigationSurface::RecastNavigationSurface() = default;
 RecastNavigationSurface::~RecastNavigationSurface() = default;
@@ -166,9 +225,14 @@ struct Soup {
         }
         Triangles.insert(Triangles.end(), {Add(a), Add(b), Add(c)});
     }
-    void AddBox(const NavBox& box) {
-        const glm::vec3 lo = box.Center - box.Size * 0.5f;
-        const glm::vec3 hi = box.Center + box.Size * 0.5f;
+    // inset (world units) pulls the sides in, off the voxel edges they would often lie on: a side on an
+    // edge is rasterised into the column outside on one side of the box and not on the other, and the
+    // walkable area then shrinks unevenly.
+    void AddBox(const NavBox& box, float inset) {
+        const glm::vec3 shrink(std::min(inset, box.Size.x * 0.25f), 0.0f,
+                               std::min(inset, box.Size.z * 0.25f));
+        const glm::vec3 lo = box.Center - box.Size * 0.5f + shrink;
+        const glm::vec3 hi = box.Center + box.Size * 0.5f - shrink;
         auto corner = [&](int i) {
             return glm::vec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
         };
@@ -206,7 +270,7 @@ NavBuildResult RecastNavigationSurface::Build(const NavBuildInput& input) {
     Soup soup;
     soup.Vertices.reserve((input.Boxes.size() * 36 + input.Triangles.size() * 3) * 3);
     for (const NavBox& box : input.Boxes) {
-        soup.AddBox(box);
+        soup.AddBox(box, 0.01f * s.CellSize);
     }
     for (const NavTriangle& t : input.Triangles) {
         soup.AddTriangle(t.A, t.B, t.C, {0.0f, 1.0f, 0.0f});
@@ -229,8 +293,13 @@ NavBuildResult RecastNavigationSurface::Build(const NavBuildInput& input) {
     config.detailSampleDist = s.DetailSampleDistance;
     config.detailSampleMaxError = s.DetailSampleMaxError;
     rcCalcBounds(soup.Vertices.data(), vertexCount, config.bmin, config.bmax);
-    // One voxel of headroom above the highest top, so its spans are not cut off.
-    config.bmax[1] += s.CellHeight;
+    // One voxel of margin on every side: flat or upright geometry would otherwise give a grid with no
+    // columns or no layers, which Recast does not guard against.
+    for (int axis = 0; axis < 3; ++axis) {
+        const float voxel = axis == 1 ? config.ch : config.cs;
+        config.bmin[axis] -= voxel;
+        config.bmax[axis] += voxel;
+    }
     rcCalcGridSize(config.bmin, config.bmax, config.cs, &config.width, &config.height);
     const long long layers = static_cast<long long>(std::ceil((config.bmax[1] - config.bmin[1]) / config.ch));
     if (config.width > MaxGridSide || config.height > MaxGridSide ||
@@ -345,6 +414,10 @@ NavBuildResult RecastNavigationSurface::Build(const NavBuildInput& input) {
     built->Filter.setIncludeFlags(WalkableFlag);
     built->Filter.setExcludeFlags(0);
     built->HalfExtents = s.QueryHalfExtents;
+    // A margin of one voxel keeps points right on the border inside.
+    const glm::vec3 margin(config.cs, config.ch, config.cs);
+    built->BoundsMin = glm::vec3(polyMesh->bmin[0], polyMesh->bmin[1], polyMesh->bmin[2]) - margin;
+    built->BoundsMax = glm::vec3(polyMesh->bmax[0], polyMesh->bmax[1], polyMesh->bmax[2]) + margin;
     built->PolygonCount = polyMesh->npolys;
     mesh = std::move(built);
     return {true, {}};
@@ -399,11 +472,11 @@ std::optional<glm::vec3> RecastNavigationSurface::NearestPoint(const glm::vec3& 
     if (!mesh || !IsFinite(point) || !(maxDistance >= 0.0f)) {
         return std::nullopt;
     }
-    const glm::vec3 extents(std::min(maxDistance, 1.0e6f));
     dtPolyRef ref = 0;
     glm::vec3 nearest;
-    if (dtStatusFailed(mesh->Query->findNearestPoly(&point.x, &extents.x, &mesh->Filter, &ref, &nearest.x)) ||
-        ref == 0 || glm::distance(point, nearest) > maxDistance) {
+    if (!FindNearest(*mesh->Query, mesh->Filter, mesh->BoundsMin, mesh->BoundsMax, point,
+                     glm::vec3(maxDistance), ref, nearest) ||
+        glm::distance(point, nearest) > maxDistance) {
         return std::nullopt;
     }
     return nearest;
