@@ -34,7 +34,7 @@ struct NavBuildSettings {
     float CellHeight = 0.05f;           // > 0; vertical voxel size
     float MinRegionArea = 0.0f;         // >= 0, square units; separate islands smaller than this are dropped
     float MaxEdgeLength = 12.0f;        // >= 0; longest polygon edge along a border, 0 = unlimited
-    float DetailSampleDistance = 0.75f; // < 0.9 voxels = no height sampling (flat ground needs none)
+    float DetailSampleDistance = 0.75f; // > 0; spacing of the height samples of the detail mesh
     float DetailSampleMaxError = 0.05f; // height error allowed by the detail mesh
     // How far from the surface (half extents per axis) a start or end point may lie and still be taken
     // as its nearest surface point by path queries. A point farther away is off the surface.

@@ -166,7 +166,7 @@ std::string CheckSettings(const NavBuildSettings& s) {
         {"CellHeight", s.CellHeight, false},
         {"MinRegionArea", s.MinRegionArea, true},
         {"MaxEdgeLength", s.MaxEdgeLength, true},
-        {"DetailSampleDistance", s.DetailSampleDistance, true},
+        {"DetailSampleDistance", s.DetailSampleDistance, false}, // Recast crashes on 0
         {"DetailSampleMaxError", s.DetailSampleMaxError, true},
     };
     for (const Rule& rule : rules) {
@@ -342,8 +342,9 @@ NavBuildResult RecastNavigationSurface::Build(const NavBuildInput& input) {
     if (!rcErodeWalkableArea(&context, config.walkableRadius, *compact)) {
         return stepFailed("eroding by the agent radius");
     }
-    if (!rcBuildDistanceField(&context, *compact) ||
-        !rcBuildRegions(&context, *compact, 0, config.minRegionArea, config.mergeRegionArea)) {
+    // Monotone partitioning: less than half the build time of watershed regions on a board. Its long
+    // thin polygons in wide open areas do not change the straightened paths, only the polygon count.
+    if (!rcBuildRegionsMonotone(&context, *compact, 0, config.minRegionArea, config.mergeRegionArea)) {
         return stepFailed("building regions");
     }
     ContourSetPtr contours(rcAllocContourSet());

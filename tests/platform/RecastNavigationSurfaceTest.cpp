@@ -175,6 +175,8 @@ TEST(RecastNavigationSurface, BadInputIsReportedAndKeepsThePreviousSurface) {
          "triangle 0"},
         {"zero cell size", board([](NavBuildInput& in) { in.Settings.CellSize = 0.0f; }), "CellSize"},
         {"negative radius", board([](NavBuildInput& in) { in.Settings.AgentRadius = -0.1f; }), "AgentRadius"},
+        {"no detail sampling", board([](NavBuildInput& in) { in.Settings.DetailSampleDistance = 0.0f; }),
+         "DetailSampleDistance"},
         {"vertical slope limit", board([](NavBuildInput& in) { in.Settings.MaxSlopeDegrees = 90.0f; }),
          "MaxSlopeDegrees"},
         {"grid too large", board([](NavBuildInput& in) {
