@@ -278,38 +278,59 @@ NavBuildResult RecastNavigationSurface::Build(const NavBuildInput& input) {
     const int vertexCount = static_cast<int>(soup.Vertices.size() / 3);
     const int triangleCount = static_cast<int>(soup.Triangles.size() / 3);
 
+    // Voxel counts are worked out in floating point and checked before any conversion to int: Recast
+    // keeps polygon vertices in 16 bits and span heights in 13, and a huge value would not convert.
+    float bmin[3], bmax[3];
+    rcCalcBounds(soup.Vertices.data(), vertexCount, bmin, bmax);
+    // One voxel of margin on every side: flat or upright geometry would otherwise give a grid with no
+    // columns or no layers, which Recast does not guard against.
+    for (int axis = 0; axis < 3; ++axis) {
+        const float voxel = axis == 1 ? s.CellHeight : s.CellSize;
+        bmin[axis] -= voxel;
+        bmax[axis] += voxel;
+    }
+    const float columns = std::ceil((bmax[0] - bmin[0]) / s.CellSize);
+    const float rows = std::ceil((bmax[2] - bmin[2]) / s.CellSize);
+    const float layers = std::ceil((bmax[1] - bmin[1]) / s.CellHeight);
+    // Far from the origin, the margin itself vanishes in rounding and the grid would have no columns.
+    if (!(columns >= 1.0f && rows >= 1.0f && layers >= 1.0f && columns <= MaxGridSide &&
+          rows <= MaxGridSide && columns * rows <= MaxGridColumns && layers <= MaxGridLayers)) {
+        return Failure("the geometry spans " + std::to_string(columns) + " x " + std::to_string(rows) +
+                       " x " + std::to_string(layers) + " voxels, over the limit of " +
+                       std::to_string(MaxGridSide) + " per side, " + std::to_string(MaxGridColumns) +
+                       " columns and " + std::to_string(MaxGridLayers) +
+                       " layers, and at least 1 of each; raise CellSize or CellHeight, or bring the geometry "
+                       "nearer the origin");
+    }
+    const float agentLayers = std::ceil(s.AgentHeight / s.CellHeight);
+    const float climbLayers = std::floor(s.AgentMaxClimb / s.CellHeight);
+    const float radiusVoxels = std::ceil(s.AgentRadius / s.CellSize);
+    const float edgeVoxels = s.MaxEdgeLength / s.CellSize;
+    const float regionVoxels = s.MinRegionArea / (s.CellSize * s.CellSize);
+    if (!(agentLayers <= MaxGridLayers && climbLayers <= MaxGridLayers && radiusVoxels <= MaxGridSide &&
+          edgeVoxels <= MaxGridSide && regionVoxels <= MaxGridColumns)) {
+        return Failure("AgentHeight, AgentMaxClimb, AgentRadius, MaxEdgeLength or MinRegionArea is too large "
+                       "for the voxel size (CellSize " +
+                       std::to_string(s.CellSize) + ", CellHeight " + std::to_string(s.CellHeight) + ")");
+    }
+
     rcConfig config{};
     config.cs = s.CellSize;
     config.ch = s.CellHeight;
     config.walkableSlopeAngle = s.MaxSlopeDegrees;
-    config.walkableHeight = static_cast<int>(std::ceil(s.AgentHeight / s.CellHeight));
-    config.walkableClimb = static_cast<int>(std::floor(s.AgentMaxClimb / s.CellHeight));
-    config.walkableRadius = static_cast<int>(std::ceil(s.AgentRadius / s.CellSize));
-    config.maxEdgeLen = static_cast<int>(s.MaxEdgeLength / s.CellSize);
+    config.walkableHeight = static_cast<int>(agentLayers);
+    config.walkableClimb = static_cast<int>(climbLayers);
+    config.walkableRadius = static_cast<int>(radiusVoxels);
+    config.maxEdgeLen = static_cast<int>(edgeVoxels);
     config.maxSimplificationError = 1.3f;
-    config.minRegionArea = static_cast<int>(s.MinRegionArea / (s.CellSize * s.CellSize));
+    config.minRegionArea = static_cast<int>(regionVoxels);
     config.mergeRegionArea = 400;
     config.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
     config.detailSampleDist = s.DetailSampleDistance;
     config.detailSampleMaxError = s.DetailSampleMaxError;
-    rcCalcBounds(soup.Vertices.data(), vertexCount, config.bmin, config.bmax);
-    // One voxel of margin on every side: flat or upright geometry would otherwise give a grid with no
-    // columns or no layers, which Recast does not guard against.
-    for (int axis = 0; axis < 3; ++axis) {
-        const float voxel = axis == 1 ? config.ch : config.cs;
-        config.bmin[axis] -= voxel;
-        config.bmax[axis] += voxel;
-    }
+    rcVcopy(config.bmin, bmin);
+    rcVcopy(config.bmax, bmax);
     rcCalcGridSize(config.bmin, config.bmax, config.cs, &config.width, &config.height);
-    const long long layers = static_cast<long long>(std::ceil((config.bmax[1] - config.bmin[1]) / config.ch));
-    if (config.width > MaxGridSide || config.height > MaxGridSide ||
-        static_cast<long long>(config.width) * config.height > MaxGridColumns || layers > MaxGridLayers) {
-        return Failure("the geometry spans " + std::to_string(config.width) + " x " +
-                       std::to_string(config.height) + " x " + std::to_string(layers) +
-                       " voxels, over the limit of " + std::to_string(MaxGridSide) + " per side, " +
-                       std::to_string(MaxGridColumns) + " columns and " + std::to_string(MaxGridLayers) +
-                       " layers; raise CellSize or CellHeight");
-    }
 
     BuildContext context;
     auto stepFailed = [&](const char* step) {

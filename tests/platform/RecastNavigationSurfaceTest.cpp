@@ -183,6 +183,16 @@ TEST(RecastNavigationSurface, BadInputIsReportedAndKeepsThePreviousSurface) {
              in.Boxes.push_back({{5000, 0, 0}, {1, 1, 1}});
          }),
          "raise CellSize"},
+        {"huge box", board([](NavBuildInput& in) { in.Boxes[0].Size = glm::vec3(1e30f); }), "raise CellSize"},
+        {"far from the origin",
+         [] {
+             NavBuildInput in;
+             in.Boxes.push_back({glm::vec3(1e30f), glm::vec3(0.0f)});
+             return in;
+         }(),
+         "nearer the origin"},
+        {"agent taller than the voxel grid",
+         board([](NavBuildInput& in) { in.Settings.AgentHeight = 1e12f; }), "AgentHeight"},
         {"radius closes the road", board([](NavBuildInput& in) { in.Settings.AgentRadius = 0.8f; }),
          "no walkable area"},
         {"only a wall",
