@@ -1,6 +1,7 @@
 #include "platform/Engine.h"
 
 #include "platform/MemoryStore.h"
+#include "platform/NavAgent.h"
 #include "platform/NullHaptics.h"
 #include "platform/RecordingAnalytics.h"
 
@@ -10,7 +11,9 @@ namespace {
 Engine* current = nullptr;
 } // namespace
 
-Engine* Engine::Current() { return current; }
+Engine* Engine::Current() {
+    return current;
+}
 
 Engine::Engine(EngineOptions opts, std::unique_ptr<KeyValueStore> storeBackend)
     : options(std::move(opts)), store(std::move(storeBackend)), trace(clock), random(options.Seed),
@@ -66,6 +69,11 @@ void Engine::Frame(double dt) {
     scene->RunPendingStarts();
     scene->FrameStep();
 
+    // 4. Navigation agents walk.
+    for (size_t i = 0; i < agents.size(); ++i) {
+        agents[i]->Move(float(scaled));
+    }
+
     // 5. Routines whose waits have ended. 6. Observations.
     routines.SetPhase(RoutineScheduler::Phase::Routines);
     routines.ResumeTimed();
@@ -91,6 +99,14 @@ void Engine::Frame(double dt) {
         requestedScene.reset();
         LoadScene(name);
     }
+}
+
+void Engine::RegisterAgent(NavAgent* agent) {
+    agents.push_back(agent);
+}
+
+void Engine::UnregisterAgent(NavAgent* agent) {
+    std::erase(agents, agent);
 }
 
 void Engine::RequestScene(std::string name) {

@@ -22,6 +22,8 @@
 
 namespace cellkeep::platform {
 
+class NavAgent;
+
 struct EngineOptions {
     // Asset folders, earliest first; a later folder's file replaces the same relative path before it.
     std::vector<std::string> AssetRoots;
@@ -80,6 +82,10 @@ public:
     // The last failed load's message, for hosts that report it.
     const std::string& LastLoadError() const { return lastLoadError; }
 
+    // Navigation agents, moved once per frame after the frame hooks, in registration order.
+    void RegisterAgent(NavAgent* agent);
+    void UnregisterAgent(NavAgent* agent);
+
     // Internal: the scene tells the services that an object is going, before it is freed.
     void ObjectRemoved(ObjectId id);
     // Services that follow objects (tweens, physics) subscribe here.
@@ -98,6 +104,7 @@ private:
     std::unique_ptr<HapticsService> haptics;
     std::unique_ptr<AssetDatabase> assets;
     std::unique_ptr<Scene> scene;
+    std::vector<NavAgent*> agents;
     std::optional<std::string> requestedScene;
     std::string sceneName;
     std::string lastLoadError;

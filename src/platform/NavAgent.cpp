@@ -1,0 +1,55 @@
+#include "platform/NavAgent.h"
+
+#include <glm/geometric.hpp>
+
+#include "platform/Engine.h"
+#include "platform/Math.h"
+#include "platform/NavSurface.h"
+
+namespace cellkeep::platform {
+
+CELLKEEP_DEFINE_COMPONENT(NavAgent, Component) {
+    type.Field("Speed", &NavAgent::Speed);
+    type.Field("UpdateRotation", &NavAgent::UpdateRotation);
+}
+
+void NavAgent::OnCreate() {
+    GetEngine().RegisterAgent(this);
+    registered = true;
+}
+
+void NavAgent::OnDestroyed() {
+    if (registered) {
+        GetEngine().UnregisterAgent(this);
+        registered = false;
+    }
+}
+
+bool NavAgent::SetDestination(const glm::vec3& destination) {
+    path.Warp(GetTransform().GetPosition());
+    NavSurface* surface = NavSurface::Of(GetScene());
+    if (!surface || !surface->IsBuilt()) {
+        path.Stop();
+        return false;
+    }
+    return path.SetDestination(surface->Surface(), destination);
+}
+
+void NavAgent::Stop() {
+    path.Stop();
+}
+
+void NavAgent::Move(float seconds) {
+    if (!path.HasPath() || !Object().IsShownInHierarchy()) {
+        return;
+    }
+    path.SetSpeed(Speed);
+    path.Advance(seconds);
+    GetTransform().SetPosition(path.Position());
+    const glm::vec3 direction = path.Direction();
+    if (UpdateRotation && glm::dot(direction, direction) > 1e-12f) {
+        GetTransform().SetRotation(LookRotation(direction));
+    }
+}
+
+} // namespace cellkeep::platform
