@@ -127,7 +127,9 @@ std::optional<std::string> Engine::LoadScene(const std::string& name) {
     try {
         scene->CopyScene(staging);
     } catch (const DataError& e) {
+        // A creation hook refused the scene: drop what was made rather than run half a scene.
         lastLoadError = e.what();
+        scene->Clear();
         return lastLoadError;
     }
     OnSceneLoaded.Raise(name);

@@ -1,0 +1,170 @@
+#pragma once
+// The level controller: the one component of a level scene that runs the level from load to exit.
+// One header; one source file per concern:
+//   LevelController.cpp         fields, creation, the frame step
+//   LevelController_States.cpp  the state machine, countdown, income, win and lose
+//   LevelController_Board.cpp   the board of cells, the bases, the navigation data
+//   LevelController_Waves.cpp   spawning waves and following their enemies
+//   LevelController_Shop.cpp    buying and placing towers
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "level/LevelView.h"
+#include "platform/Component.h"
+#include "platform/Event.h"
+#include "platform/ObservableInt.h"
+#include "platform/StateMachine.h"
+#include "platform/Template.h"
+#include "platform/TweenHandle.h"
+
+namespace cellkeep::platform {
+class Camera;
+class NavSurface;
+} // namespace cellkeep::platform
+
+namespace cellkeep::data {
+class LevelData;
+class LevelsManager;
+class LevelStoreManager;
+class TowersManager;
+} // namespace cellkeep::data
+
+namespace cellkeep::combat {
+class EnemyUnit;
+class GridElement;
+class Tower;
+} // namespace cellkeep::combat
+
+namespace cellkeep::level {
+
+class LevelController : public platform::Component {
+    CELLKEEP_REFLECTED(LevelController);
+
+public:
+    enum class LevelState : int32_t { Init = 0, PrePlay = 1, Play = 2, Lose = 3, Win = 4 };
+    using LevelFsm = platform::StateMachine<LevelState>;
+
+    LevelController();
+    ~LevelController() override;
+
+    void OnCreate() override;
+    void OnStart() override;
+    void OnFrame() override;
+
+    // --- Controls bound in scene data ---
+    // Starts the countdown; only from Init (a second call during the countdown or in play does nothing).
+    void StartLevel();
+    void NextLevel();
+    void RestartLevel();
+    void OpenMenu();
+    void BuyNewTower();
+    void ShowWaveButton();
+
+    LevelFsm& Fsm() { return *fsm; }
+    const std::vector<platform::Ref<combat::GridElement>>& Grids() const { return grids; }
+    data::LevelData* CurrentLevelData() const { return levelData; }
+    int32_t CurrentWaveIndex() const { return currentWaveIndex; }
+    const std::vector<platform::Ref<combat::EnemyUnit>>& UnitsOnWave() const { return currentUnitsOnWave; }
+    platform::SceneObject* PlayerBase() const;
+    platform::SceneObject* EnemyBase() const;
+
+    // --- Shop ---
+    // The placement point above a cell: its world position + up × its local scale Y × 0.7.
+    glm::vec3 MakeCreatePosition(combat::GridElement& grid) const;
+    void PlaceTower(combat::Tower& tower, combat::GridElement& grid);
+
+    std::unique_ptr<platform::ObservableInt> CurrentTowerPrice;
+    platform::Event<combat::Tower*> OnBuyTower;
+    platform::Event<combat::Tower*> OnMergeTowers;
+    platform::Event<std::vector<combat::Tower*>> OnMoveTowers;
+
+    // --- Scene data ---
+    data::LevelsManager* levelsManager = nullptr;
+    data::LevelStoreManager* levelStoreManager = nullptr;
+    int32_t baseHealth = 5;
+    int32_t baseMoney = 0;
+    int32_t addMoneyPerSecond = 1;
+    platform::Ref<LevelView> levelUIController;
+    int32_t finishMoneyPerStar = 10;
+    float loseCameraShakeDuration = 0.3f;
+    float loseCameraShakeStrength = 3.0f;
+    int32_t loseCameraShakes = 10;
+    int32_t lastTutorialLevelNumber = 0;
+    float delayTutorialTip = 3.0f;
+    platform::Ref<TutorialView> tutorialController;
+
+    platform::Ref<platform::SceneObject> gridContainer;
+    platform::TemplateRef gridTemplate;
+    platform::TemplateRef secondGridTemplate;
+    platform::TemplateRef roadTemplate;
+    float gridSize = 1.5f;
+    platform::Ref<platform::NavSurface> navigationSurface;
+    platform::TemplateRef playerBaseTemplate;
+    platform::TemplateRef enemyBaseTemplate;
+    int32_t firstTowerPrice = 10;
+
+    platform::TemplateRef createUnitParticleTemplate;
+    platform::Ref<BossWarningView> bossWarningAnimation;
+    platform::TemplateRef bossUnitTemplate;
+
+    int32_t addNextTowerPrice = 5;
+    data::TowersManager* towersManager = nullptr;
+    platform::TemplateRef placeTowerParticleTemplate;
+    glm::vec3 placeTowerParticleOffset{0.0f};
+
+private:
+    // --- States ---
+    void CreateStateMachine();
+    void OnHealthChanged(int32_t newHealth);
+    void LoseLevel();
+    void PrePlay_Enter();
+    void Play_Enter();
+    void Play_Update();
+    void Lose_Enter();
+    void Win_Enter();
+    platform::TimedRoutine PrePlayTimer();
+    platform::TimedRoutine AddMoney();
+    void ReportFinish(const char* result);
+
+    // --- Board ---
+    void CreateLevel();
+    glm::vec3 BoardPosition(int x, int y) const;
+
+    // --- Waves ---
+    platform::TimedRoutine CreateWave(int index);
+    void CreateNextWave(int newIndex);
+    void OnDeadUnit(combat::EnemyUnit* unit);
+    // Copies a one-shot burst and removes it after its main duration.
+    void PlayBurst(const platform::TemplateRef& burst, const glm::vec3& position);
+
+    std::unique_ptr<LevelFsm> fsm;
+    data::LevelData* levelData = nullptr;
+    platform::Camera* camera = nullptr;
+    glm::quat cameraRestRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    platform::TweenHandle cameraShake;
+    bool healthSeen = false;
+    int32_t levelTimeCounter = 0;
+    bool isCanBuyTower = false;
+    double lastBuyTime = 0;
+    int32_t currentWaveIndex = 0;
+    bool isWaveDone = false;
+    std::vector<platform::Ref<combat::EnemyUnit>> currentUnitsOnWave;
+    std::vector<platform::SubscriptionId> unitSubscriptions; // parallel to currentUnitsOnWave
+    platform::Ref<platform::SceneObject> playerBase;
+    platform::Ref<platform::SceneObject> enemyBase;
+    std::vector<platform::Ref<combat::GridElement>> grids;
+    int32_t towersCountBuy = 0;
+};
+
+} // namespace cellkeep::level
+
+CELLKEEP_ENUM_NAMES(cellkeep::level::LevelController::LevelState,
+                    {cellkeep::level::LevelController::LevelState::Init, "Init"},
+                    {cellkeep::level::LevelController::LevelState::PrePlay, "PrePlay"},
+                    {cellkeep::level::LevelController::LevelState::Play, "Play"},
+                    {cellkeep::level::LevelController::LevelState::Lose, "Lose"},
+                    {cellkeep::level::LevelController::LevelState::Win, "Win"});
