@@ -1,0 +1,287 @@
+#include "platform/PhysicsShapes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
+
+namespace cellkeep::platform::shapes {
+
+namespace {
+
+// Below this squared length a capsule's axis or a direction's component counts as zero.
+constexpr float DegenerateSq = 1e-12f;
+
+// Unit vector of v, or fallback when v has no usable length.
+glm::vec3 NormalOr(const glm::vec3& v, const glm::vec3& fallback) {
+    float lengthSq = glm::dot(v, v);
+    return lengthSq > DegenerateSq ? v / std::sqrt(lengthSq) : fallback;
+}
+
+// Entry distance of a ray into a sphere centered at center; false when the origin is strictly inside,
+// the sphere is behind, missed or beyond maxDistance.
+bool RaySphereEntry(const glm::vec3& center, float radius, const glm::vec3& origin,
+                    const glm::vec3& direction, float maxDistance, float& t) {
+    glm::vec3 m = origin - center;
+    float b = glm::dot(m, direction);
+    float c = glm::dot(m, m) - radius * radius;
+    if (c < 0.0f || (b > 0.0f && c > 0.0f)) {
+        return false;
+    }
+    float discriminant = b * b - c;
+    if (discriminant < 0.0f) {
+        return false;
+    }
+    t = std::max(0.0f, -b - std::sqrt(discriminant));
+    return t <= maxDistance;
+}
+
+// Slab test of a ray against an axis-aligned box centered at the origin (local frame). Returns the entry
+// distance and the entry axis; false when missed, behind, beyond maxDistance, or the origin is strictly
+// inside.
+bool RayAabbEntry(const glm::vec3& halfExtents, const glm::vec3& origin, const glm::vec3& direction,
+                  float maxDistance, float& t, int& axis, bool& inside) {
+    float tMin = -INFINITY;
+    float tMax = INFINITY;
+    axis = -1;
+    inside = std::abs(origin.x) < halfExtents.x && std::abs(origin.y) < halfExtents.y &&
+             std::abs(origin.z) < halfExtents.z;
+    for (int i = 0; i < 3; ++i) {
+        float h = halfExtents[i];
+        if (std::abs(direction[i]) < 1e-12f) {
+            if (std::abs(origin[i]) > h) {
+                return false;
+            }
+            continue;
+        }
+        float inverse = 1.0f / direction[i];
+        float t1 = (-h - origin[i]) * inverse;
+        float t2 = (h - origin[i]) * inverse;
+        if (t1 > t2) {
+            std::swap(t1, t2);
+        }
+        if (t1 > tMin) {
+            tMin = t1;
+            axis = i;
+        }
+        tMax = std::min(tMax, t2);
+        if (tMin > tMax) {
+            return false;
+        }
+    }
+    if (inside || axis < 0 || tMin < 0.0f || tMin > maxDistance) {
+        return false;
+    }
+    t = tMin;
+    return true;
+}
+
+// Entry of a ray into a capsule from outside it; the normal is left to the caller.
+bool RayCapsuleEntry(const glm::vec3& a, const glm::vec3& b, float radius, const glm::vec3& origin,
+                     const glm::vec3& direction, float maxDistance, float& t) {
+    glm::vec3 ab = b - a;
+    glm::vec3 ao = origin - a;
+    float abab = glm::dot(ab, ab);
+    glm::vec3 fromAxis = origin - ClosestPointOnSegment(origin, a, b);
+    if (glm::dot(fromAxis, fromAxis) < radius * radius) {
+        return false;
+    }
+    // The capsule is the union of the two cap spheres and the finite cylinder; from outside all three,
+    // the first entry into the union is the earliest entry into any of them.
+    bool found = false;
+    float best = maxDistance;
+    if (abab > DegenerateSq) {
+        float abd = glm::dot(ab, direction);
+        float abo = glm::dot(ab, ao);
+        float qa = abab - abd * abd;
+        float qb = abab * glm::dot(ao, direction) - abo * abd;
+        float qc = abab * glm::dot(ao, ao) - abo * abo - radius * radius * abab;
+        if (qa > DegenerateSq * abab) {
+            float discriminant = qb * qb - qa * qc;
+            if (discriminant >= 0.0f) {
+                float tc = (-qb - std::sqrt(discriminant)) / qa;
+                float y = abo + tc * abd;
+                if (tc >= 0.0f && tc <= best && y >= 0.0f && y <= abab) {
+                    best = tc;
+                    found = true;
+                }
+            }
+        }
+    }
+    float ts = 0.0f;
+    if (RaySphereEntry(a, radius, origin, direction, best, ts)) {
+        best = ts;
+        found = true;
+    }
+    if (abab > DegenerateSq && RaySphereEntry(b, radius, origin, direction, best, ts)) {
+        best = ts;
+        found = true;
+    }
+    if (found) {
+        t = best;
+    }
+    return found;
+}
+
+// Ray against the box rounded by radius (the Minkowski sum with a sphere), in the box's local frame.
+bool RayRoundedBox(const glm::vec3& h, float radius, const glm::vec3& origin, const glm::vec3& direction,
+                   float maxDistance, ShapeHit& hit) {
+    float t = 0.0f;
+    int axis = -1;
+    bool inside = false;
+    bool entered = RayAabbEntry(h + glm::vec3(radius), origin, direction, maxDistance, t, axis, inside);
+    if (!entered && (!inside || radius <= 0.0f)) {
+        return false;
+    }
+    if (entered) {
+        glm::vec3 p = origin + direction * t;
+        int outside = 0;
+        for (int i = 0; i < 3; ++i) {
+            outside += std::abs(p[i]) > h[i] ? 1 : 0;
+        }
+        if (outside <= 1 || radius <= 0.0f) {
+            hit.Distance = t;
+            hit.Normal = glm::vec3(0.0f);
+            hit.Normal[axis] = p[axis] > 0.0f ? 1.0f : -1.0f;
+            return true;
+        }
+    }
+    // The entry (or the start) lies in an edge or corner region: the rounded surface there is made of
+    // the capsules around the box's twelve edges.
+    bool found = false;
+    float best = maxDistance;
+    glm::vec3 bestA{0.0f}, bestB{0.0f};
+    for (int k = 0; k < 3; ++k) {
+        int i = (k + 1) % 3;
+        int j = (k + 2) % 3;
+        for (int corner = 0; corner < 4; ++corner) {
+            glm::vec3 a{0.0f};
+            a[i] = (corner & 1) ? h[i] : -h[i];
+            a[j] = (corner & 2) ? h[j] : -h[j];
+            a[k] = -h[k];
+            glm::vec3 b = a;
+            b[k] = h[k];
+            float tc = 0.0f;
+            if (RayCapsuleEntry(a, b, radius, origin, direction, best, tc)) {
+                best = tc;
+                bestA = a;
+                bestB = b;
+                found = true;
+            }
+        }
+    }
+    if (!found) {
+        return false;
+    }
+    glm::vec3 p = origin + direction * best;
+    hit.Distance = best;
+    hit.Normal = NormalOr(p - ClosestPointOnSegment(p, bestA, bestB), -direction);
+    return true;
+}
+
+} // namespace
+
+// --- Closest points and overlaps ---
+
+glm::vec3 ClosestPointOnSegment(const glm::vec3& point, const glm::vec3& a, const glm::vec3& b) {
+    glm::vec3 ab = b - a;
+    float abab = glm::dot(ab, ab);
+    if (abab <= DegenerateSq) {
+        return a;
+    }
+    float s = std::clamp(glm::dot(point - a, ab) / abab, 0.0f, 1.0f);
+    return a + ab * s;
+}
+
+glm::vec3 ClosestPointInBox(const Box& box, const glm::vec3& point) {
+    glm::vec3 local = glm::transpose(box.Axes) * (point - box.Center);
+    local = glm::clamp(local, -box.HalfExtents, box.HalfExtents);
+    return box.Center + box.Axes * local;
+}
+
+bool SphereOverlaps(const Sphere& shape, const glm::vec3& center, float radius) {
+    glm::vec3 d = center - shape.Center;
+    float reach = shape.Radius + radius;
+    return glm::dot(d, d) <= reach * reach;
+}
+
+bool SphereOverlaps(const Capsule& shape, const glm::vec3& center, float radius) {
+    glm::vec3 d = center - ClosestPointOnSegment(center, shape.A, shape.B);
+    float reach = shape.Radius + radius;
+    return glm::dot(d, d) <= reach * reach;
+}
+
+bool SphereOverlaps(const Box& shape, const glm::vec3& center, float radius) {
+    glm::vec3 d = center - ClosestPointInBox(shape, center);
+    return glm::dot(d, d) <= radius * radius;
+}
+
+// --- Rays ---
+
+bool Raycast(const Sphere& shape, const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+             ShapeHit& hit) {
+    float t = 0.0f;
+    if (!RaySphereEntry(shape.Center, shape.Radius, origin, direction, maxDistance, t)) {
+        return false;
+    }
+    hit.Distance = t;
+    hit.Normal = NormalOr(origin + direction * t - shape.Center, -direction);
+    return true;
+}
+
+bool Raycast(const Capsule& shape, const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+             ShapeHit& hit) {
+    float t = 0.0f;
+    if (!RayCapsuleEntry(shape.A, shape.B, shape.Radius, origin, direction, maxDistance, t)) {
+        return false;
+    }
+    glm::vec3 p = origin + direction * t;
+    hit.Distance = t;
+    hit.Normal = NormalOr(p - ClosestPointOnSegment(p, shape.A, shape.B), -direction);
+    return true;
+}
+
+bool Raycast(const Box& shape, const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+             ShapeHit& hit) {
+    glm::mat3 toLocal = glm::transpose(shape.Axes);
+    ShapeHit local;
+    if (!RayRoundedBox(shape.HalfExtents, 0.0f, toLocal * (origin - shape.Center), toLocal * direction,
+                       maxDistance, local)) {
+        return false;
+    }
+    hit.Distance = local.Distance;
+    hit.Normal = shape.Axes * local.Normal;
+    return true;
+}
+
+// --- Sphere sweeps ---
+
+bool SphereSweep(const Sphere& shape, const glm::vec3& origin, float radius, const glm::vec3& direction,
+                 float maxDistance, ShapeHit& hit) {
+    return Raycast(Sphere{shape.Center, shape.Radius + radius}, origin, direction, maxDistance, hit);
+}
+
+bool SphereSweep(const Capsule& shape, const glm::vec3& origin, float radius, const glm::vec3& direction,
+                 float maxDistance, ShapeHit& hit) {
+    return Raycast(Capsule{shape.A, shape.B, shape.Radius + radius}, origin, direction, maxDistance, hit);
+}
+
+bool SphereSweep(const Box& shape, const glm::vec3& origin, float radius, const glm::vec3& direction,
+                 float maxDistance, ShapeHit& hit) {
+    glm::mat3 toLocal = glm::transpose(shape.Axes);
+    glm::vec3 localOrigin = toLocal * (origin - shape.Center);
+    glm::vec3 outside = localOrigin - glm::clamp(localOrigin, -shape.HalfExtents, shape.HalfExtents);
+    if (glm::dot(outside, outside) < radius * radius) {
+        return false;
+    }
+    ShapeHit local;
+    if (!RayRoundedBox(shape.HalfExtents, radius, localOrigin, toLocal * direction, maxDistance, local)) {
+        return false;
+    }
+    hit.Distance = local.Distance;
+    hit.Normal = shape.Axes * local.Normal;
+    return true;
+}
+
+} // namespace cellkeep::platform::shapes

@@ -1,0 +1,65 @@
+#pragma once
+#include <glm/mat3x3.hpp>
+#include <glm/vec3.hpp>
+
+// Exact analytic tests between rays, swept spheres and the three collider shapes, in world units.
+// Every ray direction here must be unit length; distances are along it. "Touching" counts as
+// overlapping everywhere (distance <= radius).
+namespace cellkeep::platform::shapes {
+
+struct Sphere {
+    glm::vec3 Center{0.0f};
+    float Radius = 0.0f;
+};
+
+// The set of points within Radius of the segment A..B (A == B gives a sphere).
+struct Capsule {
+    glm::vec3 A{0.0f};
+    glm::vec3 B{0.0f};
+    float Radius = 0.0f;
+};
+
+// An oriented box: Axes' columns are its unit local X, Y, Z axes in world space.
+struct Box {
+    glm::vec3 Center{0.0f};
+    glm::mat3 Axes{1.0f};
+    glm::vec3 HalfExtents{0.0f};
+};
+
+// Where a ray or sweep first touches a shape: Distance along the direction and the unit outward
+// normal of the shape there.
+struct ShapeHit {
+    float Distance = 0.0f;
+    glm::vec3 Normal{0.0f};
+};
+
+// --- Closest points and overlaps ---
+glm::vec3 ClosestPointOnSegment(const glm::vec3& point, const glm::vec3& a, const glm::vec3& b);
+glm::vec3 ClosestPointInBox(const Box& box, const glm::vec3& point);
+bool SphereOverlaps(const Sphere& shape, const glm::vec3& center, float radius);
+bool SphereOverlaps(const Capsule& shape, const glm::vec3& center, float radius);
+bool SphereOverlaps(const Box& shape, const glm::vec3& center, float radius);
+
+// --- Rays ---
+// The first entry of the ray origin + t * direction, 0 <= t <= maxDistance, into the shape. A ray whose
+// origin lies strictly inside the shape does not hit it (false); a ray starting on its surface and
+// heading in hits at distance 0.
+bool Raycast(const Sphere& shape, const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+             ShapeHit& hit);
+bool Raycast(const Capsule& shape, const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+             ShapeHit& hit);
+bool Raycast(const Box& shape, const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+             ShapeHit& hit);
+
+// --- Sphere sweeps ---
+// The first contact of a sphere of the given radius moving from origin along direction by at most
+// maxDistance. A sphere that already overlaps the shape at origin is not reported here (false): callers
+// test SphereOverlaps first. The normal is the shape's at the contact.
+bool SphereSweep(const Sphere& shape, const glm::vec3& origin, float radius, const glm::vec3& direction,
+                 float maxDistance, ShapeHit& hit);
+bool SphereSweep(const Capsule& shape, const glm::vec3& origin, float radius, const glm::vec3& direction,
+                 float maxDistance, ShapeHit& hit);
+bool SphereSweep(const Box& shape, const glm::vec3& origin, float radius, const glm::vec3& direction,
+                 float maxDistance, ShapeHit& hit);
+
+} // namespace cellkeep::platform::shapes

@@ -1,0 +1,555 @@
+#include "platform/PhysicsWorld.h"
+
+// Sections: construction and validation; colliders; broadphase grid; queries.
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace cellkeep::platform {
+
+namespace {
+
+// A collider whose bounds cover more grid cells than this is tested by every query instead of being
+// stored in each cell (a ground plane, say).
+constexpr int LargeColliderCells = 64;
+// The broadphase walks at most this far along a query; an infinite query still tests every collider
+// nearer than that.
+constexpr float MaxBroadphaseLength = 1e6f;
+
+bool IsFinite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+void Require(bool condition, const char* what, const std::string& detail) {
+    if (!condition) {
+        throw std::invalid_argument(std::string("PhysicsWorld::") + what + ": " + detail);
+    }
+}
+
+void ValidateShape(const ColliderShape& shape, const char* where) {
+    auto size = [&](float value, const char* field) {
+        Require(std::isfinite(value) && value >= 0.0f, where,
+                std::string(field) + " must be finite and >= 0, got " + std::to_string(value));
+    };
+    auto offset = [&](const glm::vec3& value) {
+        Require(IsFinite(value), where, "shape center offset must be finite");
+    };
+    if (const auto* sphere = std::get_if<SphereShape>(&shape)) {
+        offset(sphere->Center);
+        size(sphere->Radius, "sphere radius");
+    } else if (const auto* capsule = std::get_if<CapsuleShape>(&shape)) {
+        offset(capsule->Center);
+        size(capsule->Radius, "capsule radius");
+        size(capsule->Height, "capsule height");
+        Require(capsule->Axis == CapsuleAxis::X || capsule->Axis == CapsuleAxis::Y ||
+                    capsule->Axis == CapsuleAxis::Z,
+                where, "capsule axis must be X, Y or Z");
+    } else if (const auto* box = std::get_if<BoxShape>(&shape)) {
+        offset(box->Center);
+        size(box->HalfExtents.x, "box half extent x");
+        size(box->HalfExtents.y, "box half extent y");
+        size(box->HalfExtents.z, "box half extent z");
+    }
+}
+
+void ValidateLayer(int layer, const char* where) {
+    Require(layer >= 0 && layer < LayerCount, where,
+            "layer " + std::to_string(layer) + " is outside 0.." + std::to_string(LayerCount - 1));
+}
+
+bool BoundsOverlap(const glm::vec3& minA, const glm::vec3& maxA, const glm::vec3& minB,
+                   const glm::vec3& maxB) {
+    return minA.x <= maxB.x && minB.x <= maxA.x && minA.y <= maxB.y && minB.y <= maxA.y && minA.z <= maxB.z &&
+           minB.z <= maxA.z;
+}
+
+// Unit direction of v, or zero when v has no usable length.
+glm::vec3 UnitOrZero(const glm::vec3& v) {
+    float length = glm::length(v);
+    return std::isfinite(length) && length > 1e-12f ? v / length : glm::vec3(0.0f);
+}
+
+float ClampDistance(float maxDistance) {
+    return maxDistance > 0.0f ? maxDistance : 0.0f; // NaN and negatives give 0
+}
+
+} // namespace
+
+// --- Construction and validation ---
+
+PhysicsWorld::PhysicsWorld(const PhysicsGridSettings& settings) : grid(settings) {
+    Require(std::isfinite(grid.CellSize) && grid.CellSize > 0.0f, "PhysicsWorld",
+            "grid cell size must be finite and > 0, got " + std::to_string(grid.CellSize));
+    Require(std::isfinite(grid.Min.x) && std::isfinite(grid.Min.y) && std::isfinite(grid.Max.x) &&
+                std::isfinite(grid.Max.y) && grid.Max.x > grid.Min.x && grid.Max.y > grid.Min.y,
+            "PhysicsWorld", "grid rectangle must be finite with Max > Min on X and Z");
+    float cellsAlongX = std::ceil((grid.Max.x - grid.Min.x) / grid.CellSize);
+    float cellsAlongZ = std::ceil((grid.Max.y - grid.Min.y) / grid.CellSize);
+    Require(cellsAlongX * cellsAlongZ <= 1 << 22, "PhysicsWorld",
+            "grid of " + std::to_string(cellsAlongX) + " x " + std::to_string(cellsAlongZ) +
+                " cells is too large; raise the cell size");
+    cellsX = std::max(1, static_cast<int>(cellsAlongX));
+    cellsZ = std::max(1, static_cast<int>(cellsAlongZ));
+    inverseCellSize = 1.0f / grid.CellSize;
+    cellStart.assign(static_cast<size_t>(cellsX) * cellsZ + 1, 0);
+}
+
+// --- Colliders ---
+
+PhysicsWorld::Collider* PhysicsWorld::Find(ColliderHandle handle) {
+    if (handle.Index >= colliders.size()) {
+        return nullptr;
+    }
+    Collider& collider = colliders[handle.Index];
+    return collider.Alive && collider.Generation == handle.Generation ? &collider : nullptr;
+}
+
+const PhysicsWorld::Collider* PhysicsWorld::Find(ColliderHandle handle) const {
+    return const_cast<PhysicsWorld*>(this)->Find(handle);
+}
+
+ColliderHandle PhysicsWorld::Add(const ColliderDesc& desc) {
+    ValidateShape(desc.Shape, "Add");
+    ValidateLayer(desc.Layer, "Add");
+    uint32_t index;
+    if (!freeSlots.empty()) {
+        index = freeSlots.back();
+        freeSlots.pop_back();
+    } else {
+        index = static_cast<uint32_t>(colliders.size());
+        colliders.emplace_back();
+        worldShapes.emplace_back();
+        cellRanges.emplace_back();
+    }
+    Collider& collider = colliders[index];
+    uint32_t generation = collider.Generation;
+    collider = Collider{};
+    collider.Generation = generation;
+    collider.Local = desc.Shape;
+    collider.Sequence = nextSequence++;
+    collider.UserId = desc.UserId;
+    collider.Layer = desc.Layer;
+    collider.IsTrigger = desc.IsTrigger;
+    collider.Alive = true;
+    ++aliveCount;
+    UpdateWorldShape(index);
+    RefreshFilter(index);
+    return ColliderHandle{index, generation};
+}
+
+bool PhysicsWorld::Remove(ColliderHandle handle) {
+    Collider* collider = Find(handle);
+    if (!collider) {
+        return false;
+    }
+    collider->Alive = false;
+    collider->Generation = collider->Generation == UINT32_MAX ? 1 : collider->Generation + 1;
+    RefreshFilter(handle.Index);
+    freeSlots.push_back(handle.Index);
+    --aliveCount;
+    gridDirty = true;
+    return true;
+}
+
+bool PhysicsWorld::IsAlive(ColliderHandle handle) const {
+    return Find(handle) != nullptr;
+}
+
+bool PhysicsWorld::SetPose(ColliderHandle handle, const glm::vec3& position, const glm::quat& rotation,
+                           const glm::vec3& scale) {
+    Collider* collider = Find(handle);
+    if (!collider || !IsFinite(position) || !IsFinite(scale) ||
+        !(std::isfinite(rotation.x) && std::isfinite(rotation.y) && std::isfinite(rotation.z) &&
+          std::isfinite(rotation.w))) {
+        return false;
+    }
+    collider->Position = position;
+    float lengthSq = glm::dot(rotation, rotation);
+    collider->Rotation =
+        lengthSq > 1e-12f ? rotation / std::sqrt(lengthSq) : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    collider->Scale = scale;
+    UpdateWorldShape(handle.Index);
+    return true;
+}
+
+bool PhysicsWorld::SetShape(ColliderHandle handle, const ColliderShape& shape) {
+    ValidateShape(shape, "SetShape");
+    Collider* collider = Find(handle);
+    if (!collider) {
+        return false;
+    }
+    collider->Local = shape;
+    UpdateWorldShape(handle.Index);
+    return true;
+}
+
+bool PhysicsWorld::SetEnabled(ColliderHandle handle, bool enabled) {
+    Collider* collider = Find(handle);
+    if (!collider) {
+        return false;
+    }
+    if (collider->Enabled != enabled) {
+        collider->Enabled = enabled;
+        RefreshFilter(handle.Index);
+        gridDirty = true;
+    }
+    return true;
+}
+
+bool PhysicsWorld::SetLayer(ColliderHandle handle, int layer) {
+    ValidateLayer(layer, "SetLayer");
+    Collider* collider = Find(handle);
+    if (!collider) {
+        return false;
+    }
+    collider->Layer = layer;
+    RefreshFilter(handle.Index);
+    return true;
+}
+
+ObjectId PhysicsWorld::GetUserId(ColliderHandle handle) const {
+    const Collider* collider = Find(handle);
+    return collider ? collider->UserId : 0;
+}
+
+int PhysicsWorld::GetLayer(ColliderHandle handle) const {
+    const Collider* collider = Find(handle);
+    return collider ? collider->Layer : -1;
+}
+
+void PhysicsWorld::RefreshFilter(uint32_t index) {
+    const Collider& collider = colliders[index];
+    WorldShape& world = worldShapes[index];
+    world.Filter = collider.Alive && collider.Enabled ? LayerMask{1} << collider.Layer : 0;
+    world.IsTrigger = collider.IsTrigger;
+}
+
+void PhysicsWorld::UpdateWorldShape(uint32_t index) {
+    const Collider& collider = colliders[index];
+    WorldShape& world = worldShapes[index];
+    glm::mat3 axes = glm::mat3_cast(collider.Rotation);
+    glm::vec3 absScale = glm::abs(collider.Scale);
+    auto toWorld = [&](const glm::vec3& offset) {
+        return collider.Position + axes * (offset * collider.Scale);
+    };
+    if (const auto* sphere = std::get_if<SphereShape>(&collider.Local)) {
+        world.ShapeKind = Kind::Sphere;
+        world.AsSphere.Center = toWorld(sphere->Center);
+        world.AsSphere.Radius = sphere->Radius * std::max({absScale.x, absScale.y, absScale.z});
+        world.BoundsMin = world.AsSphere.Center - glm::vec3(world.AsSphere.Radius);
+        world.BoundsMax = world.AsSphere.Center + glm::vec3(world.AsSphere.Radius);
+    } else if (const auto* capsule = std::get_if<CapsuleShape>(&collider.Local)) {
+        int axis = static_cast<int>(capsule->Axis);
+        float radius = capsule->Radius * std::max(absScale[(axis + 1) % 3], absScale[(axis + 2) % 3]);
+        float halfSegment = std::max(0.0f, 0.5f * capsule->Height * absScale[axis] - radius);
+        glm::vec3 center = toWorld(capsule->Center);
+        world.ShapeKind = Kind::Capsule;
+        world.AsCapsule.A = center - axes[axis] * halfSegment;
+        world.AsCapsule.B = center + axes[axis] * halfSegment;
+        world.AsCapsule.Radius = radius;
+        world.BoundsMin = glm::min(world.AsCapsule.A, world.AsCapsule.B) - glm::vec3(radius);
+        world.BoundsMax = glm::max(world.AsCapsule.A, world.AsCapsule.B) + glm::vec3(radius);
+    } else if (const auto* box = std::get_if<BoxShape>(&collider.Local)) {
+        world.ShapeKind = Kind::Box;
+        world.AsBox.Center = toWorld(box->Center);
+        world.AsBox.Axes = axes;
+        world.AsBox.HalfExtents = box->HalfExtents * absScale;
+        glm::vec3 reach = glm::abs(axes[0]) * world.AsBox.HalfExtents.x +
+                          glm::abs(axes[1]) * world.AsBox.HalfExtents.y +
+                          glm::abs(axes[2]) * world.AsBox.HalfExtents.z;
+        world.BoundsMin = world.AsBox.Center - reach;
+        world.BoundsMax = world.AsBox.Center + reach;
+    }
+    gridDirty = true;
+}
+
+// --- Broadphase grid ---
+
+int PhysicsWorld::CellX(float x) const {
+    float cell = (x - grid.Min.x) * inverseCellSize;
+    if (!(cell >= 0.0f)) {
+        return 0;
+    }
+    return cell >= static_cast<float>(cellsX) ? cellsX - 1 : static_cast<int>(cell);
+}
+
+int PhysicsWorld::CellZ(float z) const {
+    float cell = (z - grid.Min.y) * inverseCellSize;
+    if (!(cell >= 0.0f)) {
+        return 0;
+    }
+    return cell >= static_cast<float>(cellsZ) ? cellsZ - 1 : static_cast<int>(cell);
+}
+
+void PhysicsWorld::RebuildGrid() {
+    std::fill(cellStart.begin(), cellStart.end(), 0u);
+    largeItems.clear();
+    size_t total = 0;
+    for (uint32_t i = 0; i < colliders.size(); ++i) {
+        glm::ivec4& range = cellRanges[i];
+        if (!(colliders[i].Alive && colliders[i].Enabled)) {
+            range = glm::ivec4(1, 0, 0, 0);
+            continue;
+        }
+        const WorldShape& world = worldShapes[i];
+        range = glm::ivec4(CellX(world.BoundsMin.x), CellZ(world.BoundsMin.z), CellX(world.BoundsMax.x),
+                           CellZ(world.BoundsMax.z));
+        int count = (range.z - range.x + 1) * (range.w - range.y + 1);
+        if (count > LargeColliderCells) {
+            largeItems.push_back(i);
+            range = glm::ivec4(1, 0, 0, 0);
+            continue;
+        }
+        for (int z = range.y; z <= range.w; ++z) {
+            for (int x = range.x; x <= range.z; ++x) {
+                ++cellStart[static_cast<size_t>(z) * cellsX + x + 1];
+            }
+        }
+        total += count;
+    }
+    for (size_t c = 1; c < cellStart.size(); ++c) {
+        cellStart[c] += cellStart[c - 1];
+    }
+    cellItems.resize(total);
+    // cellStart[c] serves as cell c's write cursor and ends at the start of cell c + 1; shifting the
+    // array by one afterwards restores the starts.
+    for (uint32_t i = 0; i < colliders.size(); ++i) {
+        const glm::ivec4& range = cellRanges[i];
+        for (int z = range.y; z <= range.w && range.x <= range.z; ++z) {
+            for (int x = range.x; x <= range.z; ++x) {
+                size_t cell = static_cast<size_t>(z) * cellsX + x;
+                cellItems[cellStart[cell]++] = i;
+            }
+        }
+    }
+    for (size_t c = cellStart.size() - 1; c > 0; --c) {
+        cellStart[c] = cellStart[c - 1];
+    }
+    cellStart[0] = 0;
+    gridDirty = false;
+}
+
+template <class Visit>
+void PhysicsWorld::VisitCandidates(const glm::vec3& origin, const glm::vec3& direction, float length,
+                                   float radius, LayerMask mask, Visit&& visit) {
+    if (gridDirty) {
+        RebuildGrid();
+    }
+    if (++queryStamp == 0) {
+        for (WorldShape& world : worldShapes) {
+            world.QueryStamp = 0;
+        }
+        queryStamp = 1;
+    }
+    auto consider = [&](uint32_t index) {
+        WorldShape& world = worldShapes[index];
+        if (world.QueryStamp == queryStamp) {
+            return;
+        }
+        world.QueryStamp = queryStamp;
+        if ((world.Filter & mask) == 0 || (world.IsTrigger && !QueriesHitTriggers)) {
+            return;
+        }
+        visit(index);
+    };
+    for (uint32_t index : largeItems) {
+        consider(index);
+    }
+    float x0 = origin.x;
+    float z0 = origin.z;
+    float dx = direction.x * length;
+    float dz = direction.z * length;
+    int row0 = CellZ(std::min(z0, z0 + dz) - radius);
+    int row1 = CellZ(std::max(z0, z0 + dz) + radius);
+    for (int row = row0; row <= row1; ++row) {
+        // Border rows reach to infinity, as colliders beyond the grid are clamped into them.
+        float zLo = row == 0 ? -INFINITY : grid.Min.y + grid.CellSize * static_cast<float>(row);
+        float zHi = row == cellsZ - 1 ? INFINITY : grid.Min.y + grid.CellSize * static_cast<float>(row + 1);
+        float sLo = 0.0f;
+        float sHi = 1.0f;
+        if (std::abs(dz) > 1e-12f) {
+            float a = (zLo - radius - z0) / dz;
+            float b = (zHi + radius - z0) / dz;
+            sLo = std::max(0.0f, std::min(a, b));
+            sHi = std::min(1.0f, std::max(a, b));
+            if (sLo > sHi) {
+                continue;
+            }
+        }
+        float xa = x0 + dx * sLo;
+        float xb = x0 + dx * sHi;
+        int col0 = CellX(std::min(xa, xb) - radius);
+        int col1 = CellX(std::max(xa, xb) + radius);
+        const uint32_t* rowStart = cellStart.data() + static_cast<size_t>(row) * cellsX;
+        for (uint32_t item = rowStart[col0]; item < rowStart[col1 + 1]; ++item) {
+            consider(cellItems[item]);
+        }
+    }
+}
+
+// --- Queries ---
+
+int PhysicsWorld::WriteSorted(std::span<PhysicsHit> buffer) {
+    auto nearer = [](const Candidate& a, const Candidate& b) {
+        return a.Distance < b.Distance || (a.Distance == b.Distance && a.Sequence < b.Sequence);
+    };
+    size_t count = std::min(scratch.size(), buffer.size());
+    if (count < scratch.size()) {
+        std::partial_sort(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(count),
+                          scratch.end(), nearer);
+    } else {
+        std::sort(scratch.begin(), scratch.end(), nearer);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const Candidate& candidate = scratch[i];
+        const Collider& collider = colliders[candidate.Index];
+        buffer[i] = PhysicsHit{ColliderHandle{candidate.Index, collider.Generation}, collider.UserId,
+                               candidate.Point, candidate.Normal, candidate.Distance};
+    }
+    return static_cast<int>(count);
+}
+
+int PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction,
+                             float maxDistance, std::span<SweepHit> buffer, LayerMask mask) {
+    if (!IsFinite(origin) || !std::isfinite(radius) || buffer.empty()) {
+        return 0;
+    }
+    radius = std::max(0.0f, radius);
+    glm::vec3 unit = UnitOrZero(direction);
+    bool moves = unit != glm::vec3(0.0f);
+    float distance = moves ? ClampDistance(maxDistance) : 0.0f;
+    float broadLength = std::min(distance, MaxBroadphaseLength);
+    glm::vec3 end = origin + unit * broadLength;
+    glm::vec3 sweepMin = glm::min(origin, end) - glm::vec3(radius);
+    glm::vec3 sweepMax = glm::max(origin, end) + glm::vec3(radius);
+    scratch.clear();
+    VisitCandidates(origin, unit, broadLength, radius, mask, [&](uint32_t index) {
+        const WorldShape& world = worldShapes[index];
+        if (!BoundsOverlap(world.BoundsMin, world.BoundsMax, sweepMin, sweepMax)) {
+            return;
+        }
+        bool overlaps = false;
+        bool swept = false;
+        shapes::ShapeHit hit;
+        switch (world.ShapeKind) {
+        case Kind::Sphere:
+            overlaps = shapes::SphereOverlaps(world.AsSphere, origin, radius);
+            swept = !overlaps && moves &&
+                    shapes::SphereSweep(world.AsSphere, origin, radius, unit, distance, hit);
+            break;
+        case Kind::Capsule:
+            overlaps = shapes::SphereOverlaps(world.AsCapsule, origin, radius);
+            swept = !overlaps && moves &&
+                    shapes::SphereSweep(world.AsCapsule, origin, radius, unit, distance, hit);
+            break;
+        case Kind::Box:
+            overlaps = shapes::SphereOverlaps(world.AsBox, origin, radius);
+            swept =
+                !overlaps && moves && shapes::SphereSweep(world.AsBox, origin, radius, unit, distance, hit);
+            break;
+        }
+        if (overlaps) {
+            scratch.push_back(Candidate{0.0f, colliders[index].Sequence, index, origin, -unit});
+        } else if (swept) {
+            glm::vec3 center = origin + unit * hit.Distance;
+            scratch.push_back(Candidate{hit.Distance, colliders[index].Sequence, index,
+                                        center - hit.Normal * radius, hit.Normal});
+        }
+    });
+    return WriteSorted(buffer);
+}
+
+int PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                             std::span<RayHit> buffer, LayerMask mask) {
+    glm::vec3 unit = UnitOrZero(direction);
+    if (!IsFinite(origin) || unit == glm::vec3(0.0f) || buffer.empty()) {
+        return 0;
+    }
+    float distance = ClampDistance(maxDistance);
+    float broadLength = std::min(distance, MaxBroadphaseLength);
+    glm::vec3 end = origin + unit * broadLength;
+    glm::vec3 rayMin = glm::min(origin, end);
+    glm::vec3 rayMax = glm::max(origin, end);
+    scratch.clear();
+    VisitCandidates(origin, unit, broadLength, 0.0f, mask, [&](uint32_t index) {
+        const WorldShape& world = worldShapes[index];
+        if (!BoundsOverlap(world.BoundsMin, world.BoundsMax, rayMin, rayMax)) {
+            return;
+        }
+        shapes::ShapeHit hit;
+        bool found = false;
+        switch (world.ShapeKind) {
+        case Kind::Sphere:
+            found = shapes::Raycast(world.AsSphere, origin, unit, distance, hit);
+            break;
+        case Kind::Capsule:
+            found = shapes::Raycast(world.AsCapsule, origin, unit, distance, hit);
+            break;
+        case Kind::Box:
+            found = shapes::Raycast(world.AsBox, origin, unit, distance, hit);
+            break;
+        }
+        if (found) {
+            scratch.push_back(Candidate{hit.Distance, colliders[index].Sequence, index,
+                                        origin + unit * hit.Distance, hit.Normal});
+        }
+    });
+    return WriteSorted(buffer);
+}
+
+bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                           RayHit& hit, LayerMask mask) {
+    RayHit nearest;
+    if (RaycastAll(origin, direction, maxDistance, std::span<RayHit>(&nearest, 1), mask) == 0) {
+        return false;
+    }
+    hit = nearest;
+    return true;
+}
+
+std::vector<ColliderHandle> PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius,
+                                                        LayerMask mask) {
+    std::vector<ColliderHandle> result;
+    if (!IsFinite(center) || !std::isfinite(radius)) {
+        return result;
+    }
+    radius = std::max(0.0f, radius);
+    glm::vec3 queryMin = center - glm::vec3(radius);
+    glm::vec3 queryMax = center + glm::vec3(radius);
+    scratch.clear();
+    VisitCandidates(center, glm::vec3(0.0f), 0.0f, radius, mask, [&](uint32_t index) {
+        const WorldShape& world = worldShapes[index];
+        if (!BoundsOverlap(world.BoundsMin, world.BoundsMax, queryMin, queryMax)) {
+            return;
+        }
+        bool overlaps = false;
+        switch (world.ShapeKind) {
+        case Kind::Sphere:
+            overlaps = shapes::SphereOverlaps(world.AsSphere, center, radius);
+            break;
+        case Kind::Capsule:
+            overlaps = shapes::SphereOverlaps(world.AsCapsule, center, radius);
+            break;
+        case Kind::Box:
+            overlaps = shapes::SphereOverlaps(world.AsBox, center, radius);
+            break;
+        }
+        if (overlaps) {
+            scratch.push_back(Candidate{0.0f, colliders[index].Sequence, index, center, glm::vec3(0.0f)});
+        }
+    });
+    std::sort(scratch.begin(), scratch.end(),
+              [](const Candidate& a, const Candidate& b) { return a.Sequence < b.Sequence; });
+    result.reserve(scratch.size());
+    for (const Candidate& candidate : scratch) {
+        result.push_back(ColliderHandle{candidate.Index, colliders[candidate.Index].Generation});
+    }
+    return result;
+}
+
+} // namespace cellkeep::platform

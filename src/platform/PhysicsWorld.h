@@ -1,0 +1,209 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "platform/PhysicsLayers.h"
+#include "platform/PhysicsShapes.h"
+#include "platform/TweenTargets.h"
+
+namespace cellkeep::platform {
+
+// A collider of a PhysicsWorld: index + generation. The default value and a handle whose collider was
+// removed read as none (IsAlive false).
+struct ColliderHandle {
+    uint32_t Index = 0;
+    uint32_t Generation = 0;
+    friend bool operator==(const ColliderHandle&, const ColliderHandle&) = default;
+};
+
+// Shapes in the collider's local frame, before its pose's scale, rotation and position apply.
+struct SphereShape {
+    glm::vec3 Center{0.0f};
+    float Radius = 0.5f;
+};
+
+enum class CapsuleAxis : uint8_t { X, Y, Z };
+
+// Height is the total length including both caps; a height below 2 * Radius gives a sphere.
+struct CapsuleShape {
+    glm::vec3 Center{0.0f};
+    float Radius = 0.5f;
+    float Height = 2.0f;
+    CapsuleAxis Axis = CapsuleAxis::Y;
+};
+
+struct BoxShape {
+    glm::vec3 Center{0.0f};
+    glm::vec3 HalfExtents{0.5f};
+};
+
+using ColliderShape = std::variant<SphereShape, CapsuleShape, BoxShape>;
+
+struct ColliderDesc {
+    ColliderShape Shape = SphereShape{};
+    int Layer = 0;          // 0..31
+    bool IsTrigger = false; // seen by queries only while the world's QueriesHitTriggers is true
+    ObjectId UserId = 0;    // the owning scene object, handed back with every hit
+};
+
+// One result of a ray or sphere query. Point and Normal are in world space, Normal is the collider's
+// outward unit normal at Point; Distance is along the query's direction (0 for a start overlap).
+struct PhysicsHit {
+    ColliderHandle Collider;
+    ObjectId UserId = 0;
+    glm::vec3 Point{0.0f};
+    glm::vec3 Normal{0.0f};
+    float Distance = 0.0f;
+};
+using RayHit = PhysicsHit;
+using SweepHit = PhysicsHit;
+
+// The ground-plane grid of the broadphase. Colliders and queries beyond its rectangle still work (they
+// fall into its border cells), only slower.
+struct PhysicsGridSettings {
+    glm::vec2 Min{-48.0f, -48.0f}; // world X, Z of the grid's lower corner
+    glm::vec2 Max{48.0f, 48.0f};
+    float CellSize = 2.0f; // world units per square cell
+};
+
+// A query-only physics world: colliders with a pose and a layer, queried by rays, sphere sweeps and
+// sphere overlaps through a uniform grid over the XZ plane. Not thread-safe; queries reuse internal
+// scratch memory. Results of every multi-hit query are ordered by distance along the query, ties by
+// collider creation order (the earlier-added collider first). Touching counts as hitting.
+class PhysicsWorld {
+public:
+    PhysicsWorld() : PhysicsWorld(PhysicsGridSettings{}) {}
+    // Throws std::invalid_argument when the grid has no area or a non-positive or non-finite cell size.
+    explicit PhysicsWorld(const PhysicsGridSettings& grid);
+
+    // Whether trigger colliders are seen by queries (true by default); one setting for every query.
+    bool QueriesHitTriggers = true;
+
+    // --- Colliders ---
+    // Adds a collider at the identity pose. Throws std::invalid_argument (naming the field) for a layer
+    // outside 0..31 or a negative or non-finite size or offset; nothing is added then.
+    ColliderHandle Add(const ColliderDesc& desc);
+    // Removes the collider; its handle and copies of it read as none afterwards. False for a stale handle.
+    bool Remove(ColliderHandle handle);
+    bool IsAlive(ColliderHandle handle) const;
+    // Moves the collider: world position, unit rotation, local scale per axis (signs ignored). A sphere
+    // scales by the largest scale component; a capsule's radius by the larger of its two cross-axis
+    // components and its height by the axis component; a box's half extents per axis. False, with the
+    // pose unchanged, for a stale handle or a non-finite value.
+    bool SetPose(ColliderHandle handle, const glm::vec3& position, const glm::quat& rotation,
+                 const glm::vec3& scale = glm::vec3(1.0f));
+    // Replaces the shape, keeping the pose. Same validation as Add; false for a stale handle.
+    bool SetShape(ColliderHandle handle, const ColliderShape& shape);
+    // A disabled collider is kept but seen by no query. False for a stale handle.
+    bool SetEnabled(ColliderHandle handle, bool enabled);
+    // Moves the collider to another layer (0..31; throws std::invalid_argument otherwise).
+    bool SetLayer(ColliderHandle handle, int layer);
+    // The collider's owner, or 0 (no object) for a stale handle.
+    ObjectId GetUserId(ColliderHandle handle) const;
+    // The collider's layer, or -1 for a stale handle.
+    int GetLayer(ColliderHandle handle) const;
+    int ColliderCount() const { return aliveCount; }
+
+    // --- Queries ---
+    // Directions need not be unit length; a zero or non-finite direction casts nothing (a sphere sweep
+    // with one is still an overlap test at its origin). Negative maxDistance counts as 0; infinity is
+    // allowed. Non-finite origins or radii hit nothing.
+
+    // Sweeps a sphere from origin along direction by up to maxDistance and writes the nearest hits into
+    // buffer, at most buffer.size(), nearest first; returns the number written. A collider the sphere
+    // already overlaps at origin is a hit at distance 0 with Point = origin and Normal = -direction.
+    int SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
+                   std::span<SweepHit> buffer, LayerMask mask);
+    // Every collider the ray enters within maxDistance, nearest first, at most buffer.size() (the nearest
+    // ones kept); returns the number written. A collider containing the ray's origin is not hit by it.
+    int RaycastAll(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                   std::span<RayHit> buffer, LayerMask mask);
+    // The nearest hit of RaycastAll; false (hit untouched) when there is none.
+    bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RayHit& hit,
+                 LayerMask mask);
+    // A fresh list of the colliders overlapping (or touching) the sphere, ordered by creation.
+    std::vector<ColliderHandle> OverlapSphere(const glm::vec3& center, float radius, LayerMask mask);
+
+private:
+    enum class Kind : uint8_t { Sphere, Capsule, Box };
+
+    struct Collider {
+        ColliderShape Local;
+        glm::vec3 Position{0.0f};
+        glm::quat Rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 Scale{1.0f};
+        uint64_t Sequence = 0; // creation order, never reused
+        ObjectId UserId = 0;
+        uint32_t Generation = 1;
+        int Layer = 0;
+        bool Alive = false;
+        bool IsTrigger = false;
+        bool Enabled = true;
+    };
+
+    // The world-space shape and bounds that queries read, kept apart from the authoring data so the hot
+    // loop touches little memory.
+    struct WorldShape {
+        Kind ShapeKind = Kind::Sphere;
+        shapes::Sphere AsSphere;
+        shapes::Capsule AsCapsule;
+        shapes::Box AsBox;
+        glm::vec3 BoundsMin{0.0f};
+        glm::vec3 BoundsMax{0.0f};
+        uint32_t QueryStamp = 0;
+        uint32_t Filter = 0; // layer bit, or 0 when the collider is removed or disabled
+        bool IsTrigger = false;
+    };
+
+    struct Candidate {
+        float Distance;
+        uint64_t Sequence;
+        uint32_t Index;
+        glm::vec3 Point;
+        glm::vec3 Normal;
+    };
+
+    Collider* Find(ColliderHandle handle);
+    const Collider* Find(ColliderHandle handle) const;
+    void UpdateWorldShape(uint32_t index);
+    void RefreshFilter(uint32_t index);
+    void RebuildGrid();
+    int CellX(float x) const;
+    int CellZ(float z) const;
+    // Calls visit(index) once for every collider passing mask and the trigger setting whose grid cells
+    // meet the XZ footprint of the segment origin..origin + direction * length inflated by radius.
+    template <class Visit>
+    void VisitCandidates(const glm::vec3& origin, const glm::vec3& direction, float length, float radius,
+                         LayerMask mask, Visit&& visit);
+    int WriteSorted(std::span<PhysicsHit> buffer);
+
+    PhysicsGridSettings grid;
+    int cellsX = 1;
+    int cellsZ = 1;
+    float inverseCellSize = 1.0f;
+
+    std::vector<Collider> colliders;
+    std::vector<WorldShape> worldShapes;
+    std::vector<uint32_t> freeSlots;
+    uint64_t nextSequence = 1;
+    int aliveCount = 0;
+
+    // Grid contents as a counting sort: cell c holds cellItems[cellStart[c] .. cellStart[c + 1]).
+    // Colliders covering more than LargeColliderCells cells live in largeItems instead.
+    std::vector<uint32_t> cellStart;
+    std::vector<uint32_t> cellItems;
+    std::vector<uint32_t> largeItems;
+    std::vector<glm::ivec4> cellRanges; // per collider: x0, z0, x1, z1 (x0 > x1 when not in the grid)
+    bool gridDirty = true;
+    uint32_t queryStamp = 0;
+    std::vector<Candidate> scratch;
+};
+
+} // namespace cellkeep::platform
