@@ -143,7 +143,7 @@ bool RayRoundedBox(const glm::vec3& h, float radius, const glm::vec3& origin, co
         if (outside <= 1 || radius <= 0.0f) {
             hit.Distance = t;
             hit.Normal = glm::vec3(0.0f);
-            hit.Normal[axis] = p[axis] > 0.0f ? 1.0f : -1.0f;
+            hit.Normal[axis] = direction[axis] > 0.0f ? -1.0f : 1.0f; // entering against the direction
             return true;
         }
     }
@@ -213,7 +213,9 @@ bool SphereOverlaps(const Capsule& shape, const glm::vec3& center, float radius)
 }
 
 bool SphereOverlaps(const Box& shape, const glm::vec3& center, float radius) {
-    glm::vec3 d = center - ClosestPointInBox(shape, center);
+    // In the box's frame the offset is exactly zero for a point inside, whatever the rotation.
+    glm::vec3 local = glm::transpose(shape.Axes) * (center - shape.Center);
+    glm::vec3 d = local - glm::clamp(local, -shape.HalfExtents, shape.HalfExtents);
     return glm::dot(d, d) <= radius * radius;
 }
 
