@@ -74,6 +74,18 @@ glm::vec3 UnitOrZero(const glm::vec3& v) {
     return std::isfinite(length) && length > 1e-12f ? v / length : glm::vec3(0.0f);
 }
 
+// How far a cast may skip ahead before it can touch bounds inflated by radius: solving from nearer the
+// collider keeps float precision on long rays. Negative when the cast cannot reach the bounds at all.
+float SkipAhead(const glm::vec3& boundsMin, const glm::vec3& boundsMax, float radius, const glm::vec3& origin,
+                const glm::vec3& unit, float maxDistance) {
+    glm::vec3 center = 0.5f * (boundsMin + boundsMax);
+    float skip = glm::dot(center - origin, unit) - 0.5f * glm::length(boundsMax - boundsMin) - radius;
+    if (skip <= 0.0f) {
+        return 0.0f;
+    }
+    return skip <= maxDistance ? skip : -1.0f;
+}
+
 float ClampDistance(float maxDistance) {
     return maxDistance > 0.0f ? maxDistance : 0.0f; // NaN and negatives give 0
 }
@@ -434,24 +446,36 @@ int PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::v
             return;
         }
         bool overlaps = false;
-        bool swept = false;
-        shapes::ShapeHit hit;
         switch (world.ShapeKind) {
         case Kind::Sphere:
             overlaps = shapes::SphereOverlaps(world.AsSphere, origin, radius);
-            swept = !overlaps && moves &&
-                    shapes::SphereSweep(world.AsSphere, origin, radius, unit, distance, hit);
             break;
         case Kind::Capsule:
             overlaps = shapes::SphereOverlaps(world.AsCapsule, origin, radius);
-            swept = !overlaps && moves &&
-                    shapes::SphereSweep(world.AsCapsule, origin, radius, unit, distance, hit);
             break;
         case Kind::Box:
             overlaps = shapes::SphereOverlaps(world.AsBox, origin, radius);
-            swept =
-                !overlaps && moves && shapes::SphereSweep(world.AsBox, origin, radius, unit, distance, hit);
             break;
+        }
+        bool swept = false;
+        shapes::ShapeHit hit;
+        float skip = moves && !overlaps
+                         ? SkipAhead(world.BoundsMin, world.BoundsMax, radius, origin, unit, distance)
+                         : -1.0f;
+        if (skip >= 0.0f) {
+            glm::vec3 from = origin + unit * skip;
+            switch (world.ShapeKind) {
+            case Kind::Sphere:
+                swept = shapes::SphereSweep(world.AsSphere, from, radius, unit, distance - skip, hit);
+                break;
+            case Kind::Capsule:
+                swept = shapes::SphereSweep(world.AsCapsule, from, radius, unit, distance - skip, hit);
+                break;
+            case Kind::Box:
+                swept = shapes::SphereSweep(world.AsBox, from, radius, unit, distance - skip, hit);
+                break;
+            }
+            hit.Distance += skip;
         }
         if (overlaps) {
             scratch.push_back(Candidate{0.0f, colliders[index].Sequence, index, origin, -unit});
@@ -481,19 +505,25 @@ int PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& direction
         if (!BoundsOverlap(world.BoundsMin, world.BoundsMax, rayMin, rayMax)) {
             return;
         }
+        float skip = SkipAhead(world.BoundsMin, world.BoundsMax, 0.0f, origin, unit, distance);
+        if (skip < 0.0f) {
+            return;
+        }
+        glm::vec3 from = origin + unit * skip;
         shapes::ShapeHit hit;
         bool found = false;
         switch (world.ShapeKind) {
         case Kind::Sphere:
-            found = shapes::Raycast(world.AsSphere, origin, unit, distance, hit);
+            found = shapes::Raycast(world.AsSphere, from, unit, distance - skip, hit);
             break;
         case Kind::Capsule:
-            found = shapes::Raycast(world.AsCapsule, origin, unit, distance, hit);
+            found = shapes::Raycast(world.AsCapsule, from, unit, distance - skip, hit);
             break;
         case Kind::Box:
-            found = shapes::Raycast(world.AsBox, origin, unit, distance, hit);
+            found = shapes::Raycast(world.AsBox, from, unit, distance - skip, hit);
             break;
         }
+        hit.Distance += skip;
         if (found) {
             scratch.push_back(Candidate{hit.Distance, colliders[index].Sequence, index,
                                         origin + unit * hit.Distance, hit.Normal});
