@@ -23,9 +23,6 @@ using glm::vec3;
 namespace {
 
 constexpr float Graze = 1e-3f;
-// Bullet casts rays against convex shapes by an iterative convex cast that is good to about a centimetre
-// (seen here: a hit reported on a ray passing 7 mm beside a capsule's cap), so rays allow a wider band.
-constexpr float RayGraze = 1e-2f;
 
 btVector3 ToBullet(const vec3& v) {
     return btVector3(v.x, v.y, v.z);
@@ -234,6 +231,7 @@ TEST(PhysicsWorldBullet, RayAllHitsFindTheSameColliders) {
     std::array<RayHit, 256> hits;
     std::array<SweepHit, 256> swept;
     size_t compared = 0;
+    int arbitrated = 0;
     for (int q = 0; q < 800; ++q) {
         vec3 origin(random.Range(-1.0f, 16.0f), random.Range(-1.0f, 3.0f), random.Range(-25.0f, 1.0f));
         vec3 direction = q % 3 == 0
@@ -243,15 +241,35 @@ TEST(PhysicsWorldBullet, RayAllHitsFindTheSameColliders) {
         int n = scene.ours.RaycastAll(origin, direction, length, hits, AllLayers);
         std::set<int> found = IdSet(std::span<const PhysicsHit>(hits.data(), n));
         // Uncertain: what a thin sweep reaches but a shorter ray misses, and whatever holds the origin.
-        int m = scene.ours.SphereCast(origin, RayGraze, direction, length + RayGraze, swept, AllLayers);
-        int k = scene.ours.RaycastAll(origin, direction, length - RayGraze, hits, AllLayers);
+        int m = scene.ours.SphereCast(origin, Graze, direction, length + Graze, swept, AllLayers);
+        int k = scene.ours.RaycastAll(origin, direction, length - Graze, hits, AllLayers);
         std::set<int> uncertain = Minus(IdSet(std::span<const PhysicsHit>(swept.data(), m)),
                                         IdSet(std::span<const PhysicsHit>(hits.data(), k)));
         std::set<int> theirs = scene.bullet.Ray(origin, origin + direction * length);
+        // Bullet casts rays against convex shapes with an approximate iterative cast (seen here: a hit
+        // on a ray 6 cm beside a box, a miss of a box 7 mm ahead of the origin). Where its ray and ours
+        // disagree, Bullet's contact test of the ray as a hair-thin capsule decides.
+        std::set<int> disputed = Minus(Minus(found, theirs), uncertain);
+        std::set<int> bulletOnly = Minus(Minus(theirs, found), uncertain);
+        disputed.insert(bulletOnly.begin(), bulletOnly.end());
+        if (!disputed.empty()) {
+            btCapsuleShapeZ hair(Graze / 10, length);
+            std::set<int> touched =
+                scene.bullet.Contacts(hair, origin + direction * (0.5f * length), FromZ(direction));
+            for (int id : disputed) {
+                EXPECT_EQ(found.count(id), touched.count(id)) << "ray " << q << ": collider " << id;
+                theirs.erase(id);
+                if (found.count(id)) {
+                    theirs.insert(id);
+                }
+                ++arbitrated;
+            }
+        }
         ExpectSameOutside(found, theirs, uncertain, "ray " + std::to_string(q));
         compared += found.size();
     }
     EXPECT_GT(compared, 300u);
+    EXPECT_LE(arbitrated, 24); // about two rays in a hundred with this seed; the rest agree outright
 }
 
 TEST(PhysicsWorldBullet, OverlapSpheresFindTheSameColliders) {
