@@ -77,56 +77,50 @@ bool RayAabbEntry(const glm::vec3& halfExtents, const glm::vec3& origin, const g
     return true;
 }
 
-// Entry of a ray into a capsule from outside it; the normal is left to the caller.
+// Entry of a ray into a capsule from outside it; false when the origin is strictly inside.
 bool RayCapsuleEntry(const glm::vec3& a, const glm::vec3& b, float radius, const glm::vec3& origin,
                      const glm::vec3& direction, float maxDistance, float& t) {
     glm::vec3 ab = b - a;
     glm::vec3 ao = origin - a;
     float abab = glm::dot(ab, ab);
-    glm::vec3 fromAxis = origin - ClosestPointOnSegment(origin, a, b);
+    if (abab <= DegenerateSq) {
+        return RaySphereEntry(a, radius, origin, direction, maxDistance, t);
+    }
+    float abd = glm::dot(ab, direction);
+    float abo = glm::dot(ab, ao);
+    glm::vec3 fromAxis = ao - ab * std::clamp(abo / abab, 0.0f, 1.0f);
     if (glm::dot(fromAxis, fromAxis) < radius * radius) {
         return false;
     }
-    // The capsule is the union of the two cap spheres and the finite cylinder; from outside all three,
-    // the first entry into the union is the earliest entry into any of them.
-    bool found = false;
-    float best = maxDistance;
-    if (abab > DegenerateSq) {
-        float abd = glm::dot(ab, direction);
-        float abo = glm::dot(ab, ao);
-        float qa = abab - abd * abd;
-        float qb = abab * glm::dot(ao, direction) - abo * abd;
-        float qc = abab * glm::dot(ao, ao) - abo * abo - radius * radius * abab;
-        if (qa > DegenerateSq * abab) {
-            float discriminant = qb * qb - qa * qc;
-            if (discriminant >= 0.0f) {
-                float tc = (-qb - std::sqrt(discriminant)) / qa;
-                float y = abo + tc * abd;
-                if (tc >= 0.0f && tc <= best && y >= 0.0f && y <= abab) {
-                    best = tc;
-                    found = true;
-                }
+    // Every point of the cap spheres lies in the infinite cylinder. So where the ray first enters that
+    // cylinder within the body's span, it enters the capsule; entering beyond an end, it can only meet
+    // that end's sphere. A start inside the infinite cylinder (beyond an end) meets a sphere or nothing.
+    float qa = abab - abd * abd; // abab * (perpendicular part of the direction)^2
+    float qb = abab * glm::dot(ao, direction) - abo * abd;
+    float qc = abab * glm::dot(ao, ao) - abo * abo - radius * radius * abab;
+    float y = abo; // position along the axis, scaled by abab, where the cylinder is entered
+    if (qa > DegenerateSq * abab) {
+        float discriminant = qb * qb - qa * qc;
+        if (discriminant < 0.0f) {
+            return false;
+        }
+        float tc = (-qb - std::sqrt(discriminant)) / qa;
+        if (tc >= 0.0f) {
+            y = abo + tc * abd;
+            if (y >= 0.0f && y <= abab) {
+                t = tc;
+                return tc <= maxDistance;
             }
         }
+    } else if (qc > 0.0f) {
+        return false; // parallel to the axis, outside the cylinder
     }
-    float ts = 0.0f;
-    if (RaySphereEntry(a, radius, origin, direction, best, ts)) {
-        best = ts;
-        found = true;
-    }
-    if (abab > DegenerateSq && RaySphereEntry(b, radius, origin, direction, best, ts)) {
-        best = ts;
-        found = true;
-    }
-    if (found) {
-        t = best;
-    }
-    return found;
+    return RaySphereEntry(y < 0.0f ? a : b, radius, origin, direction, maxDistance, t);
 }
 
 // Ray against the box rounded by radius (the Minkowski sum with a sphere), in the box's local frame.
 bool RayRoundedBox(const glm::vec3& h, float radius, const glm::vec3& origin, const glm::vec3& direction,
-                   float maxDistance, ShapeHit& hit) {
+                   float maxDistance, float& distance) {
     float t = 0.0f;
     int axis = -1;
     bool inside = false;
@@ -141,9 +135,7 @@ bool RayRoundedBox(const glm::vec3& h, float radius, const glm::vec3& origin, co
             outside += std::abs(p[i]) > h[i] ? 1 : 0;
         }
         if (outside <= 1 || radius <= 0.0f) {
-            hit.Distance = t;
-            hit.Normal = glm::vec3(0.0f);
-            hit.Normal[axis] = direction[axis] > 0.0f ? -1.0f : 1.0f; // entering against the direction
+            distance = t;
             return true;
         }
     }
@@ -151,7 +143,6 @@ bool RayRoundedBox(const glm::vec3& h, float radius, const glm::vec3& origin, co
     // the capsules around the box's twelve edges.
     bool found = false;
     float best = maxDistance;
-    glm::vec3 bestA{0.0f}, bestB{0.0f};
     for (int k = 0; k < 3; ++k) {
         int i = (k + 1) % 3;
         int j = (k + 2) % 3;
@@ -165,19 +156,14 @@ bool RayRoundedBox(const glm::vec3& h, float radius, const glm::vec3& origin, co
             float tc = 0.0f;
             if (RayCapsuleEntry(a, b, radius, origin, direction, best, tc)) {
                 best = tc;
-                bestA = a;
-                bestB = b;
                 found = true;
             }
         }
     }
-    if (!found) {
-        return false;
+    if (found) {
+        distance = best;
     }
-    glm::vec3 p = origin + direction * best;
-    hit.Distance = best;
-    hit.Normal = NormalOr(p - ClosestPointOnSegment(p, bestA, bestB), -direction);
-    return true;
+    return found;
 }
 
 } // namespace
@@ -219,71 +205,133 @@ bool SphereOverlaps(const Box& shape, const glm::vec3& center, float radius) {
     return glm::dot(d, d) <= radius * radius;
 }
 
+// --- Surface normals ---
+
+glm::vec3 SurfaceNormal(const Sphere& shape, const glm::vec3& point, const glm::vec3& fallback) {
+    return NormalOr(point - shape.Center, fallback);
+}
+
+glm::vec3 SurfaceNormal(const Capsule& shape, const glm::vec3& point, const glm::vec3& fallback) {
+    return NormalOr(point - ClosestPointOnSegment(point, shape.A, shape.B), fallback);
+}
+
+glm::vec3 SurfaceNormal(const Box& shape, const glm::vec3& point, const glm::vec3& fallback) {
+    glm::mat3 toLocal = glm::transpose(shape.Axes);
+    glm::vec3 local = toLocal * (point - shape.Center);
+    glm::vec3 outside = local - glm::clamp(local, -shape.HalfExtents, shape.HalfExtents);
+    if (glm::dot(outside, outside) > DegenerateSq) {
+        return shape.Axes * glm::normalize(outside);
+    }
+    // On (or within rounding of) a face: the face whose plane is nearest.
+    int axis = 0;
+    float nearest = std::abs(local.x) - shape.HalfExtents.x;
+    for (int i = 1; i < 3; ++i) {
+        float gap = std::abs(local[i]) - shape.HalfExtents[i];
+        if (gap > nearest) {
+            nearest = gap;
+            axis = i;
+        }
+    }
+    float side = local[axis] != 0.0f ? local[axis] : (toLocal * fallback)[axis];
+    glm::vec3 normal{0.0f};
+    normal[axis] = side >= 0.0f ? 1.0f : -1.0f;
+    return shape.Axes * normal;
+}
+
 // --- Rays ---
+
+bool RaycastDistance(const Sphere& shape, const glm::vec3& origin, const glm::vec3& direction,
+                     float maxDistance, float& distance) {
+    return RaySphereEntry(shape.Center, shape.Radius, origin, direction, maxDistance, distance);
+}
+
+bool RaycastDistance(const Capsule& shape, const glm::vec3& origin, const glm::vec3& direction,
+                     float maxDistance, float& distance) {
+    return RayCapsuleEntry(shape.A, shape.B, shape.Radius, origin, direction, maxDistance, distance);
+}
+
+bool RaycastDistance(const Box& shape, const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                     float& distance) {
+    glm::mat3 toLocal = glm::transpose(shape.Axes);
+    return RayRoundedBox(shape.HalfExtents, 0.0f, toLocal * (origin - shape.Center), toLocal * direction,
+                         maxDistance, distance);
+}
+
+template <class Shape>
+bool RaycastWithNormal(const Shape& shape, const glm::vec3& origin, const glm::vec3& direction,
+                       float maxDistance, ShapeHit& hit) {
+    float distance = 0.0f;
+    if (!RaycastDistance(shape, origin, direction, maxDistance, distance)) {
+        return false;
+    }
+    hit.Distance = distance;
+    hit.Normal = SurfaceNormal(shape, origin + direction * distance, -direction);
+    return true;
+}
 
 bool Raycast(const Sphere& shape, const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
              ShapeHit& hit) {
-    float t = 0.0f;
-    if (!RaySphereEntry(shape.Center, shape.Radius, origin, direction, maxDistance, t)) {
-        return false;
-    }
-    hit.Distance = t;
-    hit.Normal = NormalOr(origin + direction * t - shape.Center, -direction);
-    return true;
+    return RaycastWithNormal(shape, origin, direction, maxDistance, hit);
 }
 
 bool Raycast(const Capsule& shape, const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
              ShapeHit& hit) {
-    float t = 0.0f;
-    if (!RayCapsuleEntry(shape.A, shape.B, shape.Radius, origin, direction, maxDistance, t)) {
-        return false;
-    }
-    glm::vec3 p = origin + direction * t;
-    hit.Distance = t;
-    hit.Normal = NormalOr(p - ClosestPointOnSegment(p, shape.A, shape.B), -direction);
-    return true;
+    return RaycastWithNormal(shape, origin, direction, maxDistance, hit);
 }
 
 bool Raycast(const Box& shape, const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
              ShapeHit& hit) {
-    glm::mat3 toLocal = glm::transpose(shape.Axes);
-    ShapeHit local;
-    if (!RayRoundedBox(shape.HalfExtents, 0.0f, toLocal * (origin - shape.Center), toLocal * direction,
-                       maxDistance, local)) {
-        return false;
-    }
-    hit.Distance = local.Distance;
-    hit.Normal = shape.Axes * local.Normal;
-    return true;
+    return RaycastWithNormal(shape, origin, direction, maxDistance, hit);
 }
 
 // --- Sphere sweeps ---
 
-bool SphereSweep(const Sphere& shape, const glm::vec3& origin, float radius, const glm::vec3& direction,
-                 float maxDistance, ShapeHit& hit) {
-    return Raycast(Sphere{shape.Center, shape.Radius + radius}, origin, direction, maxDistance, hit);
+bool SphereSweepDistance(const Sphere& shape, const glm::vec3& origin, float radius,
+                         const glm::vec3& direction, float maxDistance, float& distance) {
+    return RaySphereEntry(shape.Center, shape.Radius + radius, origin, direction, maxDistance, distance);
 }
 
-bool SphereSweep(const Capsule& shape, const glm::vec3& origin, float radius, const glm::vec3& direction,
-                 float maxDistance, ShapeHit& hit) {
-    return Raycast(Capsule{shape.A, shape.B, shape.Radius + radius}, origin, direction, maxDistance, hit);
+bool SphereSweepDistance(const Capsule& shape, const glm::vec3& origin, float radius,
+                         const glm::vec3& direction, float maxDistance, float& distance) {
+    return RayCapsuleEntry(shape.A, shape.B, shape.Radius + radius, origin, direction, maxDistance, distance);
 }
 
-bool SphereSweep(const Box& shape, const glm::vec3& origin, float radius, const glm::vec3& direction,
-                 float maxDistance, ShapeHit& hit) {
+bool SphereSweepDistance(const Box& shape, const glm::vec3& origin, float radius, const glm::vec3& direction,
+                         float maxDistance, float& distance) {
     glm::mat3 toLocal = glm::transpose(shape.Axes);
     glm::vec3 localOrigin = toLocal * (origin - shape.Center);
     glm::vec3 outside = localOrigin - glm::clamp(localOrigin, -shape.HalfExtents, shape.HalfExtents);
     if (glm::dot(outside, outside) < radius * radius) {
         return false;
     }
-    ShapeHit local;
-    if (!RayRoundedBox(shape.HalfExtents, radius, localOrigin, toLocal * direction, maxDistance, local)) {
+    return RayRoundedBox(shape.HalfExtents, radius, localOrigin, toLocal * direction, maxDistance, distance);
+}
+
+template <class Shape>
+bool SweepWithNormal(const Shape& shape, const glm::vec3& origin, float radius, const glm::vec3& direction,
+                     float maxDistance, ShapeHit& hit) {
+    float distance = 0.0f;
+    if (!SphereSweepDistance(shape, origin, radius, direction, maxDistance, distance)) {
         return false;
     }
-    hit.Distance = local.Distance;
-    hit.Normal = shape.Axes * local.Normal;
+    hit.Distance = distance;
+    hit.Normal = SurfaceNormal(shape, origin + direction * distance, -direction);
     return true;
+}
+
+bool SphereSweep(const Sphere& shape, const glm::vec3& origin, float radius, const glm::vec3& direction,
+                 float maxDistance, ShapeHit& hit) {
+    return SweepWithNormal(shape, origin, radius, direction, maxDistance, hit);
+}
+
+bool SphereSweep(const Capsule& shape, const glm::vec3& origin, float radius, const glm::vec3& direction,
+                 float maxDistance, ShapeHit& hit) {
+    return SweepWithNormal(shape, origin, radius, direction, maxDistance, hit);
+}
+
+bool SphereSweep(const Box& shape, const glm::vec3& origin, float radius, const glm::vec3& direction,
+                 float maxDistance, ShapeHit& hit) {
+    return SweepWithNormal(shape, origin, radius, direction, maxDistance, hit);
 }
 
 } // namespace cellkeep::platform::shapes

@@ -51,6 +51,27 @@ bool Raycast(const Capsule& shape, const glm::vec3& origin, const glm::vec3& dir
 bool Raycast(const Box& shape, const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
              ShapeHit& hit);
 
+// --- Surface normals ---
+// The outward unit normal of the shape at a point on or near its surface (for a box face, the face's
+// normal); fallback where it is undefined, such as a sphere's centre or the two sides of a flat box.
+glm::vec3 SurfaceNormal(const Sphere& shape, const glm::vec3& point, const glm::vec3& fallback);
+glm::vec3 SurfaceNormal(const Capsule& shape, const glm::vec3& point, const glm::vec3& fallback);
+glm::vec3 SurfaceNormal(const Box& shape, const glm::vec3& point, const glm::vec3& fallback);
+
+// --- Distances only: the casts below without their normal ---
+bool RaycastDistance(const Sphere& shape, const glm::vec3& origin, const glm::vec3& direction,
+                     float maxDistance, float& distance);
+bool RaycastDistance(const Capsule& shape, const glm::vec3& origin, const glm::vec3& direction,
+                     float maxDistance, float& distance);
+bool RaycastDistance(const Box& shape, const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                     float& distance);
+bool SphereSweepDistance(const Sphere& shape, const glm::vec3& origin, float radius,
+                         const glm::vec3& direction, float maxDistance, float& distance);
+bool SphereSweepDistance(const Capsule& shape, const glm::vec3& origin, float radius,
+                         const glm::vec3& direction, float maxDistance, float& distance);
+bool SphereSweepDistance(const Box& shape, const glm::vec3& origin, float radius, const glm::vec3& direction,
+                         float maxDistance, float& distance);
+
 // --- Sphere sweeps ---
 // The first contact of a sphere of the given radius moving from origin along direction by at most
 // maxDistance. A sphere that already overlaps the shape at origin is not reported here (false): callers

@@ -17,6 +17,9 @@ namespace {
 // A collider whose bounds cover more grid cells than this is tested by every query instead of being
 // stored in each cell (a ground plane, say).
 constexpr int LargeColliderCells = 64;
+// cellRanges values for colliders in no cell.
+const glm::ivec4 NotFiled(1, 0, 0, 0);
+const glm::ivec4 LargeFiled(2, 0, 0, 0);
 // The broadphase walks at most this far along a query; an infinite query still tests every collider
 // nearer than that.
 constexpr float MaxBroadphaseLength = 1e6f;
@@ -108,7 +111,7 @@ PhysicsWorld::PhysicsWorld(const PhysicsGridSettings& settings) : grid(settings)
     cellsX = std::max(1, static_cast<int>(cellsAlongX));
     cellsZ = std::max(1, static_cast<int>(cellsAlongZ));
     inverseCellSize = 1.0f / grid.CellSize;
-    cellStart.assign(static_cast<size_t>(cellsX) * cellsZ + 1, 0);
+    cells.resize(static_cast<size_t>(cellsX) * cellsZ);
 }
 
 // --- Colliders ---
@@ -136,7 +139,7 @@ ColliderHandle PhysicsWorld::Add(const ColliderDesc& desc) {
         index = static_cast<uint32_t>(colliders.size());
         colliders.emplace_back();
         worldShapes.emplace_back();
-        cellRanges.emplace_back();
+        cellRanges.emplace_back(NotFiled);
     }
     Collider& collider = colliders[index];
     uint32_t generation = collider.Generation;
@@ -162,9 +165,9 @@ bool PhysicsWorld::Remove(ColliderHandle handle) {
     collider->Alive = false;
     collider->Generation = collider->Generation == UINT32_MAX ? 1 : collider->Generation + 1;
     RefreshFilter(handle.Index);
+    Unplace(handle.Index);
     freeSlots.push_back(handle.Index);
     --aliveCount;
-    gridDirty = true;
     return true;
 }
 
@@ -208,7 +211,7 @@ bool PhysicsWorld::SetEnabled(ColliderHandle handle, bool enabled) {
     if (collider->Enabled != enabled) {
         collider->Enabled = enabled;
         RefreshFilter(handle.Index);
-        gridDirty = true;
+        Place(handle.Index);
     }
     return true;
 }
@@ -277,7 +280,7 @@ void PhysicsWorld::UpdateWorldShape(uint32_t index) {
         world.BoundsMin = world.AsBox.Center - reach;
         world.BoundsMax = world.AsBox.Center + reach;
     }
-    gridDirty = true;
+    Place(index);
 }
 
 // --- Broadphase grid ---
@@ -298,60 +301,50 @@ int PhysicsWorld::CellZ(float z) const {
     return cell >= static_cast<float>(cellsZ) ? cellsZ - 1 : static_cast<int>(cell);
 }
 
-void PhysicsWorld::RebuildGrid() {
-    std::fill(cellStart.begin(), cellStart.end(), 0u);
-    largeItems.clear();
-    size_t total = 0;
-    for (uint32_t i = 0; i < colliders.size(); ++i) {
-        glm::ivec4& range = cellRanges[i];
-        if (!(colliders[i].Alive && colliders[i].Enabled)) {
-            range = glm::ivec4(1, 0, 0, 0);
-            continue;
+void PhysicsWorld::Unplace(uint32_t index) {
+    glm::ivec4& range = cellRanges[index];
+    if (range == LargeFiled) {
+        largeItems.erase(std::find(largeItems.begin(), largeItems.end(), index));
+    }
+    for (int z = range.y; z <= range.w && range.x <= range.z; ++z) {
+        for (int x = range.x; x <= range.z; ++x) {
+            std::vector<uint32_t>& cell = cells[static_cast<size_t>(z) * cellsX + x];
+            *std::find(cell.begin(), cell.end(), index) = cell.back();
+            cell.pop_back();
         }
-        const WorldShape& world = worldShapes[i];
+    }
+    range = NotFiled;
+}
+
+void PhysicsWorld::Place(uint32_t index) {
+    const Collider& collider = colliders[index];
+    glm::ivec4 range = NotFiled;
+    if (collider.Alive && collider.Enabled) {
+        const WorldShape& world = worldShapes[index];
         range = glm::ivec4(CellX(world.BoundsMin.x), CellZ(world.BoundsMin.z), CellX(world.BoundsMax.x),
                            CellZ(world.BoundsMax.z));
-        int count = (range.z - range.x + 1) * (range.w - range.y + 1);
-        if (count > LargeColliderCells) {
-            largeItems.push_back(i);
-            range = glm::ivec4(1, 0, 0, 0);
-            continue;
-        }
-        for (int z = range.y; z <= range.w; ++z) {
-            for (int x = range.x; x <= range.z; ++x) {
-                ++cellStart[static_cast<size_t>(z) * cellsX + x + 1];
-            }
-        }
-        total += count;
-    }
-    for (size_t c = 1; c < cellStart.size(); ++c) {
-        cellStart[c] += cellStart[c - 1];
-    }
-    cellItems.resize(total);
-    // cellStart[c] serves as cell c's write cursor and ends at the start of cell c + 1; shifting the
-    // array by one afterwards restores the starts.
-    for (uint32_t i = 0; i < colliders.size(); ++i) {
-        const glm::ivec4& range = cellRanges[i];
-        for (int z = range.y; z <= range.w && range.x <= range.z; ++z) {
-            for (int x = range.x; x <= range.z; ++x) {
-                size_t cell = static_cast<size_t>(z) * cellsX + x;
-                cellItems[cellStart[cell]++] = i;
-            }
+        if ((range.z - range.x + 1) * (range.w - range.y + 1) > LargeColliderCells) {
+            range = LargeFiled;
         }
     }
-    for (size_t c = cellStart.size() - 1; c > 0; --c) {
-        cellStart[c] = cellStart[c - 1];
+    if (range == cellRanges[index]) {
+        return;
     }
-    cellStart[0] = 0;
-    gridDirty = false;
+    Unplace(index);
+    cellRanges[index] = range;
+    if (range == LargeFiled) {
+        largeItems.push_back(index);
+    }
+    for (int z = range.y; z <= range.w && range.x <= range.z; ++z) {
+        for (int x = range.x; x <= range.z; ++x) {
+            cells[static_cast<size_t>(z) * cellsX + x].push_back(index);
+        }
+    }
 }
 
 template <class Visit>
 void PhysicsWorld::VisitCandidates(const glm::vec3& origin, const glm::vec3& direction, float length,
                                    float radius, LayerMask mask, Visit&& visit) {
-    if (gridDirty) {
-        RebuildGrid();
-    }
     if (++queryStamp == 0) {
         for (WorldShape& world : worldShapes) {
             world.QueryStamp = 0;
@@ -397,16 +390,18 @@ void PhysicsWorld::VisitCandidates(const glm::vec3& origin, const glm::vec3& dir
         float xb = x0 + dx * sHi;
         int col0 = CellX(std::min(xa, xb) - radius);
         int col1 = CellX(std::max(xa, xb) + radius);
-        const uint32_t* rowStart = cellStart.data() + static_cast<size_t>(row) * cellsX;
-        for (uint32_t item = rowStart[col0]; item < rowStart[col1 + 1]; ++item) {
-            consider(cellItems[item]);
+        const std::vector<uint32_t>* cell = cells.data() + static_cast<size_t>(row) * cellsX;
+        for (int col = col0; col <= col1; ++col) {
+            for (uint32_t index : cell[col]) {
+                consider(index);
+            }
         }
     }
 }
 
 // --- Queries ---
 
-int PhysicsWorld::WriteSorted(std::span<PhysicsHit> buffer) {
+template <class Complete> int PhysicsWorld::WriteSorted(std::span<PhysicsHit> buffer, Complete&& complete) {
     auto nearer = [](const Candidate& a, const Candidate& b) {
         return a.Distance < b.Distance || (a.Distance == b.Distance && a.Sequence < b.Sequence);
     };
@@ -420,10 +415,26 @@ int PhysicsWorld::WriteSorted(std::span<PhysicsHit> buffer) {
     for (size_t i = 0; i < count; ++i) {
         const Candidate& candidate = scratch[i];
         const Collider& collider = colliders[candidate.Index];
-        buffer[i] = PhysicsHit{ColliderHandle{candidate.Index, collider.Generation}, collider.UserId,
-                               candidate.Point, candidate.Normal, candidate.Distance};
+        PhysicsHit& hit = buffer[i];
+        hit.Collider = ColliderHandle{candidate.Index, collider.Generation};
+        hit.UserId = collider.UserId;
+        hit.Distance = candidate.Distance;
+        complete(candidate, hit);
     }
     return static_cast<int>(count);
+}
+
+glm::vec3 PhysicsWorld::NormalAt(uint32_t index, const glm::vec3& point, const glm::vec3& fallback) const {
+    const WorldShape& world = worldShapes[index];
+    switch (world.ShapeKind) {
+    case Kind::Sphere:
+        return shapes::SurfaceNormal(world.AsSphere, point, fallback);
+    case Kind::Capsule:
+        return shapes::SurfaceNormal(world.AsCapsule, point, fallback);
+    case Kind::Box:
+        break;
+    }
+    return shapes::SurfaceNormal(world.AsBox, point, fallback);
 }
 
 int PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction,
@@ -457,35 +468,43 @@ int PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::v
             overlaps = shapes::SphereOverlaps(world.AsBox, origin, radius);
             break;
         }
-        bool swept = false;
-        shapes::ShapeHit hit;
-        float skip = moves && !overlaps
-                         ? SkipAhead(world.BoundsMin, world.BoundsMax, radius, origin, unit, distance)
-                         : -1.0f;
-        if (skip >= 0.0f) {
-            glm::vec3 from = origin + unit * skip;
-            switch (world.ShapeKind) {
-            case Kind::Sphere:
-                swept = shapes::SphereSweep(world.AsSphere, from, radius, unit, distance - skip, hit);
-                break;
-            case Kind::Capsule:
-                swept = shapes::SphereSweep(world.AsCapsule, from, radius, unit, distance - skip, hit);
-                break;
-            case Kind::Box:
-                swept = shapes::SphereSweep(world.AsBox, from, radius, unit, distance - skip, hit);
-                break;
-            }
-            hit.Distance += skip;
-        }
         if (overlaps) {
-            scratch.push_back(Candidate{0.0f, colliders[index].Sequence, index, origin, -unit});
-        } else if (swept) {
-            glm::vec3 center = origin + unit * hit.Distance;
-            scratch.push_back(Candidate{hit.Distance, colliders[index].Sequence, index,
-                                        center - hit.Normal * radius, hit.Normal});
+            scratch.push_back(Candidate{0.0f, colliders[index].Sequence, index});
+            return;
+        }
+        float skip =
+            moves ? SkipAhead(world.BoundsMin, world.BoundsMax, radius, origin, unit, distance) : -1.0f;
+        if (skip < 0.0f) {
+            return;
+        }
+        glm::vec3 from = origin + unit * skip;
+        float t = 0.0f;
+        bool swept = false;
+        switch (world.ShapeKind) {
+        case Kind::Sphere:
+            swept = shapes::SphereSweepDistance(world.AsSphere, from, radius, unit, distance - skip, t);
+            break;
+        case Kind::Capsule:
+            swept = shapes::SphereSweepDistance(world.AsCapsule, from, radius, unit, distance - skip, t);
+            break;
+        case Kind::Box:
+            swept = shapes::SphereSweepDistance(world.AsBox, from, radius, unit, distance - skip, t);
+            break;
+        }
+        if (swept) {
+            scratch.push_back(Candidate{t + skip, colliders[index].Sequence, index});
         }
     });
-    return WriteSorted(buffer);
+    return WriteSorted(buffer, [&](const Candidate& candidate, PhysicsHit& hit) {
+        if (candidate.Distance == 0.0f) {
+            hit.Point = origin;
+            hit.Normal = -unit;
+            return;
+        }
+        glm::vec3 center = origin + unit * candidate.Distance;
+        hit.Normal = NormalAt(candidate.Index, center, -unit);
+        hit.Point = center - hit.Normal * radius;
+    });
 }
 
 int PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
@@ -510,26 +529,27 @@ int PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& direction
             return;
         }
         glm::vec3 from = origin + unit * skip;
-        shapes::ShapeHit hit;
+        float t = 0.0f;
         bool found = false;
         switch (world.ShapeKind) {
         case Kind::Sphere:
-            found = shapes::Raycast(world.AsSphere, from, unit, distance - skip, hit);
+            found = shapes::RaycastDistance(world.AsSphere, from, unit, distance - skip, t);
             break;
         case Kind::Capsule:
-            found = shapes::Raycast(world.AsCapsule, from, unit, distance - skip, hit);
+            found = shapes::RaycastDistance(world.AsCapsule, from, unit, distance - skip, t);
             break;
         case Kind::Box:
-            found = shapes::Raycast(world.AsBox, from, unit, distance - skip, hit);
+            found = shapes::RaycastDistance(world.AsBox, from, unit, distance - skip, t);
             break;
         }
-        hit.Distance += skip;
         if (found) {
-            scratch.push_back(Candidate{hit.Distance, colliders[index].Sequence, index,
-                                        origin + unit * hit.Distance, hit.Normal});
+            scratch.push_back(Candidate{t + skip, colliders[index].Sequence, index});
         }
     });
-    return WriteSorted(buffer);
+    return WriteSorted(buffer, [&](const Candidate& candidate, PhysicsHit& hit) {
+        hit.Point = origin + unit * candidate.Distance;
+        hit.Normal = NormalAt(candidate.Index, hit.Point, -unit);
+    });
 }
 
 bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
@@ -570,7 +590,7 @@ std::vector<ColliderHandle> PhysicsWorld::OverlapSphere(const glm::vec3& center,
             break;
         }
         if (overlaps) {
-            scratch.push_back(Candidate{0.0f, colliders[index].Sequence, index, center, glm::vec3(0.0f)});
+            scratch.push_back(Candidate{0.0f, colliders[index].Sequence, index});
         }
     });
     std::sort(scratch.begin(), scratch.end(),

@@ -162,19 +162,22 @@ private:
         bool IsTrigger = false;
     };
 
+    // A hit before sorting; its point and normal are worked out only for the hits that are kept.
     struct Candidate {
         float Distance;
         uint64_t Sequence;
         uint32_t Index;
-        glm::vec3 Point;
-        glm::vec3 Normal;
     };
 
     Collider* Find(ColliderHandle handle);
     const Collider* Find(ColliderHandle handle) const;
     void UpdateWorldShape(uint32_t index);
+    glm::vec3 NormalAt(uint32_t index, const glm::vec3& point, const glm::vec3& fallback) const;
     void RefreshFilter(uint32_t index);
-    void RebuildGrid();
+    // Files the collider into the grid cells its bounds cover (or none when removed or disabled); cheap
+    // when the cells have not changed.
+    void Place(uint32_t index);
+    void Unplace(uint32_t index);
     int CellX(float x) const;
     int CellZ(float z) const;
     // Calls visit(index) once for every collider passing mask and the trigger setting whose grid cells
@@ -182,7 +185,9 @@ private:
     template <class Visit>
     void VisitCandidates(const glm::vec3& origin, const glm::vec3& direction, float length, float radius,
                          LayerMask mask, Visit&& visit);
-    int WriteSorted(std::span<PhysicsHit> buffer);
+    // Sorts scratch by distance, then creation, and writes the first buffer.size() entries through
+    // complete(candidate, hit), which fills Point and Normal.
+    template <class Complete> int WriteSorted(std::span<PhysicsHit> buffer, Complete&& complete);
 
     PhysicsGridSettings grid;
     int cellsX = 1;
@@ -195,13 +200,13 @@ private:
     uint64_t nextSequence = 1;
     int aliveCount = 0;
 
-    // Grid contents as a counting sort: cell c holds cellItems[cellStart[c] .. cellStart[c + 1]).
-    // Colliders covering more than LargeColliderCells cells live in largeItems instead.
-    std::vector<uint32_t> cellStart;
-    std::vector<uint32_t> cellItems;
+    // The colliders whose bounds meet each cell, row-major (z * cellsX + x); colliders covering more
+    // than LargeColliderCells cells live in largeItems instead. Order within a list does not matter:
+    // results are sorted.
+    std::vector<std::vector<uint32_t>> cells;
     std::vector<uint32_t> largeItems;
-    std::vector<glm::ivec4> cellRanges; // per collider: x0, z0, x1, z1 (x0 > x1 when not in the grid)
-    bool gridDirty = true;
+    // Per collider: where it is filed. x0, z0, x1, z1; NotFiled when nowhere, LargeFiled in largeItems.
+    std::vector<glm::ivec4> cellRanges;
     uint32_t queryStamp = 0;
     std::vector<Candidate> scratch;
 };
