@@ -170,39 +170,10 @@ bool RayRoundedBox(const glm::vec3& h, float radius, const glm::vec3& origin, co
 
 // --- Closest points and overlaps ---
 
-glm::vec3 ClosestPointOnSegment(const glm::vec3& point, const glm::vec3& a, const glm::vec3& b) {
-    glm::vec3 ab = b - a;
-    float abab = glm::dot(ab, ab);
-    if (abab <= DegenerateSq) {
-        return a;
-    }
-    float s = std::clamp(glm::dot(point - a, ab) / abab, 0.0f, 1.0f);
-    return a + ab * s;
-}
-
 glm::vec3 ClosestPointInBox(const Box& box, const glm::vec3& point) {
     glm::vec3 local = glm::transpose(box.Axes) * (point - box.Center);
     local = glm::clamp(local, -box.HalfExtents, box.HalfExtents);
     return box.Center + box.Axes * local;
-}
-
-bool SphereOverlaps(const Sphere& shape, const glm::vec3& center, float radius) {
-    glm::vec3 d = center - shape.Center;
-    float reach = shape.Radius + radius;
-    return glm::dot(d, d) <= reach * reach;
-}
-
-bool SphereOverlaps(const Capsule& shape, const glm::vec3& center, float radius) {
-    glm::vec3 d = center - ClosestPointOnSegment(center, shape.A, shape.B);
-    float reach = shape.Radius + radius;
-    return glm::dot(d, d) <= reach * reach;
-}
-
-bool SphereOverlaps(const Box& shape, const glm::vec3& center, float radius) {
-    // In the box's frame the offset is exactly zero for a point inside, whatever the rotation.
-    glm::vec3 local = glm::transpose(shape.Axes) * (center - shape.Center);
-    glm::vec3 d = local - glm::clamp(local, -shape.HalfExtents, shape.HalfExtents);
-    return glm::dot(d, d) <= radius * radius;
 }
 
 // --- Surface normals ---

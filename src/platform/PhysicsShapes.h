@@ -1,5 +1,8 @@
 #pragma once
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
 #include <glm/mat3x3.hpp>
+#include <glm/matrix.hpp>
 #include <glm/vec3.hpp>
 
 // Exact analytic tests between rays, swept spheres and the three collider shapes, in world units.
@@ -33,12 +36,36 @@ struct ShapeHit {
     glm::vec3 Normal{0.0f};
 };
 
-// --- Closest points and overlaps ---
-glm::vec3 ClosestPointOnSegment(const glm::vec3& point, const glm::vec3& a, const glm::vec3& b);
+// --- Closest points and overlaps (inline: they run for every candidate of every query) ---
+inline glm::vec3 ClosestPointOnSegment(const glm::vec3& point, const glm::vec3& a, const glm::vec3& b) {
+    glm::vec3 ab = b - a;
+    float abab = glm::dot(ab, ab);
+    if (abab <= 1e-12f) {
+        return a;
+    }
+    return a + ab * glm::clamp(glm::dot(point - a, ab) / abab, 0.0f, 1.0f);
+}
+
 glm::vec3 ClosestPointInBox(const Box& box, const glm::vec3& point);
-bool SphereOverlaps(const Sphere& shape, const glm::vec3& center, float radius);
-bool SphereOverlaps(const Capsule& shape, const glm::vec3& center, float radius);
-bool SphereOverlaps(const Box& shape, const glm::vec3& center, float radius);
+
+inline bool SphereOverlaps(const Sphere& shape, const glm::vec3& center, float radius) {
+    glm::vec3 d = center - shape.Center;
+    float reach = shape.Radius + radius;
+    return glm::dot(d, d) <= reach * reach;
+}
+
+inline bool SphereOverlaps(const Capsule& shape, const glm::vec3& center, float radius) {
+    glm::vec3 d = center - ClosestPointOnSegment(center, shape.A, shape.B);
+    float reach = shape.Radius + radius;
+    return glm::dot(d, d) <= reach * reach;
+}
+
+inline bool SphereOverlaps(const Box& shape, const glm::vec3& center, float radius) {
+    // In the box's frame the offset is exactly zero for a point inside, whatever the rotation.
+    glm::vec3 local = glm::transpose(shape.Axes) * (center - shape.Center);
+    glm::vec3 d = local - glm::clamp(local, -shape.HalfExtents, shape.HalfExtents);
+    return glm::dot(d, d) <= radius * radius;
+}
 
 // --- Rays ---
 // The first entry of the ray origin + t * direction, 0 <= t <= maxDistance, into the shape. A ray whose

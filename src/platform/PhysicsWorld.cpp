@@ -3,7 +3,9 @@
 // Sections: construction and validation; colliders; broadphase grid; queries.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -63,6 +65,16 @@ void ValidateShape(const ColliderShape& shape, const char* where) {
 void ValidateLayer(int layer, const char* where) {
     Require(layer >= 0 && layer < LayerCount, where,
             "layer " + std::to_string(layer) + " is outside 0.." + std::to_string(LayerCount - 1));
+}
+
+// True when no value is an infinity or NaN (all exponent bits set), tested without a dependency chain.
+bool AllFinite(std::initializer_list<float> values) {
+    constexpr uint32_t Exponent = 0x7f800000u;
+    bool finite = true;
+    for (float value : values) {
+        finite &= (std::bit_cast<uint32_t>(value) & Exponent) != Exponent;
+    }
+    return finite;
 }
 
 bool BoundsOverlap(const glm::vec3& minA, const glm::vec3& maxA, const glm::vec3& minB,
@@ -145,7 +157,7 @@ ColliderHandle PhysicsWorld::Add(const ColliderDesc& desc) {
     uint32_t generation = collider.Generation;
     collider = Collider{};
     collider.Generation = generation;
-    collider.Local = desc.Shape;
+    collider.Local = LocalShape::From(desc.Shape);
     collider.Sequence = nextSequence++;
     collider.UserId = desc.UserId;
     collider.Layer = desc.Layer;
@@ -178,15 +190,18 @@ bool PhysicsWorld::IsAlive(ColliderHandle handle) const {
 bool PhysicsWorld::SetPose(ColliderHandle handle, const glm::vec3& position, const glm::quat& rotation,
                            const glm::vec3& scale) {
     Collider* collider = Find(handle);
-    if (!collider || !IsFinite(position) || !IsFinite(scale) ||
-        !(std::isfinite(rotation.x) && std::isfinite(rotation.y) && std::isfinite(rotation.z) &&
-          std::isfinite(rotation.w))) {
+    if (!collider || !AllFinite({position.x, position.y, position.z, scale.x, scale.y, scale.z, rotation.x,
+                                 rotation.y, rotation.z, rotation.w})) {
         return false;
     }
     collider->Position = position;
     float lengthSq = glm::dot(rotation, rotation);
-    collider->Rotation =
-        lengthSq > 1e-12f ? rotation / std::sqrt(lengthSq) : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    if (std::abs(lengthSq - 1.0f) <= 1e-5f) {
+        collider->Rotation = rotation;
+    } else {
+        collider->Rotation =
+            lengthSq > 1e-12f ? rotation / std::sqrt(lengthSq) : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    }
     collider->Scale = scale;
     UpdateWorldShape(handle.Index);
     return true;
@@ -198,7 +213,7 @@ bool PhysicsWorld::SetShape(ColliderHandle handle, const ColliderShape& shape) {
     if (!collider) {
         return false;
     }
-    collider->Local = shape;
+    collider->Local = LocalShape::From(shape);
     UpdateWorldShape(handle.Index);
     return true;
 }
@@ -244,61 +259,99 @@ void PhysicsWorld::RefreshFilter(uint32_t index) {
     world.IsTrigger = collider.IsTrigger;
 }
 
+PhysicsWorld::LocalShape PhysicsWorld::LocalShape::From(const ColliderShape& shape) {
+    LocalShape local;
+    if (const auto* sphere = std::get_if<SphereShape>(&shape)) {
+        local.ShapeKind = Kind::Sphere;
+        local.Center = sphere->Center;
+        local.Size = glm::vec3(sphere->Radius, 0.0f, 0.0f);
+    } else if (const auto* capsule = std::get_if<CapsuleShape>(&shape)) {
+        local.ShapeKind = Kind::Capsule;
+        local.Center = capsule->Center;
+        local.Size = glm::vec3(capsule->Radius, capsule->Height, 0.0f);
+        local.Axis = static_cast<uint8_t>(capsule->Axis);
+    } else if (const auto* box = std::get_if<BoxShape>(&shape)) {
+        local.ShapeKind = Kind::Box;
+        local.Center = box->Center;
+        local.Size = box->HalfExtents;
+    }
+    return local;
+}
+
 void PhysicsWorld::UpdateWorldShape(uint32_t index) {
     const Collider& collider = colliders[index];
+    const LocalShape& local = collider.Local;
     WorldShape& world = worldShapes[index];
-    glm::mat3 axes = glm::mat3_cast(collider.Rotation);
+    const glm::quat& q = collider.Rotation;
     glm::vec3 absScale = glm::abs(collider.Scale);
-    auto toWorld = [&](const glm::vec3& offset) {
-        return collider.Position + axes * (offset * collider.Scale);
-    };
-    if (const auto* sphere = std::get_if<SphereShape>(&collider.Local)) {
-        world.ShapeKind = Kind::Sphere;
-        world.AsSphere.Center = toWorld(sphere->Center);
-        world.AsSphere.Radius = sphere->Radius * std::max({absScale.x, absScale.y, absScale.z});
-        world.BoundsMin = world.AsSphere.Center - glm::vec3(world.AsSphere.Radius);
-        world.BoundsMax = world.AsSphere.Center + glm::vec3(world.AsSphere.Radius);
-    } else if (const auto* capsule = std::get_if<CapsuleShape>(&collider.Local)) {
-        int axis = static_cast<int>(capsule->Axis);
-        float radius = capsule->Radius * std::max(absScale[(axis + 1) % 3], absScale[(axis + 2) % 3]);
-        float halfSegment = std::max(0.0f, 0.5f * capsule->Height * absScale[axis] - radius);
-        glm::vec3 center = toWorld(capsule->Center);
-        world.ShapeKind = Kind::Capsule;
-        world.AsCapsule.A = center - axes[axis] * halfSegment;
-        world.AsCapsule.B = center + axes[axis] * halfSegment;
+    glm::vec3 center = collider.Position;
+    if (local.Center != glm::vec3(0.0f)) {
+        center += q * (local.Center * collider.Scale);
+    }
+    world.ShapeKind = local.ShapeKind;
+    switch (local.ShapeKind) {
+    case Kind::Sphere: {
+        float radius = local.Size.x * std::max(std::max(absScale.x, absScale.y), absScale.z);
+        world.AsSphere.Center = center;
+        world.AsSphere.Radius = radius;
+        world.BoundsMin = center - glm::vec3(radius);
+        world.BoundsMax = center + glm::vec3(radius);
+        break;
+    }
+    case Kind::Capsule: {
+        int axis = local.Axis;
+        int other1 = axis == 0 ? 1 : 0;
+        int other2 = axis == 2 ? 1 : 2;
+        float radius = local.Size.x * std::max(absScale[other1], absScale[other2]);
+        float halfSegment = std::max(0.0f, 0.5f * local.Size.y * absScale[axis] - radius);
+        // The rotated local axis: one column of the rotation matrix.
+        glm::vec3 direction;
+        if (axis == 0) {
+            direction = glm::vec3(1 - 2 * (q.y * q.y + q.z * q.z), 2 * (q.x * q.y + q.w * q.z),
+                                  2 * (q.x * q.z - q.w * q.y));
+        } else if (axis == 1) {
+            direction = glm::vec3(2 * (q.x * q.y - q.w * q.z), 1 - 2 * (q.x * q.x + q.z * q.z),
+                                  2 * (q.y * q.z + q.w * q.x));
+        } else {
+            direction = glm::vec3(2 * (q.x * q.z + q.w * q.y), 2 * (q.y * q.z - q.w * q.x),
+                                  1 - 2 * (q.x * q.x + q.y * q.y));
+        }
+        glm::vec3 half = direction * halfSegment;
+        glm::vec3 reach = glm::abs(half) + glm::vec3(radius);
+        world.AsCapsule.A = center - half;
+        world.AsCapsule.B = center + half;
         world.AsCapsule.Radius = radius;
-        world.BoundsMin = glm::min(world.AsCapsule.A, world.AsCapsule.B) - glm::vec3(radius);
-        world.BoundsMax = glm::max(world.AsCapsule.A, world.AsCapsule.B) + glm::vec3(radius);
-    } else if (const auto* box = std::get_if<BoxShape>(&collider.Local)) {
-        world.ShapeKind = Kind::Box;
-        world.AsBox.Center = toWorld(box->Center);
+        world.BoundsMin = center - reach;
+        world.BoundsMax = center + reach;
+        break;
+    }
+    case Kind::Box: {
+        glm::mat3 axes = glm::mat3_cast(q);
+        glm::vec3 half = local.Size * absScale;
+        world.AsBox.Center = center;
         world.AsBox.Axes = axes;
-        world.AsBox.HalfExtents = box->HalfExtents * absScale;
-        glm::vec3 reach = glm::abs(axes[0]) * world.AsBox.HalfExtents.x +
-                          glm::abs(axes[1]) * world.AsBox.HalfExtents.y +
-                          glm::abs(axes[2]) * world.AsBox.HalfExtents.z;
-        world.BoundsMin = world.AsBox.Center - reach;
-        world.BoundsMax = world.AsBox.Center + reach;
+        world.AsBox.HalfExtents = half;
+        glm::vec3 reach =
+            glm::abs(axes[0]) * half.x + glm::abs(axes[1]) * half.y + glm::abs(axes[2]) * half.z;
+        world.BoundsMin = center - reach;
+        world.BoundsMax = center + reach;
+        break;
+    }
     }
     Place(index);
 }
 
 // --- Broadphase grid ---
 
+// Branch-free: std::max(0, NaN) is 0, so a NaN coordinate files into the first cell.
 int PhysicsWorld::CellX(float x) const {
-    float cell = (x - grid.Min.x) * inverseCellSize;
-    if (!(cell >= 0.0f)) {
-        return 0;
-    }
-    return cell >= static_cast<float>(cellsX) ? cellsX - 1 : static_cast<int>(cell);
+    float cell = std::min(std::max(0.0f, (x - grid.Min.x) * inverseCellSize), static_cast<float>(cellsX - 1));
+    return static_cast<int>(cell);
 }
 
 int PhysicsWorld::CellZ(float z) const {
-    float cell = (z - grid.Min.y) * inverseCellSize;
-    if (!(cell >= 0.0f)) {
-        return 0;
-    }
-    return cell >= static_cast<float>(cellsZ) ? cellsZ - 1 : static_cast<int>(cell);
+    float cell = std::min(std::max(0.0f, (z - grid.Min.y) * inverseCellSize), static_cast<float>(cellsZ - 1));
+    return static_cast<int>(cell);
 }
 
 void PhysicsWorld::Unplace(uint32_t index) {
@@ -405,13 +458,14 @@ template <class Complete> int PhysicsWorld::WriteSorted(std::span<PhysicsHit> bu
     auto nearer = [](const Candidate& a, const Candidate& b) {
         return a.Distance < b.Distance || (a.Distance == b.Distance && a.Sequence < b.Sequence);
     };
-    size_t count = std::min(scratch.size(), buffer.size());
-    if (count < scratch.size()) {
-        std::partial_sort(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(count),
-                          scratch.end(), nearer);
-    } else {
-        std::sort(scratch.begin(), scratch.end(), nearer);
+    auto first = scratch.begin();
+    auto last = first + static_cast<std::ptrdiff_t>(scratchCount);
+    size_t count = std::min(scratchCount, buffer.size());
+    auto kept = first + static_cast<std::ptrdiff_t>(count);
+    if (kept < last) {
+        std::nth_element(first, kept, last, nearer);
     }
+    std::sort(first, kept, nearer);
     for (size_t i = 0; i < count; ++i) {
         const Candidate& candidate = scratch[i];
         const Collider& collider = colliders[candidate.Index];
@@ -444,13 +498,13 @@ int PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::v
     }
     radius = std::max(0.0f, radius);
     glm::vec3 unit = UnitOrZero(direction);
-    bool moves = unit != glm::vec3(0.0f);
-    float distance = moves ? ClampDistance(maxDistance) : 0.0f;
+    float distance = unit != glm::vec3(0.0f) ? ClampDistance(maxDistance) : 0.0f;
+    bool moves = distance > 0.0f; // a sweep of length 0 is an overlap test
     float broadLength = std::min(distance, MaxBroadphaseLength);
     glm::vec3 end = origin + unit * broadLength;
     glm::vec3 sweepMin = glm::min(origin, end) - glm::vec3(radius);
     glm::vec3 sweepMax = glm::max(origin, end) + glm::vec3(radius);
-    scratch.clear();
+    BeginScratch();
     VisitCandidates(origin, unit, broadLength, radius, mask, [&](uint32_t index) {
         const WorldShape& world = worldShapes[index];
         if (!BoundsOverlap(world.BoundsMin, world.BoundsMax, sweepMin, sweepMax)) {
@@ -469,7 +523,7 @@ int PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::v
             break;
         }
         if (overlaps) {
-            scratch.push_back(Candidate{0.0f, colliders[index].Sequence, index});
+            PushScratch(Candidate{0.0f, colliders[index].Sequence, index});
             return;
         }
         float skip =
@@ -492,7 +546,7 @@ int PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::v
             break;
         }
         if (swept) {
-            scratch.push_back(Candidate{t + skip, colliders[index].Sequence, index});
+            PushScratch(Candidate{t + skip, colliders[index].Sequence, index});
         }
     });
     return WriteSorted(buffer, [&](const Candidate& candidate, PhysicsHit& hit) {
@@ -518,7 +572,7 @@ int PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& direction
     glm::vec3 end = origin + unit * broadLength;
     glm::vec3 rayMin = glm::min(origin, end);
     glm::vec3 rayMax = glm::max(origin, end);
-    scratch.clear();
+    BeginScratch();
     VisitCandidates(origin, unit, broadLength, 0.0f, mask, [&](uint32_t index) {
         const WorldShape& world = worldShapes[index];
         if (!BoundsOverlap(world.BoundsMin, world.BoundsMax, rayMin, rayMax)) {
@@ -543,7 +597,7 @@ int PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& direction
             break;
         }
         if (found) {
-            scratch.push_back(Candidate{t + skip, colliders[index].Sequence, index});
+            PushScratch(Candidate{t + skip, colliders[index].Sequence, index});
         }
     });
     return WriteSorted(buffer, [&](const Candidate& candidate, PhysicsHit& hit) {
@@ -571,7 +625,7 @@ std::vector<ColliderHandle> PhysicsWorld::OverlapSphere(const glm::vec3& center,
     radius = std::max(0.0f, radius);
     glm::vec3 queryMin = center - glm::vec3(radius);
     glm::vec3 queryMax = center + glm::vec3(radius);
-    scratch.clear();
+    BeginScratch();
     VisitCandidates(center, glm::vec3(0.0f), 0.0f, radius, mask, [&](uint32_t index) {
         const WorldShape& world = worldShapes[index];
         if (!BoundsOverlap(world.BoundsMin, world.BoundsMax, queryMin, queryMax)) {
@@ -590,13 +644,15 @@ std::vector<ColliderHandle> PhysicsWorld::OverlapSphere(const glm::vec3& center,
             break;
         }
         if (overlaps) {
-            scratch.push_back(Candidate{0.0f, colliders[index].Sequence, index});
+            PushScratch(Candidate{0.0f, colliders[index].Sequence, index});
         }
     });
-    std::sort(scratch.begin(), scratch.end(),
+    auto last = scratch.begin() + static_cast<std::ptrdiff_t>(scratchCount);
+    std::sort(scratch.begin(), last,
               [](const Candidate& a, const Candidate& b) { return a.Sequence < b.Sequence; });
-    result.reserve(scratch.size());
-    for (const Candidate& candidate : scratch) {
+    result.reserve(scratchCount);
+    for (auto it = scratch.begin(); it != last; ++it) {
+        const Candidate& candidate = *it;
         result.push_back(ColliderHandle{candidate.Index, colliders[candidate.Index].Generation});
     }
     return result;

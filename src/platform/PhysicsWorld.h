@@ -134,8 +134,17 @@ public:
 private:
     enum class Kind : uint8_t { Sphere, Capsule, Box };
 
+    // The local shape, flattened so that a pose update reads a few floats and no variant.
+    struct LocalShape {
+        Kind ShapeKind = Kind::Sphere;
+        uint8_t Axis = 1;       // capsule axis 0..2
+        glm::vec3 Center{0.0f}; // offset in the collider's frame
+        glm::vec3 Size{0.0f};   // sphere: radius, -, -; capsule: radius, height, -; box: half extents
+        static LocalShape From(const ColliderShape& shape);
+    };
+
     struct Collider {
-        ColliderShape Local;
+        LocalShape Local;
         glm::vec3 Position{0.0f};
         glm::quat Rotation{1.0f, 0.0f, 0.0f, 0.0f};
         glm::vec3 Scale{1.0f};
@@ -188,6 +197,14 @@ private:
     // Sorts scratch by distance, then creation, and writes the first buffer.size() entries through
     // complete(candidate, hit), which fills Point and Normal.
     template <class Complete> int WriteSorted(std::span<PhysicsHit> buffer, Complete&& complete);
+    void BeginScratch() {
+        scratchCount = 0;
+        if (scratch.size() < colliders.size()) {
+            scratch.resize(colliders.size());
+        }
+    }
+    // Each collider is visited at most once per query, so scratch never overflows.
+    void PushScratch(const Candidate& candidate) { scratch[scratchCount++] = candidate; }
 
     PhysicsGridSettings grid;
     int cellsX = 1;
@@ -208,7 +225,9 @@ private:
     // Per collider: where it is filed. x0, z0, x1, z1; NotFiled when nowhere, LargeFiled in largeItems.
     std::vector<glm::ivec4> cellRanges;
     uint32_t queryStamp = 0;
+    // Query results before sorting: scratch[0 .. scratchCount), sized to hold every collider once.
     std::vector<Candidate> scratch;
+    size_t scratchCount = 0;
 };
 
 } // namespace cellkeep::platform
