@@ -159,6 +159,7 @@ ColliderHandle PhysicsWorld::Add(const ColliderDesc& desc) {
     collider.Generation = generation;
     collider.Local = LocalShape::From(desc.Shape);
     collider.Sequence = nextSequence++;
+    worldShapes[index].Sequence = collider.Sequence;
     collider.UserId = desc.UserId;
     collider.Layer = desc.Layer;
     collider.IsTrigger = desc.IsTrigger;
@@ -523,7 +524,7 @@ int PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::v
             break;
         }
         if (overlaps) {
-            PushScratch(Candidate{0.0f, colliders[index].Sequence, index});
+            PushScratch(Candidate{0.0f, worldShapes[index].Sequence, index});
             return;
         }
         float skip =
@@ -546,7 +547,7 @@ int PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::v
             break;
         }
         if (swept) {
-            PushScratch(Candidate{t + skip, colliders[index].Sequence, index});
+            PushScratch(Candidate{t + skip, worldShapes[index].Sequence, index});
         }
     });
     return WriteSorted(buffer, [&](const Candidate& candidate, PhysicsHit& hit) {
@@ -597,7 +598,7 @@ int PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& direction
             break;
         }
         if (found) {
-            PushScratch(Candidate{t + skip, colliders[index].Sequence, index});
+            PushScratch(Candidate{t + skip, worldShapes[index].Sequence, index});
         }
     });
     return WriteSorted(buffer, [&](const Candidate& candidate, PhysicsHit& hit) {
@@ -644,7 +645,7 @@ std::vector<ColliderHandle> PhysicsWorld::OverlapSphere(const glm::vec3& center,
             break;
         }
         if (overlaps) {
-            PushScratch(Candidate{0.0f, colliders[index].Sequence, index});
+            PushScratch(Candidate{0.0f, worldShapes[index].Sequence, index});
         }
     });
     auto last = scratch.begin() + static_cast<std::ptrdiff_t>(scratchCount);

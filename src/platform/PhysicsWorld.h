@@ -159,16 +159,18 @@ private:
 
     // The world-space shape and bounds that queries read, kept apart from the authoring data so the hot
     // loop touches little memory.
-    struct WorldShape {
-        Kind ShapeKind = Kind::Sphere;
-        shapes::Sphere AsSphere;
-        shapes::Capsule AsCapsule;
-        shapes::Box AsBox;
-        glm::vec3 BoundsMin{0.0f};
-        glm::vec3 BoundsMax{0.0f};
+    // Laid out so that the filter, the bounds and a capsule share the first cache line.
+    struct alignas(64) WorldShape {
         uint32_t QueryStamp = 0;
         uint32_t Filter = 0; // layer bit, or 0 when the collider is removed or disabled
         bool IsTrigger = false;
+        Kind ShapeKind = Kind::Sphere;
+        glm::vec3 BoundsMin{0.0f};
+        glm::vec3 BoundsMax{0.0f};
+        shapes::Capsule AsCapsule;
+        uint64_t Sequence = 0; // the collider's creation order
+        shapes::Sphere AsSphere;
+        shapes::Box AsBox;
     };
 
     // A hit before sorting; its point and normal are worked out only for the hits that are kept.
