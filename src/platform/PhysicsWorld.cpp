@@ -27,7 +27,7 @@ const glm::ivec4 LargeFiled(2, 0, 0, 0);
 constexpr float MaxBroadphaseLength = 1e6f;
 
 bool IsFinite(const glm::vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    return std::isfinite(v.x) & std::isfinite(v.y) & std::isfinite(v.z);
 }
 
 void Require(bool condition, const char* what, const std::string& detail) {
@@ -65,16 +65,6 @@ void ValidateShape(const ColliderShape& shape, const char* where) {
 void ValidateLayer(int layer, const char* where) {
     Require(layer >= 0 && layer < LayerCount, where,
             "layer " + std::to_string(layer) + " is outside 0.." + std::to_string(LayerCount - 1));
-}
-
-// True when no value is an infinity or NaN (all exponent bits set), tested without a dependency chain.
-bool AllFinite(std::initializer_list<float> values) {
-    constexpr uint32_t Exponent = 0x7f800000u;
-    bool finite = true;
-    for (float value : values) {
-        finite &= (std::bit_cast<uint32_t>(value) & Exponent) != Exponent;
-    }
-    return finite;
 }
 
 bool BoundsOverlap(const glm::vec3& minA, const glm::vec3& maxA, const glm::vec3& minB,
@@ -152,6 +142,7 @@ ColliderHandle PhysicsWorld::Add(const ColliderDesc& desc) {
         colliders.emplace_back();
         worldShapes.emplace_back();
         cellRanges.emplace_back(NotFiled);
+        keepWindows.emplace_back();
     }
     Collider& collider = colliders[index];
     uint32_t generation = collider.Generation;
@@ -191,8 +182,8 @@ bool PhysicsWorld::IsAlive(ColliderHandle handle) const {
 bool PhysicsWorld::SetPose(ColliderHandle handle, const glm::vec3& position, const glm::quat& rotation,
                            const glm::vec3& scale) {
     Collider* collider = Find(handle);
-    if (!collider || !AllFinite({position.x, position.y, position.z, scale.x, scale.y, scale.z, rotation.x,
-                                 rotation.y, rotation.z, rotation.w})) {
+    if (!collider || !IsFinite(position) || !IsFinite(scale) ||
+        !IsFinite(glm::vec3(rotation.x, rotation.y, rotation.z)) || !std::isfinite(rotation.w)) {
         return false;
     }
     collider->Position = position;
@@ -368,13 +359,30 @@ void PhysicsWorld::Unplace(uint32_t index) {
         }
     }
     range = NotFiled;
+    keepWindows[index] = KeepWindow{};
+}
+
+glm::vec2 PhysicsWorld::CellInterval(int cell, int cellCount, float gridMin) const {
+    float margin = 1e-4f * grid.CellSize;
+    float lo = cell == 0 ? -INFINITY : gridMin + grid.CellSize * static_cast<float>(cell) + margin;
+    float hi =
+        cell == cellCount - 1 ? INFINITY : gridMin + grid.CellSize * static_cast<float>(cell + 1) - margin;
+    return glm::vec2(lo, hi);
 }
 
 void PhysicsWorld::Place(uint32_t index) {
     const Collider& collider = colliders[index];
+    const WorldShape& world = worldShapes[index];
     glm::ivec4 range = NotFiled;
     if (collider.Alive && collider.Enabled) {
-        const WorldShape& world = worldShapes[index];
+        // The common case of a small move: both corners stay in their cells.
+        const KeepWindow& keep = keepWindows[index];
+        if (world.BoundsMin.x >= keep.Min.x && world.BoundsMin.x <= keep.Min.y &&
+            world.BoundsMin.z >= keep.Min.z && world.BoundsMin.z <= keep.Min.w &&
+            world.BoundsMax.x >= keep.Max.x && world.BoundsMax.x <= keep.Max.y &&
+            world.BoundsMax.z >= keep.Max.z && world.BoundsMax.z <= keep.Max.w) {
+            return;
+        }
         range = glm::ivec4(CellX(world.BoundsMin.x), CellZ(world.BoundsMin.z), CellX(world.BoundsMax.x),
                            CellZ(world.BoundsMax.z));
         if ((range.z - range.x + 1) * (range.w - range.y + 1) > LargeColliderCells) {
@@ -389,11 +397,19 @@ void PhysicsWorld::Place(uint32_t index) {
     if (range == LargeFiled) {
         largeItems.push_back(index);
     }
-    for (int z = range.y; z <= range.w && range.x <= range.z; ++z) {
+    if (range.x > range.z) {
+        return;
+    }
+    for (int z = range.y; z <= range.w; ++z) {
         for (int x = range.x; x <= range.z; ++x) {
             cells[static_cast<size_t>(z) * cellsX + x].push_back(index);
         }
     }
+    glm::vec2 minX = CellInterval(range.x, cellsX, grid.Min.x);
+    glm::vec2 minZ = CellInterval(range.y, cellsZ, grid.Min.y);
+    glm::vec2 maxX = CellInterval(range.z, cellsX, grid.Min.x);
+    glm::vec2 maxZ = CellInterval(range.w, cellsZ, grid.Min.y);
+    keepWindows[index] = KeepWindow{glm::vec4(minX, minZ), glm::vec4(maxX, maxZ)};
 }
 
 template <class Visit>

@@ -226,6 +226,15 @@ private:
     std::vector<uint32_t> largeItems;
     // Per collider: where it is filed. x0, z0, x1, z1; NotFiled when nowhere, LargeFiled in largeItems.
     std::vector<glm::ivec4> cellRanges;
+    // Per collider filed in cells: the intervals (x lo, x hi, z lo, z hi) within which its bounds' min
+    // and max corners keep the same cells, shrunk a little so that a pose change inside them certainly
+    // keeps the filing. Empty intervals for colliders not in cells.
+    struct KeepWindow {
+        glm::vec4 Min{INFINITY, -INFINITY, INFINITY, -INFINITY};
+        glm::vec4 Max{INFINITY, -INFINITY, INFINITY, -INFINITY};
+    };
+    std::vector<KeepWindow> keepWindows;
+    glm::vec2 CellInterval(int cell, int cellCount, float gridMin) const;
     uint32_t queryStamp = 0;
     // Query results before sorting: scratch[0 .. scratchCount), sized to hold every collider once.
     std::vector<Candidate> scratch;
