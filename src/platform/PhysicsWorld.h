@@ -113,16 +113,19 @@ public:
 
     // --- Queries ---
     // Directions need not be unit length; a zero or non-finite direction casts nothing (a sphere sweep
-    // with one is still an overlap test at its origin). Negative maxDistance counts as 0; infinity is
-    // allowed. Non-finite origins or radii hit nothing.
+    // with one is still an overlap test at its origin). A negative or NaN maxDistance or radius counts
+    // as 0; an infinite maxDistance is allowed. Non-finite origins or radii hit nothing. Queries see
+    // every pose set before them.
 
     // Sweeps a sphere from origin along direction by up to maxDistance and writes the nearest hits into
     // buffer, at most buffer.size(), nearest first; returns the number written. A collider the sphere
-    // already overlaps at origin is a hit at distance 0 with Point = origin and Normal = -direction.
+    // already overlaps at origin is a hit at distance 0 with Point = origin and Normal = -direction
+    // (unit; zero for a zero direction). A sweep of length 0 is exactly an overlap test.
     int SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
                    std::span<SweepHit> buffer, LayerMask mask);
     // Every collider the ray enters within maxDistance, nearest first, at most buffer.size() (the nearest
-    // ones kept); returns the number written. A collider containing the ray's origin is not hit by it.
+    // ones kept); returns the number written. A collider containing the ray's origin is not hit by it;
+    // a ray starting on a surface and heading in hits it at distance 0.
     int RaycastAll(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                    std::span<RayHit> buffer, LayerMask mask);
     // The nearest hit of RaycastAll; false (hit untouched) when there is none.
