@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <variant>
@@ -113,9 +114,9 @@ public:
 
     // --- Queries ---
     // Directions need not be unit length; a zero or non-finite direction casts nothing (a sphere sweep
-    // with one is still an overlap test at its origin). A negative or NaN maxDistance or radius counts
-    // as 0; an infinite maxDistance is allowed. Non-finite origins or radii hit nothing. Queries see
-    // every pose set before them.
+    // with one is still an overlap test at its origin). A negative radius counts as 0, a negative or NaN
+    // maxDistance as 0; an infinite maxDistance is allowed. Non-finite origins or radii hit nothing. Queries
+    // see every pose set before them.
 
     // Sweeps a sphere from origin along direction by up to maxDistance and writes the nearest hits into
     // buffer, at most buffer.size(), nearest first; returns the number written. A collider the sphere
@@ -160,9 +161,8 @@ private:
         bool Enabled = true;
     };
 
-    // The world-space shape and bounds that queries read, kept apart from the authoring data so the hot
-    // loop touches little memory.
-    // Laid out so that the filter, the bounds and a capsule share the first cache line.
+    // The world-space shape and bounds that queries read, kept apart from the authoring data and laid out
+    // so that the filter, the bounds and a capsule share the first cache line.
     struct alignas(64) WorldShape {
         uint32_t QueryStamp = 0;
         uint32_t Filter = 0; // layer bit, or 0 when the collider is removed or disabled
