@@ -124,9 +124,10 @@ struct ContactCollector : btCollisionWorld::ContactResultCallback {
 
 // --- Tower search: sphere sweeps along +Z ---
 
+template <size_t BufferSize = 10>
 void OurSweep(benchmark::State& state, float distance, const PhysicsGridSettings& grid) {
     OurScene scene(grid);
-    std::array<SweepHit, 10> hits;
+    std::array<SweepHit, BufferSize> hits;
     size_t tower = 0;
     int64_t total = 0;
     for (auto _ : state) {
@@ -144,6 +145,10 @@ void BM_OurSweepDistance0(benchmark::State& state) {
 }
 void BM_OurSweepDistance5(benchmark::State& state) {
     OurSweep(state, 5.0f, PhysicsGridSettings{});
+}
+// Room for every hit: each enemy in reach gets its exact sweep distance.
+void BM_OurSweepDistance5AllHits(benchmark::State& state) {
+    OurSweep<64>(state, 5.0f, PhysicsGridSettings{});
 }
 void BM_OurSweepDistance5BoardGrid(benchmark::State& state) {
     OurSweep(state, 5.0f, PhysicsGridSettings{glm::vec2(-1.5f, -25.5f), glm::vec2(16.5f, 1.5f), 1.5f});
@@ -277,6 +282,7 @@ void BM_OurRaycastPick(benchmark::State& state) {
 BENCHMARK(BM_OurSweepDistance0);
 BENCHMARK(BM_BulletSweepDistance0);
 BENCHMARK(BM_OurSweepDistance5);
+BENCHMARK(BM_OurSweepDistance5AllHits);
 BENCHMARK(BM_OurSweepDistance5BoardGrid);
 BENCHMARK(BM_BulletSweepDistance5);
 BENCHMARK(BM_OurMove300AndRefresh);

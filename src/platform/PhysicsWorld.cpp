@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -541,31 +542,41 @@ int PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::v
         }
         if (overlaps) {
             PushScratch(Candidate{0.0f, worldShapes[index].Sequence, index});
-            return;
-        }
-        float skip =
-            moves ? SkipAhead(world.BoundsMin, world.BoundsMax, radius, origin, unit, distance) : -1.0f;
-        if (skip < 0.0f) {
-            return;
-        }
-        glm::vec3 from = origin + unit * skip;
-        float t = 0.0f;
-        bool swept = false;
-        switch (world.ShapeKind) {
-        case Kind::Sphere:
-            swept = shapes::SphereSweepDistance(world.AsSphere, from, radius, unit, distance - skip, t);
-            break;
-        case Kind::Capsule:
-            swept = shapes::SphereSweepDistance(world.AsCapsule, from, radius, unit, distance - skip, t);
-            break;
-        case Kind::Box:
-            swept = shapes::SphereSweepDistance(world.AsBox, from, radius, unit, distance - skip, t);
-            break;
-        }
-        if (swept) {
-            PushScratch(Candidate{t + skip, worldShapes[index].Sequence, index});
+        } else if (moves) {
+            deferred.push_back(index);
         }
     });
+    // Start overlaps come first (distance 0), so when they alone fill the buffer the sweep itself cannot
+    // change the result: a tower among many enemies pays for overlap tests only.
+    if (scratchCount < buffer.size()) {
+        for (uint32_t index : deferred) {
+            const WorldShape& world = worldShapes[index];
+            float skip = SkipAhead(world.BoundsMin, world.BoundsMax, radius, origin, unit, distance);
+            if (skip < 0.0f) {
+                continue;
+            }
+            glm::vec3 from = origin + unit * skip;
+            float t = 0.0f;
+            bool swept = false;
+            switch (world.ShapeKind) {
+            case Kind::Sphere:
+                swept = shapes::SphereSweepDistance(world.AsSphere, from, radius, unit, distance - skip, t);
+                break;
+            case Kind::Capsule:
+                swept = shapes::SphereSweepDistance(world.AsCapsule, from, radius, unit, distance - skip, t);
+                break;
+            case Kind::Box:
+                swept = shapes::SphereSweepDistance(world.AsBox, from, radius, unit, distance - skip, t);
+                break;
+            }
+            if (swept) {
+                // Strictly after every start overlap, even when rounding puts the contact at 0.
+                float at = std::max(t + skip, std::numeric_limits<float>::min());
+                PushScratch(Candidate{at, world.Sequence, index});
+            }
+        }
+    }
+    deferred.clear();
     return WriteSorted(buffer, [&](const Candidate& candidate, PhysicsHit& hit) {
         if (candidate.Distance == 0.0f) {
             hit.Point = origin;

@@ -242,6 +242,7 @@ private:
     // Query results before sorting: scratch[0 .. scratchCount), sized to hold every collider once.
     std::vector<Candidate> scratch;
     size_t scratchCount = 0;
+    std::vector<uint32_t> deferred; // sweep candidates not overlapping at the start
 };
 
 } // namespace cellkeep::platform

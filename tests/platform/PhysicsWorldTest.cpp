@@ -131,6 +131,28 @@ TEST(PhysicsWorld, EqualDistancesFollowCreationOrder) {
     EXPECT_EQ(world.GetUserId(overlapping.back()), 99u);
 }
 
+TEST(PhysicsWorld, StartOverlapsComeBeforeSweptHits) {
+    PhysicsWorld world;
+    // Ahead first, so that creation order alone would put them first.
+    for (int k = 0; k < 12; ++k) {
+        AddEnemy(world, vec3(0, 0, 6.0f + 0.5f * k), static_cast<ObjectId>(100 + k));
+    }
+    for (int k = 0; k < 3; ++k) {
+        AddEnemy(world, vec3(0.5f * k, 0, 0), static_cast<ObjectId>(k + 1));
+    }
+    std::array<SweepHit, 10> hits;
+    ASSERT_EQ(world.SphereCast(vec3(0, 0.6f, 0), 2.0f, Forward, 20, hits, UnitMask), 10);
+    EXPECT_EQ(Ids(hits), (std::vector<ObjectId>{1, 2, 3, 100, 101, 102, 103, 104, 105, 106}));
+    EXPECT_EQ(hits[2].Distance, 0.0f);
+    EXPECT_GT(hits[3].Distance, 0.0f);
+    // With the buffer full of start overlaps, nothing ahead is reported.
+    for (int k = 3; k < 12; ++k) {
+        AddEnemy(world, vec3(0.1f * k, 0, -0.5f), static_cast<ObjectId>(k + 1));
+    }
+    ASSERT_EQ(world.SphereCast(vec3(0, 0.6f, 0), 2.0f, Forward, 20, hits, UnitMask), 10);
+    EXPECT_EQ(Ids(hits), (std::vector<ObjectId>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
 TEST(PhysicsWorld, NearestRayHitIsTheFirstOfAllHits) {
     PhysicsWorld world;
     ColliderDesc box{BoxShape{vec3(0), vec3(0.5f)}, 0, false, 0};
