@@ -33,6 +33,9 @@ void Engine::Frame(double dt) {
     const double scaled = dt * clock.timeScale;
     const double frameEnd = clock.frameTime + scaled;
 
+    // 1. Input: the pointer's edges of this frame become interface clicks, at the previous frame's time.
+    events.Process();
+
     // 2. Pending starts, then as many fixed steps as the accumulated game time allows.
     routines.SetClock(clock.frameTime);
     scene->RunPendingStarts();
@@ -72,6 +75,7 @@ void Engine::Frame(double dt) {
         requestedScene.reset();
         LoadScene(name);
     }
+    pointer.EndFrame();
 }
 
 void Engine::RequestScene(std::string name) { requestedScene = std::move(name); }

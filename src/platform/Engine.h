@@ -9,9 +9,11 @@
 
 #include "platform/AssetDatabase.h"
 #include "platform/Event.h"
+#include "platform/EventSystem.h"
 #include "platform/GameClock.h"
 #include "platform/KeyValueStore.h"
 #include "platform/ObservableInt.h"
+#include "platform/PointerInput.h"
 #include "platform/Random.h"
 #include "platform/RoutineScheduler.h"
 #include "platform/Scene.h"
@@ -47,8 +49,15 @@ public:
     Trace& GetTrace() { return trace; }
     glm::ivec2 ScreenSize() const { return options.ScreenSize; }
     void SetScreenSize(glm::ivec2 size) { options.ScreenSize = size; }
+    // The primary pointer: the front end or a scenario feeds it before a frame; edges clear after it.
+    PointerInput& Pointer() { return pointer; }
+    // Routes the pointer to the interface; processed at the input step, first in each frame.
+    EventSystem& Events() { return events; }
+    // True where a front end draws particles: only then do particle effects simulate their particles
+    // (headless runs keep play, stop and duration without simulating).
+    bool DrawsParticles = false;
 
-    // One frame of dt real seconds, in the engine's frame order: starts and fixed steps, frame hooks,
+    // One frame of dt real seconds, in the engine's frame order: pointer input, starts and fixed steps, frame hooks,
     // routines, observations, drawing (DrawHook), end-of-frame routines, removals, then a requested
     // scene load.
     void Frame(double dt);
@@ -77,6 +86,8 @@ private:
     GameClock clock;
     Trace trace;
     Random random;
+    PointerInput pointer;
+    EventSystem events{*this};
     RoutineScheduler routines;
     ObservationPoller observations;
     std::unique_ptr<AssetDatabase> assets;
