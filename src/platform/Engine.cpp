@@ -50,6 +50,9 @@ void Engine::Frame(double dt) {
     const double scaled = dt * clock.timeScale;
     const double frameEnd = clock.frameTime + scaled;
 
+    // 1. Input: the pointer's edges of this frame become interface clicks, at the previous frame's time.
+    events.Process();
+
     // 2. Pending starts, then as many fixed steps as the accumulated game time allows.
     routines.SetClock(clock.frameTime);
     scene->RunPendingStarts();
@@ -99,6 +102,7 @@ void Engine::Frame(double dt) {
         requestedScene.reset();
         LoadScene(name);
     }
+    pointer.EndFrame();
 }
 
 void Engine::RegisterAgent(NavAgent* agent) {

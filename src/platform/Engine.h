@@ -10,10 +10,12 @@
 #include "platform/AnalyticsService.h"
 #include "platform/AssetDatabase.h"
 #include "platform/Event.h"
+#include "platform/EventSystem.h"
 #include "platform/GameClock.h"
 #include "platform/HapticsService.h"
 #include "platform/KeyValueStore.h"
 #include "platform/ObservableInt.h"
+#include "platform/PointerInput.h"
 #include "platform/Random.h"
 #include "platform/RoutineScheduler.h"
 #include "platform/Scene.h"
@@ -63,10 +65,17 @@ public:
     void SetHaptics(std::unique_ptr<HapticsService> service) { haptics = std::move(service); }
     glm::ivec2 ScreenSize() const { return options.ScreenSize; }
     void SetScreenSize(glm::ivec2 size) { options.ScreenSize = size; }
+    // The primary pointer: the front end or a scenario feeds it before a frame; edges clear after it.
+    PointerInput& Pointer() { return pointer; }
+    // Routes the pointer to the interface; processed at the input step, first in each frame.
+    EventSystem& Events() { return events; }
+    // True where a front end draws particles: only then do particle effects simulate their particles
+    // (headless runs keep play, stop and duration without simulating).
+    bool DrawsParticles = false;
 
-    // One frame of dt real seconds, in the engine's frame order: starts and fixed steps, frame hooks,
-    // routines, observations, tweens, drawing (DrawHook), end-of-frame routines, removals, then a
-    // requested scene load.
+    // One frame of dt real seconds, in the engine's frame order: pointer input, starts and fixed steps,
+    // frame hooks, agents, routines, observations, tweens, drawing (DrawHook), end-of-frame routines,
+    // removals, then a requested scene load.
     void Frame(double dt);
     // Called at the drawing step of each frame; empty when headless.
     std::function<void()> DrawHook;
@@ -97,6 +106,8 @@ private:
     GameClock clock;
     Trace trace;
     Random random;
+    PointerInput pointer;
+    EventSystem events{*this};
     RoutineScheduler routines;
     ObservationPoller observations;
     TweenEngine tweens;

@@ -1,0 +1,115 @@
+#include "platform/EventSystem.h"
+
+#include <vector>
+
+#include "platform/Canvas.h"
+#include "platform/CanvasGroup.h"
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/Text.h"
+
+namespace cellkeep::platform {
+
+namespace {
+
+bool IsRaycastTarget(const SceneObject& o) {
+    if (!o.GetComponent<RectTransform>()) {
+        return false;
+    }
+    const Image* image = o.GetComponent<Image>();
+    const Text* text = o.GetComponent<Text>();
+    const bool target =
+        (image && image->RaycastTarget) || (text && text->RaycastTarget) || o.GetComponent<Selectable>();
+    return target && CanvasGroup::BlocksRaycastsAt(o);
+}
+
+Selectable* ReceivingControl(SceneObject* o) {
+    for (; o; o = o->GetTransform().Parent()) {
+        if (Selectable* s = o->GetComponent<Selectable>()) {
+            return s;
+        }
+        if (o->GetComponent<Canvas>()) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void EventSystem::Process() {
+    Scene& scene = engine.GetScene();
+    Canvas::RefreshAll(scene);
+    const PointerInput& pointer = engine.Pointer();
+    if (pointer.PressedThisFrame()) {
+        const Hit hit = Raycast(pointer.PressPosition());
+        pressedControl.Reset(hit.Control);
+        pressedSomething = hit.Control != nullptr;
+    }
+    if (pointer.ReleasedThisFrame()) {
+        const Hit hit = Raycast(pointer.ReleasePosition());
+        Selectable* pressed = pressedControl.Get();
+        const bool same = pressedSomething && pressed && hit.Control == pressed;
+        pressedControl = nullptr;
+        pressedSomething = false;
+        if (same && pressed->IsUsable()) {
+            pressed->OnPointerClick();
+        }
+    }
+}
+
+EventSystem::Hit EventSystem::Raycast(glm::vec2 screen) const {
+    Scene& scene = engine.GetScene();
+    const std::vector<Canvas*> canvases = Canvas::InDrawOrder(scene);
+    for (auto c = canvases.rbegin(); c != canvases.rend(); ++c) {
+        const glm::vec2 world = (*c)->ScreenToWorld(screen);
+        std::vector<SceneObject*> order;
+        (*c)->CollectDrawOrder(order);
+        for (auto o = order.rbegin(); o != order.rend(); ++o) {
+            if (!IsRaycastTarget(**o)) {
+                continue;
+            }
+            if ((*o)->GetComponent<RectTransform>()->ContainsWorldPoint(world)) {
+                return Hit{*o, ReceivingControl(*o)};
+            }
+        }
+    }
+    return {};
+}
+
+std::optional<glm::vec2> EventSystem::ScreenCenter(SceneObject& object) const {
+    if (!object.IsShownInHierarchy() || object.IsRemoved()) {
+        return std::nullopt;
+    }
+    RectTransform* rect = object.GetComponent<RectTransform>();
+    Canvas* canvas = rect ? rect->GetCanvas() : nullptr;
+    if (!canvas || !canvas->IsScreenSpace() || !canvas->Object().IsShownInHierarchy()) {
+        return std::nullopt;
+    }
+    return canvas->WorldToScreen(glm::vec2(rect->WorldCenter()));
+}
+
+EventSystem::ClickResult EventSystem::Click(SceneObject& object, Selectable** received) {
+    if (received) {
+        *received = nullptr;
+    }
+    Canvas::RefreshAll(engine.GetScene());
+    const std::optional<glm::vec2> centre = ScreenCenter(object);
+    if (!centre) {
+        return ClickResult::NotShown;
+    }
+    const Hit hit = Raycast(*centre);
+    if (received) {
+        *received = hit.Control;
+    }
+    if (!hit.Control) {
+        return ClickResult::Blocked;
+    }
+    if (!hit.Control->IsUsable()) {
+        return ClickResult::NotUsable;
+    }
+    hit.Control->OnPointerClick();
+    return ClickResult::Clicked;
+}
+
+} // namespace cellkeep::platform

@@ -1,0 +1,46 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <glm/vec2.hpp>
+
+#include "platform/Alignment.h"
+#include "platform/Color.h"
+#include "platform/Component.h"
+#include "platform/TweenTargets.h"
+
+namespace cellkeep::platform {
+
+// A text label drawn inside its RectTransform: UTF-8 text, font size in canvas units (the line
+// height of the font's em), colour with alpha, alignment. Overflowing text is drawn anyway.
+class Text : public Component, public AlphaTarget {
+    CELLKEEP_REFLECTED(Text);
+
+public:
+    float FontSize = 40.0f;
+    Color Tint;
+    Alignment Align = Alignment::MiddleCenter;
+    bool Bold = false;
+    bool RaycastTarget = true;
+
+    const std::string& GetText() const { return content; }
+    void SetText(std::string text) { content = std::move(text); }
+    float GetAlpha() const override { return Tint.A; }
+    void SetAlpha(float alpha) override;
+    ObjectId TweenObjectId() const override;
+
+    // Colour to draw with: Color with its alpha times the canvas groups' alpha.
+    Color DrawColor() const;
+    // The size the text needs in canvas units, from Measure.
+    glm::vec2 PreferredSize() const;
+
+    // Measures text at a font size (canvas units); a front end with real fonts replaces it. The default
+    // is an estimate: 0.55 em per character (code point), lines 1.2 em high.
+    static std::function<glm::vec2(std::string_view text, float fontSize, bool bold)> Measure;
+
+private:
+    std::string content;
+};
+
+} // namespace cellkeep::platform

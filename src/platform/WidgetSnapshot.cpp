@@ -1,0 +1,54 @@
+#include "platform/WidgetSnapshot.h"
+
+#include <vector>
+
+#include "platform/Button.h"
+#include "platform/Canvas.h"
+#include "platform/FrameRateCounter.h"
+#include "platform/Scene.h"
+#include "platform/Slider.h"
+#include "platform/Text.h"
+#include "platform/Toggle.h"
+
+namespace cellkeep::platform {
+
+Json WidgetSnapshot::Capture(const Scene& scene) {
+    Json shown = Json::array(), texts = Json::array(), buttons = Json::array(), toggles = Json::array(),
+         sliders = Json::array();
+    std::vector<SceneObject*> stack;
+    const auto roots = scene.Roots();
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
+        stack.push_back(*it);
+    }
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if (!o->IsShownInHierarchy() || o->IsRemoved() || o->GetComponent<FrameRateCounter>()) {
+            continue;
+        }
+        const std::string path = o->Path();
+        if (o->GetComponent<RectTransform>() || o->GetComponent<Canvas>()) {
+            shown.push_back(path);
+        }
+        if (const Text* t = o->GetComponent<Text>()) {
+            texts.push_back(Json::array({path, t->GetText()}));
+        }
+        if (const Button* b = o->GetComponent<Button>()) {
+            buttons.push_back(Json::array({path, b->IsUsable()}));
+        }
+        if (const Toggle* t = o->GetComponent<Toggle>()) {
+            toggles.push_back(Json::array({path, t->IsOn()}));
+        }
+        if (const Slider* s = o->GetComponent<Slider>()) {
+            sliders.push_back(Json::array({path, s->GetValue()}));
+        }
+        const auto& children = o->GetTransform().Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            stack.push_back(*it);
+        }
+    }
+    return Json{
+        {"shown", shown}, {"texts", texts}, {"buttons", buttons}, {"toggles", toggles}, {"sliders", sliders}};
+}
+
+} // namespace cellkeep::platform
