@@ -25,7 +25,13 @@ public:
     void ResolveObjectLater(const std::string& path, std::function<void(SceneObject*)>) override {
         Fail("a data asset cannot refer to the scene object '" + path + "'");
     }
-    uint32_t LayerBits(const std::string& layerName) override { return db.LayerBits(layerName); }
+    uint32_t LayerBits(const std::string& layerName) override {
+        try {
+            return db.LayerBits(layerName);
+        } catch (const DataError& e) {
+            Fail(e.Message + " (layers are listed in settings.json)");
+        }
+    }
 
 private:
     AssetDatabase& db;

@@ -30,7 +30,8 @@ float Camera::Aspect() const {
 
 glm::mat4 Camera::ViewMatrix() const {
     const Transform& t = GetTransform();
-    const glm::mat4 world = glm::translate(glm::mat4(1.0f), t.GetPosition()) * glm::mat4_cast(t.GetRotation());
+    const glm::mat4 world =
+        glm::translate(glm::mat4(1.0f), t.GetPosition()) * glm::mat4_cast(t.GetRotation());
     return glm::inverse(world);
 }
 
@@ -57,8 +58,8 @@ glm::vec2 Camera::WorldToScreenPoint(const glm::vec3& world) const {
 Ray Camera::ViewportPointToRay(const glm::vec2& viewport) const {
     // Camera space: the near-plane point under the viewport point, then to world.
     const float tanHalf = std::tan(glm::radians(FieldOfView) * 0.5f);
-    const glm::vec3 local((viewport.x * 2.0f - 1.0f) * tanHalf * Aspect(), (viewport.y * 2.0f - 1.0f) * tanHalf,
-                          1.0f);
+    const glm::vec3 local((viewport.x * 2.0f - 1.0f) * tanHalf * Aspect(),
+                          (viewport.y * 2.0f - 1.0f) * tanHalf, 1.0f);
     const Transform& t = GetTransform();
     Ray ray;
     ray.Origin = t.GetPosition();

@@ -1,5 +1,6 @@
 #include "platform/Engine.h"
 
+#include "platform/Collider.h"
 #include "platform/MemoryStore.h"
 #include "platform/NavAgent.h"
 #include "platform/NullHaptics.h"
@@ -62,6 +63,9 @@ void Engine::Frame(double dt) {
         routines.SetClock(clock.fixedTime);
         scene->RunPendingStarts();
         scene->FixedStep();
+        for (size_t i = 0; i < colliders.size(); ++i) {
+            colliders[i]->SyncPose();
+        }
         clock.inFixedStep = false;
     }
 
@@ -103,6 +107,30 @@ void Engine::Frame(double dt) {
         LoadScene(name);
     }
     pointer.EndFrame();
+}
+
+void Engine::RegisterCollider(Collider* collider) {
+    colliders.push_back(collider);
+    const uint32_t slot = collider->Handle().Index;
+    if (colliderBySlot.size() <= slot) {
+        colliderBySlot.resize(slot + 1, nullptr);
+    }
+    colliderBySlot[slot] = collider;
+}
+
+void Engine::UnregisterCollider(Collider* collider) {
+    std::erase(colliders, collider);
+    const uint32_t slot = collider->Handle().Index;
+    if (slot < colliderBySlot.size() && colliderBySlot[slot] == collider) {
+        colliderBySlot[slot] = nullptr;
+    }
+}
+
+Collider* Engine::ColliderOf(ColliderHandle handle) const {
+    if (handle.Index >= colliderBySlot.size() || !physics.IsAlive(handle)) {
+        return nullptr;
+    }
+    return colliderBySlot[handle.Index];
 }
 
 void Engine::RegisterAgent(NavAgent* agent) {

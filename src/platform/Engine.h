@@ -15,6 +15,7 @@
 #include "platform/HapticsService.h"
 #include "platform/KeyValueStore.h"
 #include "platform/ObservableInt.h"
+#include "platform/PhysicsWorld.h"
 #include "platform/PointerInput.h"
 #include "platform/Random.h"
 #include "platform/RoutineScheduler.h"
@@ -24,6 +25,7 @@
 
 namespace cellkeep::platform {
 
+class Collider;
 class NavAgent;
 
 struct EngineOptions {
@@ -91,6 +93,13 @@ public:
     // The last failed load's message, for hosts that report it.
     const std::string& LastLoadError() const { return lastLoadError; }
 
+    PhysicsWorld& Physics() { return physics; }
+    // Colliders follow their transforms after every fixed step.
+    void RegisterCollider(Collider* collider);
+    void UnregisterCollider(Collider* collider);
+    // The collider component of a world handle, or nullptr once it is gone.
+    Collider* ColliderOf(ColliderHandle handle) const;
+
     // Navigation agents, moved once per frame after the frame hooks, in registration order.
     void RegisterAgent(NavAgent* agent);
     void UnregisterAgent(NavAgent* agent);
@@ -116,6 +125,9 @@ private:
     std::unique_ptr<AssetDatabase> assets;
     std::unique_ptr<Scene> scene;
     std::vector<NavAgent*> agents;
+    PhysicsWorld physics;
+    std::vector<Collider*> colliders;      // registration order
+    std::vector<Collider*> colliderBySlot; // by world handle index
     std::optional<std::string> requestedScene;
     std::string sceneName;
     std::string lastLoadError;

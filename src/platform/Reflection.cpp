@@ -157,9 +157,13 @@ void CopyFields(const TypeInfo& type, void* destination, const void* source, Clo
 
 namespace detail {
 
-glm::quat EulerDegrees(const glm::vec3& degrees) { return Euler(degrees); }
+glm::quat EulerDegrees(const glm::vec3& degrees) {
+    return Euler(degrees);
+}
 
-glm::vec3 ToEulerDegrees(const glm::quat& rotation) { return EulerAngles(rotation); }
+glm::vec3 ToEulerDegrees(const glm::quat& rotation) {
+    return EulerAngles(rotation);
+}
 
 } // namespace detail
 

@@ -386,6 +386,14 @@ SceneObject* Scene::Find(std::string_view path) const {
     return nullptr;
 }
 
+void Scene::ParentChanged(SceneObject& object, SceneObject* oldParent, SceneObject* newParent) {
+    if (!oldParent && newParent) {
+        roots.erase(std::remove(roots.begin(), roots.end(), &object), roots.end());
+    } else if (oldParent && !newParent) {
+        roots.push_back(&object);
+    }
+}
+
 bool Scene::IsGone(const Component* c) const {
     return c->object == nullptr || c->object->removed;
 }

@@ -91,6 +91,8 @@ public:
     // Internal: the scene's bookkeeping for components and visibility.
     void Register(Component& component);
     void ObjectBecameShown(SceneObject& object);
+    // Keeps the list of roots right when an object leaves or joins the root level.
+    void ParentChanged(SceneObject& object, SceneObject* oldParent, SceneObject* newParent);
 
 private:
     struct Slot {

@@ -4,6 +4,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/Scene.h"
 #include "platform/SceneObject.h"
 
 namespace cellkeep::platform {
@@ -25,6 +26,7 @@ bool Transform::SetParent(SceneObject* newParent, bool keepWorld) {
         auto& siblings = parent->GetTransform().children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), &owner), siblings.end());
     }
+    owner.GetScene().ParentChanged(owner, parent, newParent);
     parent = newParent;
     if (parent) {
         parent->GetTransform().children.push_back(&owner);

@@ -33,11 +33,8 @@ TEST_F(CameraTest, WorldPointsLandOnHandComputedViewportPoints) {
     // Vertical half-angle 45° at distance 10: the screen's half height covers 10 units, its half
     // width 5 (aspect 0.5).
     const Case cases[] = {
-        {{0, 0, 0}, {0.5f, 0.5f, 10}},
-        {{0, 0, 10}, {0.5f, 1.0f, 10}},
-        {{5, 0, 0}, {1.0f, 0.5f, 10}},
-        {{-2.5f, 0, -5}, {0.25f, 0.25f, 10}},
-        {{0, 5, 5}, {0.5f, 1.0f, 5}},
+        {{0, 0, 0}, {0.5f, 0.5f, 10}},        {{0, 0, 10}, {0.5f, 1.0f, 10}}, {{5, 0, 0}, {1.0f, 0.5f, 10}},
+        {{-2.5f, 0, -5}, {0.25f, 0.25f, 10}}, {{0, 5, 5}, {0.5f, 1.0f, 5}},
     };
     for (const auto& c : cases) {
         const glm::vec3 v = camera->WorldToViewportPoint(c.World);

@@ -198,6 +198,8 @@ TEST_F(SceneTest, TransformKeepsWorldPositionWhenReparenting) {
     EXPECT_NEAR(kept.z, 3, 1e-5);
     // Without keeping, the local values stay: local (0, 0, 1) under a 90° yaw lands on +X.
     child.GetTransform().SetParent(nullptr, false);
+    const auto roots = scene.Roots();
+    EXPECT_NE(std::find(roots.begin(), roots.end(), &child), roots.end()) << "unparented objects are roots";
     child.GetTransform().SetLocalPosition({0, 0, 1});
     child.GetTransform().SetParent(&parent, false);
     const glm::vec3 moved = child.GetTransform().GetPosition();

@@ -123,11 +123,12 @@ TEST_F(TimedRoutineTest, RoutineMayStopItself) {
 TEST_F(TimedRoutineTest, RoutinesEndWithTheirOwner) {
     host->StartRoutine(host->EveryNextFrame());
     engine->Frame(1.0 / 60.0);
-    const int steps = host->Steps;
+    Ref<RoutineHost> ref(host);
     engine->GetScene().Remove(host->Object());
-    engine->Frame(1.0 / 60.0); // still runs in the frame of the removal
+    EXPECT_EQ(engine->Routines().Count(), 1u);
+    engine->Frame(1.0 / 60.0); // the routine still runs in the frame of the removal, then ends
     EXPECT_EQ(engine->Routines().Count(), 0u);
-    EXPECT_EQ(steps + 1, host->Steps);
+    EXPECT_FALSE(ref);
 }
 
 TEST_F(TimedRoutineTest, TimeScaleStretchesWaits) {
