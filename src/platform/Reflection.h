@@ -230,6 +230,16 @@ template <class E> struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> : C
     }
 };
 
+// The data name of an enumeration value (its number when it has none).
+template <class E> std::string EnumName(E value) {
+    for (auto& [v, name] : EnumNames<E>::Values()) {
+        if (v == value) {
+            return std::string(name);
+        }
+    }
+    return std::to_string(int(value));
+}
+
 namespace detail {
 template <int N> void ReadFloats(const Json& j, float* out, LoadContext& c, const char* what) {
     if (!j.is_array() || j.size() != size_t(N)) {

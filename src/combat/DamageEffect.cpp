@@ -1,0 +1,11 @@
+#include "combat/DamageEffect.h"
+
+#include "platform/Text.h"
+
+namespace cellkeep::combat {
+
+CELLKEEP_DEFINE_COMPONENT(DamageEffect, platform::Component) {
+    type.Field("text", &DamageEffect::text);
+}
+
+} // namespace cellkeep::combat

@@ -1,0 +1,205 @@
+#include "combat/EnemyUnit.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "combat/DamageEffect.h"
+#include "combat/ExtensionMethods.h"
+#include "data/LevelStoreManager.h"
+#include "data/UnitStats.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/Math.h"
+#include "platform/NavAgent.h"
+#include "platform/ParticleEffect.h"
+#include "platform/Slider.h"
+#include "platform/Snapshot.h"
+#include "platform/Text.h"
+
+namespace cellkeep::combat {
+
+using namespace platform;
+
+CELLKEEP_DEFINE_COMPONENT(EnemyUnit, Component) {
+    type.Field("agent", &EnemyUnit::agent);
+    type.Field("distanceToAddDamage", &EnemyUnit::distanceToAddDamage);
+    type.Field("levelStoreManager", &EnemyUnit::levelStoreManager);
+    type.Field("stats", &EnemyUnit::stats);
+    type.Field("healthBar", &EnemyUnit::healthBar);
+    type.Field("healthBarCanvas", &EnemyUnit::healthBarCanvas);
+    type.Field("damageEffectTemplate", &EnemyUnit::damageEffectTemplate);
+    type.Field("slowParticle", &EnemyUnit::slowParticle);
+    type.Field("poisonParticle", &EnemyUnit::poisonParticle);
+}
+
+namespace {
+const glm::vec3 DAMAGE_SHAKE_STRENGTH(0.1f, 0.0f, 0.1f);
+constexpr float DAMAGE_SHAKE_DURATION = 0.1f;
+constexpr int DAMAGE_SHAKE_VIBRATO = 10;
+constexpr float DAMAGE_SHAKE_RANDOMNESS = 90.0f;
+
+[[maybe_unused]] const bool registered = Snapshot::Register("enemies", [](Engine& engine, Json& out) {
+    Json list = Json::array();
+    for (EnemyUnit* e : engine.GetScene().FindAll<EnemyUnit>()) {
+        const glm::vec3 p = e->GetTransform().GetPosition();
+        const float remaining = e->RemainingDistance();
+        list.push_back(Json{
+            {"id", e->Object().Id()},
+            {"health", std::round(e->CurrentHealth() * 1000.0f) / 1000.0f},
+            {"position",
+             {std::round(p.x * 1000) / 1000, std::round(p.y * 1000) / 1000, std::round(p.z * 1000) / 1000}},
+            {"remaining", remaining >= std::numeric_limits<float>::max()
+                              ? Json(nullptr)
+                              : Json(std::round(remaining * 1000.0f) / 1000.0f)}});
+    }
+    out["enemies"] = list;
+});
+} // namespace
+
+void EnemyUnit::OnStart() {
+    camera = Camera::MainOf(GetScene());
+    currentHealth = stats ? stats->Hp : 0.0f;
+    if (auto* a = agent.Get()) {
+        a->Speed = stats ? stats->Speed : 0.0f;
+    }
+    FillHealth();
+}
+
+void EnemyUnit::FillHealth() {
+    if (auto* bar = healthBar.Get()) {
+        bar->SetValue(stats && stats->Hp != 0.0f ? currentHealth / stats->Hp : 0.0f);
+    }
+}
+
+void EnemyUnit::SetTarget(const glm::vec3& position) {
+    if (auto* a = agent.Get()) {
+        a->SetDestination(position);
+    }
+}
+
+float EnemyUnit::RemainingDistance() const {
+    const NavAgent* a = agent.Get();
+    if (!a || !a->HasPath()) {
+        return std::numeric_limits<float>::max();
+    }
+    return ExtensionMethods::GetPathRemainingDistance(*a);
+}
+
+void EnemyUnit::OnFrame() {
+    if (camera) {
+        if (SceneObject* canvas = healthBarCanvas.Get()) {
+            const glm::quat view = camera->GetTransform().GetRotation();
+            canvas->GetTransform().SetRotation(
+                LookRotation(view * glm::vec3(0, 0, -1), view * glm::vec3(0, -1, 0)));
+        }
+    }
+    if (RemainingDistance() < distanceToAddDamage) {
+        if (levelStoreManager) {
+            ObservableInt& health = levelStoreManager->Health();
+            health.SetValue(health.Value() - 1);
+        }
+        GetEngine().GetTrace().Emit("arrive", Json{{"id", Object().Id()}});
+        RaiseDead("arrived");
+        GetScene().Remove(Object());
+    }
+}
+
+void EnemyUnit::RaiseDead(const char* cause) {
+    if (!deathTraced) {
+        deathTraced = true;
+        GetEngine().GetTrace().Emit("dead", Json{{"id", Object().Id()}, {"cause", cause}});
+    }
+    OnDead.Raise(this);
+}
+
+void EnemyUnit::AddDamage(float damage) {
+    Engine& engine = GetEngine();
+    if (damageEffectTemplate) {
+        SceneObject& number = GetScene().Create(*damageEffectTemplate.Value, GetTransform().GetPosition(),
+                                                glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        Transform& t = number.GetTransform();
+        if (camera) {
+            const glm::quat view = camera->GetTransform().GetRotation();
+            t.SetRotation(LookRotation(view * glm::vec3(0, 0, -1), view * glm::vec3(0, 1, 0)));
+            t.SetRotation(Euler(0.0f, EulerAngles(t.GetRotation()).y, 0.0f));
+        }
+        // Truncated toward zero; clamped so that a huge value cannot overflow the conversion.
+        const double shown = std::trunc(std::clamp(double(damage), -2147483647.0, 2147483647.0));
+        Text* label = nullptr;
+        if (auto* effect = number.GetComponent<DamageEffect>()) {
+            label = effect->Text();
+        }
+        if (label) {
+            label->SetText(std::to_string(int64_t(shown)));
+        }
+        TweenEngine& tweens = engine.Tweens();
+        Ref<SceneObject> copy(&number);
+        SequenceHandle sequence = tweens.Sequence(number.Id());
+        sequence.Append(tweens.Move(t, glm::vec3(0, 1, 0), 1.0f).SetRelative(true).SetEase(Ease::OutBounce));
+        sequence.Join(tweens.Scale(t, 1.1f, 1.0f));
+        if (label) {
+            sequence.Join(tweens.Fade(*label, 0.0f, 1.0f).SetEase(Ease::InQuart));
+        }
+        sequence.OnComplete([copy] {
+            if (SceneObject* o = copy.Get()) {
+                o->GetScene().Remove(*o);
+            }
+        });
+    }
+    GetTransform().SetLocalScale(glm::vec3(1.0f));
+    engine.Tweens().ShakeScale(GetTransform(), DAMAGE_SHAKE_DURATION, DAMAGE_SHAKE_STRENGTH,
+                               DAMAGE_SHAKE_VIBRATO, DAMAGE_SHAKE_RANDOMNESS, true);
+    currentHealth -= damage;
+    FillHealth();
+    if (currentHealth <= 0.0f) {
+        RaiseDead("killed");
+        GetScene().Remove(Object());
+    }
+}
+
+void EnemyUnit::Poison(float duration, float damage, float rate) {
+    StopRoutine(currentPoison);
+    StopRoutine(stopCurrentPoison);
+    if (auto* p = poisonParticle.Get()) {
+        p->Play();
+    }
+    currentPoison = StartRoutine(PoisonRoutine(damage, rate));
+    stopCurrentPoison = StartRoutine(StopPoisonRoutine(duration));
+}
+
+TimedRoutine EnemyUnit::PoisonRoutine(float damage, float rate) {
+    for (;;) {
+        co_await WaitSeconds{rate};
+        AddDamage(damage);
+    }
+}
+
+TimedRoutine EnemyUnit::StopPoisonRoutine(float duration) {
+    co_await WaitSeconds{duration};
+    StopRoutine(currentPoison);
+}
+
+void EnemyUnit::Slow(float duration, float speedCoefficient) {
+    StopRoutine(currentSlow);
+    if (auto* p = slowParticle.Get()) {
+        p->Play();
+    }
+    currentSlow = StartRoutine(SlowRoutine(duration, speedCoefficient));
+}
+
+TimedRoutine EnemyUnit::SlowRoutine(float duration, float coefficient) {
+    const float baseSpeed = stats ? stats->Speed : 0.0f;
+    if (auto* a = agent.Get()) {
+        a->Speed = baseSpeed * coefficient;
+    }
+    co_await WaitSeconds{duration};
+    if (auto* a = agent.Get()) {
+        a->Speed = baseSpeed;
+    }
+    if (auto* p = slowParticle.Get()) {
+        p->Stop();
+    }
+}
+
+} // namespace cellkeep::combat

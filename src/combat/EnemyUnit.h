@@ -1,0 +1,74 @@
+#pragma once
+#include <cstdint>
+
+#include <glm/vec3.hpp>
+
+#include "platform/Component.h"
+#include "platform/Event.h"
+#include "platform/Template.h"
+
+namespace cellkeep::platform {
+class Camera;
+class NavAgent;
+class ParticleEffect;
+class Slider;
+} // namespace cellkeep::platform
+
+namespace cellkeep::data {
+class LevelStoreManager;
+class UnitStats;
+} // namespace cellkeep::data
+
+namespace cellkeep::combat {
+
+// Every enemy: walks to the player's base on its navigation agent, shows its health on a bar that
+// faces the camera, takes damage (with a floating number), poison and slow, and reports its end —
+// killed or arrived — through OnDead. Arrival also costs the player one health point.
+class EnemyUnit : public platform::Component {
+    CELLKEEP_REFLECTED(EnemyUnit);
+
+public:
+    void OnStart() override;
+    void OnFrame() override;
+
+    // The agent's destination; called right after the copy is made, before the enemy's start.
+    void SetTarget(const glm::vec3& position);
+    void AddDamage(float damage);
+    // Replaces any running poison: a tick of damage every rate seconds, for duration seconds.
+    void Poison(float duration, float damage, float rate);
+    // Replaces any running slow: speed = base speed × speedCoefficient for duration seconds.
+    void Slow(float duration, float speedCoefficient);
+    // Path still to walk; the largest finite float when the agent has no path.
+    float RemainingDistance() const;
+    float CurrentHealth() const { return currentHealth; }
+
+    // Raised on death and on arrival, before the object goes; may be raised again by damage that
+    // arrives in the same frame.
+    platform::Event<EnemyUnit*> OnDead;
+
+    platform::Ref<platform::NavAgent> agent;
+    float distanceToAddDamage = 0.2f;
+    data::LevelStoreManager* levelStoreManager = nullptr;
+    data::UnitStats* stats = nullptr;
+    platform::Ref<platform::Slider> healthBar;
+    platform::Ref<platform::SceneObject> healthBarCanvas;
+    platform::TemplateRef damageEffectTemplate;
+    platform::Ref<platform::ParticleEffect> slowParticle;
+    platform::Ref<platform::ParticleEffect> poisonParticle;
+
+private:
+    void FillHealth();
+    void RaiseDead(const char* cause);
+    platform::TimedRoutine PoisonRoutine(float damage, float rate);
+    platform::TimedRoutine StopPoisonRoutine(float duration);
+    platform::TimedRoutine SlowRoutine(float duration, float coefficient);
+
+    float currentHealth = 0;
+    platform::RoutineHandle currentPoison;
+    platform::RoutineHandle stopCurrentPoison;
+    platform::RoutineHandle currentSlow;
+    platform::Camera* camera = nullptr;
+    bool deathTraced = false;
+};
+
+} // namespace cellkeep::combat

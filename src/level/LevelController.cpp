@@ -1,0 +1,114 @@
+#include "level/LevelController.h"
+
+#include "combat/EnemyUnit.h"
+#include "combat/GridElement.h"
+#include "combat/Tower.h"
+#include "data/LevelData.h"
+#include "data/LevelStoreManager.h"
+#include "data/LevelsManager.h"
+#include "data/SaveDataManager.h"
+#include "data/TowersManager.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/NavSurface.h"
+
+namespace cellkeep::level {
+
+using namespace platform;
+
+CELLKEEP_DEFINE_COMPONENT(LevelController, Component) {
+    type.Field("levelsManager", &LevelController::levelsManager);
+    type.Field("levelStoreManager", &LevelController::levelStoreManager);
+    type.Field("baseHealth", &LevelController::baseHealth);
+    type.Field("baseMoney", &LevelController::baseMoney);
+    type.Field("addMoneyPerSecond", &LevelController::addMoneyPerSecond);
+    type.Field("levelUIController", &LevelController::levelUIController);
+    type.Field("finishMoneyPerStar", &LevelController::finishMoneyPerStar);
+    type.Field("loseCameraShakeDuration", &LevelController::loseCameraShakeDuration);
+    type.Field("loseCameraShakeStrength", &LevelController::loseCameraShakeStrength);
+    type.Field("loseCameraShakes", &LevelController::loseCameraShakes);
+    type.Field("lastTutorialLevelNumber", &LevelController::lastTutorialLevelNumber);
+    type.Field("delayTutorialTip", &LevelController::delayTutorialTip);
+    type.Field("tutorialController", &LevelController::tutorialController);
+    type.Field("gridContainer", &LevelController::gridContainer);
+    type.Field("gridTemplate", &LevelController::gridTemplate);
+    type.Field("secondGridTemplate", &LevelController::secondGridTemplate);
+    type.Field("roadTemplate", &LevelController::roadTemplate);
+    type.Field("gridSize", &LevelController::gridSize);
+    type.Field("navigationSurface", &LevelController::navigationSurface);
+    type.Field("playerBaseTemplate", &LevelController::playerBaseTemplate);
+    type.Field("enemyBaseTemplate", &LevelController::enemyBaseTemplate);
+    type.Field("firstTowerPrice", &LevelController::firstTowerPrice);
+    type.Field("createUnitParticleTemplate", &LevelController::createUnitParticleTemplate);
+    type.Field("bossWarningAnimation", &LevelController::bossWarningAnimation);
+    type.Field("bossUnitTemplate", &LevelController::bossUnitTemplate);
+    type.Field("addNextTowerPrice", &LevelController::addNextTowerPrice);
+    type.Field("towersManager", &LevelController::towersManager);
+    type.Field("placeTowerParticleTemplate", &LevelController::placeTowerParticleTemplate);
+    type.Field("placeTowerParticleOffset", &LevelController::placeTowerParticleOffset);
+    type.Operation("StartLevel", &LevelController::StartLevel);
+    type.Operation("NextLevel", &LevelController::NextLevel);
+    type.Operation("RestartLevel", &LevelController::RestartLevel);
+    type.Operation("OpenMenu", &LevelController::OpenMenu);
+    type.Operation("BuyNewTower", &LevelController::BuyNewTower);
+    type.Operation("ShowWaveButton", &LevelController::ShowWaveButton);
+}
+
+LevelController::LevelController() : CurrentTowerPrice(std::make_unique<ObservableInt>(0)) {}
+LevelController::~LevelController() = default;
+
+void LevelController::OnCreate() {
+    // The order matters: the interface and the tutorial reach the machine, the store and the board
+    // from their own start hooks, and the first change (to Init) happens before any of them.
+    CreateStateMachine();
+    currentUnitsOnWave.clear();
+    GetEngine().Haptics().Initialise();
+    levelData = levelsManager ? levelsManager->CurrentLevel : nullptr;
+    if (!levelData) {
+        throw DataError("scene " + GetEngine().SceneName(), Object().Path() + ".LevelController",
+                        "a level scene needs a current level: load it through the level list");
+    }
+    levelStoreManager->Init(baseHealth, baseMoney);
+    healthSeen = false;
+    Observe(levelStoreManager->Health(), [this](int32_t health) { OnHealthChanged(health); });
+    CreateLevel();
+    fsm->ChangeState(LevelState::Init);
+    camera = Camera::MainOf(GetScene());
+    if (camera) {
+        cameraRestRotation = camera->GetTransform().GetLocalRotation();
+    }
+}
+
+void LevelController::OnStart() {
+    if (levelData->Number == 1 && data::SaveDataManager::LevelLoop() == 1) {
+        if (auto* tutorial = tutorialController.Get()) {
+            tutorial->ShowTutorial();
+        }
+    }
+}
+
+void LevelController::OnFrame() {
+    fsm->Driver.Update();
+    // The drag input step joins here, after the per-frame dispatch, in Init, PrePlay and Play.
+}
+
+SceneObject* LevelController::PlayerBase() const {
+    return playerBase.Get();
+}
+SceneObject* LevelController::EnemyBase() const {
+    return enemyBase.Get();
+}
+
+void LevelController::NextLevel() {
+    levelsManager->LoadLevel(data::SaveDataManager::Level());
+}
+
+void LevelController::RestartLevel() {
+    levelsManager->LoadLevel(data::SaveDataManager::Level());
+}
+
+void LevelController::OpenMenu() {
+    levelsManager->LoadMainMenu();
+}
+
+} // namespace cellkeep::level

@@ -1,0 +1,109 @@
+// Waves: spawning each wave's parts and following its enemies until the wave is cleared.
+#include <algorithm>
+
+#include "combat/EnemyUnit.h"
+#include "data/LevelData.h"
+#include "level/LevelController.h"
+#include "platform/Engine.h"
+#include "platform/ParticleEffect.h"
+
+namespace cellkeep::level {
+
+using namespace platform;
+
+void LevelController::PlayBurst(const TemplateRef& burst, const glm::vec3& position) {
+    if (!burst) {
+        return;
+    }
+    const glm::quat rotation = burst.Value->Root->GetTransform().GetLocalRotation();
+    SceneObject& copy = GetScene().Create(*burst.Value, position, rotation);
+    float duration = 0.0f;
+    if (auto* effect = copy.GetComponent<ParticleEffect>()) {
+        duration = effect->MainDuration();
+    }
+    GetScene().Remove(copy, duration);
+}
+
+TimedRoutine LevelController::CreateWave(int index) {
+    if (!fsm->Is(LevelState::Play)) {
+        co_await NextFrame{};
+    }
+    isWaveDone = false;
+    if (index < 0 || size_t(index) >= levelData->Waves.size()) {
+        co_return;
+    }
+    // A copy: the parts are read across waits, and the definition never changes anyway.
+    const std::vector<data::WavePart> parts = levelData->Waves[size_t(index)].WaveParts;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const data::WavePart& part = parts[p];
+        for (int i = 0; i < part.UnitCount; ++i) {
+            SceneObject* base = enemyBase.Get();
+            const glm::vec3 spawnAt = base ? base->GetTransform().GetPosition() : glm::vec3(0.0f);
+            if (part.UnitTemplate) {
+                SceneObject& made =
+                    GetScene().Create(*part.UnitTemplate.Value, spawnAt, glm::quat(1, 0, 0, 0));
+                if (auto* unit = made.GetComponent<combat::EnemyUnit>()) {
+                    if (SceneObject* target = playerBase.Get()) {
+                        unit->SetTarget(target->GetTransform().GetPosition());
+                    }
+                    currentUnitsOnWave.emplace_back(unit);
+                    unitSubscriptions.push_back(unit->OnDead.Subscribe(
+                        ComponentLifetime(), [this](combat::EnemyUnit* dead) { OnDeadUnit(dead); }));
+                    GetEngine().GetTrace().Emit(
+                        "spawn", Json{{"id", made.Id()}, {"template", part.UnitTemplate->Name}});
+                }
+                if (part.UnitTemplate == bossUnitTemplate) {
+                    if (auto* warning = bossWarningAnimation.Get()) {
+                        warning->ShowAnimation();
+                    }
+                }
+            }
+            PlayBurst(createUnitParticleTemplate, spawnAt);
+            if (i < part.UnitCount - 1) {
+                co_await WaitSeconds{part.Delay};
+            }
+        }
+        if (p + 1 < parts.size()) {
+            co_await WaitSeconds{part.DelayForNextPart};
+        }
+    }
+    isWaveDone = true;
+}
+
+void LevelController::CreateNextWave(int newIndex) {
+    StartRoutine(CreateWave(newIndex));
+}
+
+void LevelController::OnDeadUnit(combat::EnemyUnit* unit) {
+    // Unsubscribe first, so that an enemy that raises its death twice is counted once.
+    for (size_t i = 0; i < currentUnitsOnWave.size(); ++i) {
+        if (currentUnitsOnWave[i].Get() == unit) {
+            unit->OnDead.Unsubscribe(unitSubscriptions[i]);
+            currentUnitsOnWave.erase(currentUnitsOnWave.begin() + std::ptrdiff_t(i));
+            unitSubscriptions.erase(unitSubscriptions.begin() + std::ptrdiff_t(i));
+            break;
+        }
+    }
+    if (!isWaveDone || !currentUnitsOnWave.empty()) {
+        return;
+    }
+    const int next = currentWaveIndex + 1;
+    if (next < int(levelData->Waves.size())) {
+        currentWaveIndex = next;
+        CreateNextWave(next);
+    } else {
+        fsm->ChangeState(LevelState::Win);
+    }
+}
+
+} // namespace cellkeep::level
+
+namespace cellkeep::level {
+
+void LevelController::ShowWaveButton() {
+    if (auto* view = levelUIController.Get()) {
+        view->StartWaveButtonActive();
+    }
+}
+
+} // namespace cellkeep::level
