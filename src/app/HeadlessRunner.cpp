@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/TracingServices.h"
+#include "data/LevelsManager.h"
 #include "platform/Component.h"
 #include "platform/MemoryStore.h"
 #include "platform/NullHaptics.h"
@@ -21,6 +22,15 @@ namespace {
 struct StepError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// The level list asset named by settings.json ("levelList"), "data/levels" by default.
+std::string LevelListName(Engine& engine) {
+    Json settings = engine.Assets().ReadJson("settings.json");
+    if (settings.contains("levelList") && settings["levelList"].is_string()) {
+        return settings["levelList"].get<std::string>();
+    }
+    return "data/levels";
+}
 
 std::string BuiltInAssets() {
     // An installed copy keeps its assets beside the binary; a build tree uses the source folder.
@@ -125,7 +135,14 @@ int HeadlessRunner::Run() {
         }
         std::string scene;
         if (scenario.StartLevel) {
-            throw StepError("start {\"level\": N} needs the level list, which this build does not have yet");
+            // The level list's choosing rule, then the chosen scene at once (no transition).
+            auto& levels = engine->Assets().Load<data::LevelsManager>(LevelListName(*engine));
+            auto chosen = levels.ChooseLevel(*scenario.StartLevel);
+            if (!chosen) {
+                throw StepError("start: the level list has no location for level " +
+                                std::to_string(*scenario.StartLevel));
+            }
+            scene = *chosen;
         } else if (scenario.StartScene) {
             scene = *scenario.StartScene;
         } else if (options.Scene) {

@@ -39,6 +39,10 @@ constexpr float DAMAGE_SHAKE_DURATION = 0.1f;
 constexpr int DAMAGE_SHAKE_VIBRATO = 10;
 constexpr float DAMAGE_SHAKE_RANDOMNESS = 90.0f;
 
+double Rounded(float value) {
+    return std::round(double(value) * 1000.0) / 1000.0;
+}
+
 [[maybe_unused]] const bool registered = Snapshot::Register("enemies", [](Engine& engine, Json& out) {
     Json list = Json::array();
     for (EnemyUnit* e : engine.GetScene().FindAll<EnemyUnit>()) {

@@ -11,6 +11,7 @@
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/NavSurface.h"
+#include "platform/Snapshot.h"
 
 namespace cellkeep::level {
 
@@ -54,6 +55,44 @@ CELLKEEP_DEFINE_COMPONENT(LevelController, Component) {
     type.Operation("ShowWaveButton", &LevelController::ShowWaveButton);
 }
 
+namespace {
+// Snapshot lines: the level's state and values, the towers and the progress store.
+[[maybe_unused]] const bool registered = Snapshot::Register("level", [](Engine& engine, Json& out) {
+    static const char* const keys[] = {
+        data::SaveDataManager::LEVEL,        data::SaveDataManager::LEVEL_LOOP,
+        data::SaveDataManager::MONEY,        data::SaveDataManager::UPGRADE_DAMAGE,
+        data::SaveDataManager::UPGRADE_LUCK, data::SaveDataManager::UPGRADE_INCOME,
+        data::SaveDataManager::SOUND,        data::SaveDataManager::MUSIC,
+        data::SaveDataManager::VIBRATION};
+    Json store = Json::object();
+    for (const char* key : keys) {
+        if (engine.Store().Contains(key)) {
+            store[key] = engine.Store().Read(key, 0);
+        }
+    }
+    LevelController* level = engine.GetScene().FindFirst<LevelController>();
+    if (level) {
+        out["state"] = level->Fsm().Current() ? EnumName(*level->Fsm().Current()) : std::string();
+        out["money"] = level->levelStoreManager->Money().Value();
+        out["health"] = level->levelStoreManager->Health().Value();
+        out["price"] = level->CurrentTowerPrice->Value();
+        out["wave"] = level->CurrentWaveIndex();
+        Json towers = Json::array();
+        for (const auto& cell : level->Grids()) {
+            combat::GridElement* g = cell.Get();
+            combat::Tower* t = g ? g->CurrentTower() : nullptr;
+            if (t && t->TowerData()) {
+                towers.push_back(Json{{"cell", level->CellOf(*g)},
+                                      {"type", EnumName(t->TowerData()->Type)},
+                                      {"tier", t->TowerData()->Tier}});
+            }
+        }
+        out["towers"] = towers;
+    }
+    out["store"] = store;
+});
+} // namespace
+
 LevelController::LevelController() : CurrentTowerPrice(std::make_unique<ObservableInt>(0)) {}
 LevelController::~LevelController() = default;
 
@@ -72,6 +111,12 @@ void LevelController::OnCreate() {
     healthSeen = false;
     Observe(levelStoreManager->Health(), [this](int32_t health) { OnHealthChanged(health); });
     CreateLevel();
+    Observe(levelStoreManager->Money(), [this](int32_t value) {
+        GetEngine().GetTrace().Emit("money", Json{{"value", value}});
+    });
+    Observe(*CurrentTowerPrice, [this](int32_t value) {
+        GetEngine().GetTrace().Emit("price", Json{{"value", value}});
+    });
     fsm->ChangeState(LevelState::Init);
     camera = Camera::MainOf(GetScene());
     if (camera) {

@@ -133,8 +133,12 @@ private:
     // --- Board ---
     void CreateLevel();
     glm::vec3 BoardPosition(int x, int y) const;
+
+public:
     // Board coordinates [x, y] of a cell, for the trace.
     platform::Json CellOf(const combat::GridElement& grid) const;
+
+private:
     // The start cell of a drag in progress stays reserved for the dragged tower.
     bool IsDragStart(const combat::GridElement& grid) const;
 
