@@ -48,14 +48,12 @@ double Rounded(float value) {
     for (EnemyUnit* e : engine.GetScene().FindAll<EnemyUnit>()) {
         const glm::vec3 p = e->GetTransform().GetPosition();
         const float remaining = e->RemainingDistance();
-        list.push_back(Json{
-            {"id", e->Object().Id()},
-            {"health", std::round(e->CurrentHealth() * 1000.0f) / 1000.0f},
-            {"position",
-             {std::round(p.x * 1000) / 1000, std::round(p.y * 1000) / 1000, std::round(p.z * 1000) / 1000}},
-            {"remaining", remaining >= std::numeric_limits<float>::max()
-                              ? Json(nullptr)
-                              : Json(std::round(remaining * 1000.0f) / 1000.0f)}});
+        list.push_back(
+            Json{{"id", e->Object().Id()},
+                 {"health", Rounded(e->CurrentHealth())},
+                 {"position", {Rounded(p.x), Rounded(p.y), Rounded(p.z)}},
+                 {"remaining", remaining >= std::numeric_limits<float>::max() ? Json(nullptr)
+                                                                              : Json(Rounded(remaining))}});
     }
     out["enemies"] = list;
 });
