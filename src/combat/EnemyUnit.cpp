@@ -59,13 +59,22 @@ double Rounded(float value) {
 });
 } // namespace
 
-void EnemyUnit::OnStart() {
+void EnemyUnit::OnCreate() {
+    // Made at creation, not at start: an enemy spawned inside another component's fixed step can be
+    // hit by the next tower of that same step, before its start hook has run.
     camera = Camera::MainOf(GetScene());
     currentHealth = stats ? stats->Hp : 0.0f;
     if (auto* a = agent.Get()) {
         a->Speed = stats ? stats->Speed : 0.0f;
     }
     FillHealth();
+}
+
+void EnemyUnit::OnStart() {
+    // The camera may have been created after this enemy (a scene's own enemies).
+    if (!camera) {
+        camera = Camera::MainOf(GetScene());
+    }
 }
 
 void EnemyUnit::FillHealth() {

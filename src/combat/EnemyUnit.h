@@ -28,6 +28,7 @@ class EnemyUnit : public platform::Component {
     CELLKEEP_REFLECTED(EnemyUnit);
 
 public:
+    void OnCreate() override;
     void OnStart() override;
     void OnFrame() override;
 
