@@ -4,7 +4,11 @@
 #include <filesystem>
 
 #include "app/TracingServices.h"
+#include "combat/GridElement.h"
+#include "combat/Tower.h"
 #include "data/LevelsManager.h"
+#include "level/LevelController.h"
+#include "platform/Camera.h"
 #include "platform/Component.h"
 #include "platform/MemoryStore.h"
 #include "platform/NullHaptics.h"
@@ -216,10 +220,55 @@ void HeadlessRunner::RunStep(const Scenario::Step& step) {
         WriteLine(line);
         break;
     }
-    case Kind::Click:
-    case Kind::Drag:
-    case Kind::Pointer:
-        throw StepError("this build cannot run the step yet: pointer input arrives with the interface");
+    case Kind::Click: {
+        SceneObject* target = engine->GetScene().Find(step.Target);
+        if (!target) {
+            throw StepError("click " + step.Target + ": no such object in the scene");
+        }
+        // A control that is hidden or not usable ignores the click, as it would a player's.
+        engine->Events().Click(*target);
+        engine->Frame(options.Dt);
+        break;
+    }
+    case Kind::Pointer: {
+        PointerInput& pointer = engine->Pointer();
+        if (step.PointerAction == "press") {
+            pointer.Press(step.Screen);
+        } else if (step.PointerAction == "move") {
+            pointer.Move(step.Screen);
+        } else {
+            pointer.Release(step.Screen);
+        }
+        engine->Frame(options.Dt);
+        break;
+    }
+    case Kind::Drag: {
+        auto* level = engine->GetScene().FindFirst<level::LevelController>();
+        Camera* camera = Camera::MainOf(engine->GetScene());
+        if (!level || !camera) {
+            throw StepError("drag: the scene has no level controller or no main camera");
+        }
+        auto cellAt = [&](glm::ivec2 at) -> combat::GridElement* {
+            for (const auto& ref : level->Grids()) {
+                if (combat::GridElement* g = ref.Get(); g && level->CellOf(*g) == Json::array({at.x, at.y})) {
+                    return g;
+                }
+            }
+            throw StepError("drag: no cell [" + std::to_string(at.x) + ", " + std::to_string(at.y) + "]");
+        };
+        combat::GridElement* from = cellAt(step.FromCell);
+        combat::GridElement* to = cellAt(step.ToCell);
+        const glm::vec3 grabAt = from->CurrentTower() ? from->CurrentTower()->GetTransform().GetPosition()
+                                                      : from->GetTransform().GetPosition();
+        PointerInput& pointer = engine->Pointer();
+        pointer.Press(camera->WorldToScreenPoint(grabAt));
+        engine->Frame(options.Dt);
+        pointer.Move(camera->WorldToScreenPoint(to->GetTransform().GetPosition()));
+        engine->Frame(options.Dt);
+        pointer.Release();
+        engine->Frame(options.Dt);
+        break;
+    }
     }
 }
 

@@ -47,6 +47,9 @@ CELLKEEP_DEFINE_COMPONENT(LevelController, Component) {
     type.Field("towersManager", &LevelController::towersManager);
     type.Field("placeTowerParticleTemplate", &LevelController::placeTowerParticleTemplate);
     type.Field("placeTowerParticleOffset", &LevelController::placeTowerParticleOffset);
+    type.Field("towerLayerMask", &LevelController::towerLayerMask);
+    type.Field("dragLayerMask", &LevelController::dragLayerMask);
+    type.Field("magnetToGridDistance", &LevelController::magnetToGridDistance);
     type.Operation("StartLevel", &LevelController::StartLevel);
     type.Operation("NextLevel", &LevelController::NextLevel);
     type.Operation("RestartLevel", &LevelController::RestartLevel);
@@ -134,7 +137,9 @@ void LevelController::OnStart() {
 
 void LevelController::OnFrame() {
     fsm->Driver.Update();
-    // The drag input step joins here, after the per-frame dispatch, in Init, PrePlay and Play.
+    if (fsm->Is(LevelState::Init) || fsm->Is(LevelState::PrePlay) || fsm->Is(LevelState::Play)) {
+        DragInput();
+    }
 }
 
 SceneObject* LevelController::PlayerBase() const {

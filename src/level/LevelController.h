@@ -6,6 +6,7 @@
 //   LevelController_Board.cpp   the board of cells, the bases, the navigation data
 //   LevelController_Waves.cpp   spawning waves and following their enemies
 //   LevelController_Shop.cpp    buying and placing towers
+//   LevelController_Drag.cpp    picking up, dragging, moving, swapping and merging towers
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "level/LevelView.h"
 #include "platform/Component.h"
 #include "platform/Event.h"
+#include "platform/LayerFields.h"
 #include "platform/ObservableInt.h"
+#include "platform/PhysicsWorld.h"
 #include "platform/StateMachine.h"
 #include "platform/Template.h"
 #include "platform/TweenHandle.h"
@@ -116,6 +119,13 @@ public:
     platform::TemplateRef placeTowerParticleTemplate;
     glm::vec3 placeTowerParticleOffset{0.0f};
 
+    platform::PhysicsLayerMask towerLayerMask;
+    platform::PhysicsLayerMask dragLayerMask;
+    float magnetToGridDistance = 1.0f;
+
+    // The tower being dragged, or nullptr.
+    combat::Tower* DragTower() const;
+
 private:
     // --- States ---
     void CreateStateMachine();
@@ -142,6 +152,17 @@ private:
     // The start cell of a drag in progress stays reserved for the dragged tower.
     bool IsDragStart(const combat::GridElement& grid) const;
 
+    // --- Drag input ---
+    void DragInput();
+    void PickUp();
+    void Drag();
+    void Release();
+    void DropOn(combat::GridElement& target);
+    // The template two towers merge into, or none when they do not merge.
+    platform::TemplateRef MergeResult(const combat::Tower& dragged, const combat::Tower& other) const;
+    // The nearest hit on the mask along the pointer's camera ray, or false.
+    bool PointerRay(uint32_t mask, platform::PhysicsHit& hit) const;
+
     // --- Waves ---
     platform::TimedRoutine CreateWave(int index);
     void CreateNextWave(int newIndex);
@@ -166,6 +187,10 @@ private:
     platform::Ref<platform::SceneObject> enemyBase;
     std::vector<platform::Ref<combat::GridElement>> grids;
     int32_t towersCountBuy = 0;
+    platform::Ref<combat::Tower> currentDragTower;
+    platform::Ref<combat::GridElement> startGridElement;
+    platform::Ref<combat::GridElement> lastGridElement;
+    bool isLocked = false;
 };
 
 } // namespace cellkeep::level

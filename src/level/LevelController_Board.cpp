@@ -21,8 +21,8 @@ Json LevelController::CellOf(const combat::GridElement& grid) const {
     return Json::array({int(std::lround(local.x / gridSize)), int(std::lround(-local.z / gridSize))});
 }
 
-bool LevelController::IsDragStart(const combat::GridElement&) const {
-    return false;
+bool LevelController::IsDragStart(const combat::GridElement& grid) const {
+    return currentDragTower && startGridElement.Get() == &grid;
 }
 
 void LevelController::CreateLevel() {

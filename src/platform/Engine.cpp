@@ -169,6 +169,8 @@ std::optional<std::string> Engine::LoadScene(const std::string& name) {
 }
 
 void Engine::ObjectRemoved(ObjectId id) {
+    // Tweens first: they must never touch a target that is about to be freed.
+    tweens.KillObject(id);
     OnObjectRemoved.Raise(id);
 }
 

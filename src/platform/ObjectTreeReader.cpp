@@ -192,7 +192,11 @@ void ObjectTreeReader::ResolveObjectLater(const std::string& path, std::function
 }
 
 uint32_t ObjectTreeReader::LayerBits(const std::string& layerName) {
-    return assets.LayerBits(layerName);
+    try {
+        return assets.LayerBits(layerName);
+    } catch (const DataError& e) {
+        Fail(e.Message + " (layers are listed in settings.json)");
+    }
 }
 
 } // namespace cellkeep::platform

@@ -209,3 +209,19 @@ TEST_F(SceneTest, TransformKeepsWorldPositionWhenReparenting) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SceneTest, TweensOfARemovedObjectEndWithoutTheirCallbacks) {
+    SceneObject& moving = engine->GetScene().CreateObject("Moving");
+    bool completed = false;
+    engine->Tweens().Move(moving.GetTransform(), {10, 0, 0}, 1.0f).OnComplete([&] { completed = true; });
+    engine->Frame(0.1);
+    engine->GetScene().Remove(moving);
+    engine->Frame(0.1);
+    EXPECT_EQ(engine->Tweens().RunningCount(), 0u);
+    engine->Frame(2.0);
+    EXPECT_FALSE(completed);
+}
+
+} // namespace

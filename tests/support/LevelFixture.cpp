@@ -99,6 +99,22 @@ platform::Engine& LevelFixture::Load(int number) {
         {"type": "NavWalkable", "Size": [1.5, 0.2, 1.5]}]})");
     Assets.Write("templates/base.json", R"({"name": "Base", "components": [{"type": "PlayerBase"},
         {"type": "NavWalkable", "Size": [1.5, 0.2, 1.5]}]})");
+    for (const char* kind : {"red_1", "red_2", "red_3", "blue_1", "blue_2"}) {
+        const std::string name(kind);
+        const std::string type = name.substr(0, name.find('_')) == "red" ? "Red" : "Blue";
+        Assets.Write("data/" + name + ".json", R"({"type": "TowerData", "Type": ")" + type +
+                                                   R"(", "Tier": )" + name.substr(name.find('_') + 1) + "}");
+        Assets.Write("templates/" + name + ".json", R"({"name": ")" + name + R"(", "components": [
+            {"type": "Tower", "towerData": {"asset": "data/)" +
+                                                        name + R"("}, "towerHead": {"object": "Head"},
+             "radiusZoneObject": {"object": "Zone"}, "radius": 3},
+            {"type": "BoxCollider", "Layer": "Tower", "Size": [1, 1, 1]}],
+            "children": [{"name": "Head"}, {"name": "Zone", "shown": false}]})");
+    }
+    Assets.Write("data/towers.json", R"({"type": "TowersManager", "maxTier": 3,
+        "tutorialTowers": [{"template": "red_1"}, {"template": "red_1"}],
+        "tier1Tower": [{"template": "red_1"}, {"template": "blue_1"}],
+        "tier2Tower": [{"template": "red_2"}, {"template": "blue_2"}], "tier3Tower": [{"template": "red_3"}]})");
     std::string list;
     for (int i = 1; i <= levels; ++i) {
         Assets.Write("data/level_" + std::to_string(i) + ".json", R"({"type": "LevelData", "Number": )" +
@@ -118,6 +134,8 @@ platform::Engine& LevelFixture::Load(int number) {
         {"name": "Camera", "position": [0, 12, -8], "rotation": [60, 0, 0], "components": [{"type": "Camera"}]},
         {"name": "Navigation", "components": [{"type": "NavSurface"}]},
         {"name": "Board"},
+        {"name": "DragSurface", "position": [0, -0.01, 0],
+         "components": [{"type": "BoxCollider", "Layer": "DragSurface", "Size": [60, 0.02, 60]}]},
         {"name": "View", "components": [{"type": "FakeLevelView", "countdown": {"object": "View/Countdown"}},
                                         {"type": "FakeTutorialView"}, {"type": "FakeBossWarning"}],
          "children": [{"name": "Countdown", "shown": false, "components": [{"type": "Text"}]}]},
@@ -130,7 +148,9 @@ platform::Engine& LevelFixture::Load(int number) {
             "playerBaseTemplate": {"template": "base"}, "enemyBaseTemplate": {"template": "base"},
             "navigationSurface": {"object": "Navigation"}, "gridSize": 1.5,
             "baseHealth": 5, "baseMoney": 0, "addMoneyPerSecond": 5, "firstTowerPrice": 10,
-            "addNextTowerPrice": 5, "finishMoneyPerStar": 10, "lastTutorialLevelNumber": 0)" +
+            "addNextTowerPrice": 5, "finishMoneyPerStar": 10, "lastTutorialLevelNumber": 0,
+            "towersManager": {"asset": "data/towers"}, "towerLayerMask": ["Tower"],
+            "dragLayerMask": ["DragSurface"])" +
                                           (ControllerFields.empty() ? "" : ", " + ControllerFields) +
                                           R"(}]}]})");
     engine = Assets.MakeEngine(7);

@@ -1,0 +1,183 @@
+// Drag input: pick a tower up with the pointer, drag it over the board, and drop it to move it,
+// merge it with a tower of its kind, or swap it with another tower.
+#include <glm/geometric.hpp>
+
+#include "combat/GridElement.h"
+#include "combat/Tower.h"
+#include "data/TowersManager.h"
+#include "level/LevelController.h"
+#include "platform/Camera.h"
+#include "platform/Collider.h"
+#include "platform/Engine.h"
+
+namespace cellkeep::level {
+
+using namespace platform;
+
+namespace {
+constexpr float POINTER_RAY_LENGTH = 1000.0f;
+constexpr float DROP_TWEEN_SECONDS = 0.2f;
+} // namespace
+
+combat::Tower* LevelController::DragTower() const {
+    return currentDragTower.Get();
+}
+
+bool LevelController::PointerRay(uint32_t mask, PhysicsHit& hit) const {
+    if (!camera) {
+        return false;
+    }
+    const Ray ray = camera->ScreenPointToRay(GetEngine().Pointer().Position());
+    return GetEngine().Physics().Raycast(ray.Origin, ray.Direction, POINTER_RAY_LENGTH, hit, mask);
+}
+
+void LevelController::DragInput() {
+    const PointerInput& pointer = GetEngine().Pointer();
+    // A drag whose tower went away meanwhile (it cannot, short of the scene ending) is dropped.
+    if (!currentDragTower && startGridElement) {
+        startGridElement = nullptr;
+    }
+    if (pointer.PressedThisFrame() && !currentDragTower) {
+        PickUp();
+    }
+    // The frame of the press counts as held, so a press and release within one frame still drags.
+    if ((pointer.Held() || pointer.PressedThisFrame()) && currentDragTower) {
+        Drag();
+    }
+    if (pointer.ReleasedThisFrame() && currentDragTower) {
+        Release();
+    }
+}
+
+void LevelController::PickUp() {
+    PhysicsHit hit;
+    if (!PointerRay(towerLayerMask.Bits, hit)) {
+        return;
+    }
+    Collider* collider = Collider::FromHit(GetEngine(), hit);
+    combat::Tower* tower = collider ? collider->Object().GetComponent<combat::Tower>() : nullptr;
+    if (!tower || !tower->PlacementGrid()) {
+        return;
+    }
+    currentDragTower.Reset(tower);
+    startGridElement.Reset(tower->PlacementGrid());
+    tower->ChangeRadiusSphereState(true);
+    startGridElement->SetTower(nullptr);
+    for (const auto& cell : grids) {
+        combat::GridElement* g = cell.Get();
+        if (g && g->CurrentTower() && g->CurrentTower()->TowerData() == tower->TowerData()) {
+            g->ChangeCorrectStateGridParticle(true);
+        }
+    }
+}
+
+void LevelController::Drag() {
+    PhysicsHit hit;
+    if (!PointerRay(dragLayerMask.Bits, hit)) {
+        return;
+    }
+    combat::GridElement* reached = nullptr;
+    for (const auto& cell : grids) {
+        combat::GridElement* g = cell.Get();
+        if (g && glm::distance(g->GetTransform().GetPosition(), hit.Point) <= magnetToGridDistance) {
+            reached = g;
+            break;
+        }
+    }
+    if (reached && reached->IsCanPlaceTower) {
+        isLocked = true;
+        if (reached != lastGridElement.Get()) {
+            if (auto* last = lastGridElement.Get()) {
+                last->ChangeStateGridParticle(false);
+            }
+            lastGridElement.Reset(reached);
+            reached->ChangeStateGridParticle(true);
+        }
+    }
+    Transform& t = currentDragTower->GetTransform();
+    t.SetPosition(hit.Point + glm::vec3(0, 1, 0) * t.GetLocalScale().y);
+}
+
+void LevelController::Release() {
+    combat::Tower* tower = currentDragTower.Get();
+    combat::GridElement* start = startGridElement.Get();
+    if (isLocked && lastGridElement) {
+        DropOn(*lastGridElement);
+    } else if (start) {
+        start->SetTower(tower);
+        tower->GetTransform().SetPosition(MakeCreatePosition(*start));
+    }
+    for (const auto& cell : grids) {
+        combat::GridElement* g = cell.Get();
+        if (g && g->CurrentTower()) {
+            g->ChangeCorrectStateGridParticle(false);
+        }
+    }
+    tower->ChangeRadiusSphereState(false);
+    currentDragTower = nullptr;
+    startGridElement = nullptr;
+    isLocked = false;
+    lastGridElement = nullptr;
+}
+
+TemplateRef LevelController::MergeResult(const combat::Tower& dragged, const combat::Tower& other) const {
+    data::TowerData* kind = dragged.TowerData();
+    if (!kind || other.TowerData() != kind || !towersManager || kind->Tier >= towersManager->MaxTier()) {
+        return {};
+    }
+    // A catalogue without the next tier of this type cannot merge: the towers swap instead of
+    // vanishing.
+    return kind->Tier == 1 ? towersManager->GetTier2(kind->Type) : towersManager->GetTier3(kind->Type);
+}
+
+void LevelController::DropOn(combat::GridElement& target) {
+    combat::Tower* tower = currentDragTower.Get();
+    combat::GridElement* start = startGridElement.Get();
+    TweenEngine& tweens = GetEngine().Tweens();
+    const glm::vec3 p = MakeCreatePosition(target);
+    Ref<LevelController> self(this);
+    tweens.Move(tower->GetTransform(), p, DROP_TWEEN_SECONDS).SetEase(Ease::InCirc).OnComplete([self, p] {
+        if (auto* level = self.Get()) {
+            level->PlayBurst(level->placeTowerParticleTemplate, p + level->placeTowerParticleOffset);
+        }
+    });
+    combat::Tower* other = target.CurrentTower();
+    if (!other) {
+        if (start) {
+            start->SetTower(nullptr);
+        }
+        PlaceTower(*tower, target);
+        GetEngine().GetTrace().Emit("move", Json{{"towers", Json::array({CellOf(target)})}});
+        OnMoveTowers.Raise({tower});
+    } else if (TemplateRef next = MergeResult(*tower, *other)) {
+        GetScene().Remove(other->Object());
+        GetScene().Remove(tower->Object());
+        SceneObject& made = GetScene().Create(*next.Value, p, glm::quat(1, 0, 0, 0));
+        if (combat::Tower* merged = made.GetComponent<combat::Tower>()) {
+            PlaceTower(*merged, target);
+            PlayBurst(placeTowerParticleTemplate, p + placeTowerParticleOffset);
+            GetEngine().GetTrace().Emit("merge", Json{{"template", next->Name}, {"cell", CellOf(target)}});
+            OnMergeTowers.Raise(merged);
+        }
+    } else {
+        const glm::vec3 s = start ? MakeCreatePosition(*start) : other->GetTransform().GetPosition();
+        tweens.Move(other->GetTransform(), s, DROP_TWEEN_SECONDS).SetEase(Ease::InCirc).OnComplete([self, s] {
+            if (auto* level = self.Get()) {
+                level->PlayBurst(level->placeTowerParticleTemplate, s + level->placeTowerParticleOffset);
+            }
+        });
+        if (start) {
+            PlaceTower(*other, *start);
+        }
+        // The dragged tower's second tween (to where the other tower stood) is left out: the tween to
+        // p above already takes it to its new cell, so it always comes to rest on that cell even when
+        // the other tower was still moving.
+        PlaceTower(*tower, target);
+        GetEngine().GetTrace().Emit(
+            "move", Json{{"towers", Json::array({CellOf(target), start ? CellOf(*start) : Json(nullptr)})}});
+        OnMoveTowers.Raise({tower, other});
+    }
+    target.ChangeStateGridParticle(false);
+}
+
+} // namespace cellkeep::level

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "combat/GridElement.h"
+#include "combat/Tower.h"
+#include "data/LevelStoreManager.h"
+#include "level/LevelController.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "support/LevelFixture.h"
+
+using namespace cellkeep;
+
+namespace {
+
+combat::GridElement* Cell(level::LevelController& level, int x, int y) {
+    for (const auto& ref : level.Grids()) {
+        if (ref && level.CellOf(*ref) == platform::Json::array({x, y})) {
+            return ref.Get();
+        }
+    }
+    return nullptr;
+}
+
+std::string KindAt(level::LevelController& level, int x, int y) {
+    combat::GridElement* g = Cell(level, x, y);
+    combat::Tower* t = g ? g->CurrentTower() : nullptr;
+    return t ? t->TowerData()->AssetName() : "";
+}
+
+TEST(Shop, PricesGrowByTheStepAndMoneyEqualToThePriceBuys) {
+    test::LevelFixture fixture;
+    fixture.ControllerFields = R"("baseMoney": 30)";
+    auto& engine = fixture.Load(1);
+    auto& level = fixture.Level();
+    auto& money = level.levelStoreManager->Money();
+    level.BuyNewTower();
+    level.BuyNewTower();
+    level.BuyNewTower(); // 5 left, short of 20
+    EXPECT_EQ(money.Value(), 5);
+    EXPECT_EQ(level.CurrentTowerPrice->Value(), 20);
+    money.SetValue(19);
+    level.BuyNewTower();
+    EXPECT_EQ(money.Value(), 19);
+    money.SetValue(20);
+    level.BuyNewTower();
+    EXPECT_EQ(money.Value(), 0);
+    EXPECT_EQ(level.CurrentTowerPrice->Value(), 25);
+    (void)engine;
+}
+
+TEST(Shop, TutorialTowersFirstOnLevelOneNearestFreeCellToTheEnemyBase) {
+    test::LevelFixture fixture;
+    fixture.ControllerFields = R"("baseMoney": 1000)";
+    fixture.Load(1);
+    auto& level = fixture.Level();
+    // The enemy base stands at (1, -1): (1, 0) is road, so (0, 0) and (2, 0) tie; Grids order picks (0, 0).
+    level.BuyNewTower();
+    EXPECT_EQ(KindAt(level, 0, 0), "data/red_1");
+    level.BuyNewTower();
+    EXPECT_EQ(KindAt(level, 2, 0), "data/red_1");
+    EXPECT_TRUE(fixture.ViewCalls().empty()) << "level 1 shows no start-wave button";
+}
+
+TEST(Shop, LevelTwoInInitShowsTheStartWaveButton) {
+    test::LevelFixture fixture(2);
+    fixture.ControllerFields = R"("baseMoney": 1000)";
+    fixture.Load(2);
+    fixture.Level().BuyNewTower();
+    ASSERT_FALSE(fixture.ViewCalls().empty());
+    EXPECT_EQ(fixture.ViewCalls().front(), "StartWaveButtonActive");
+}
+
+class DragTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fixture.ControllerFields = R"("baseMoney": 1000, "magnetToGridDistance": 0.7)";
+        engine = &fixture.Load(1);
+        level = &fixture.Level();
+        camera = platform::Camera::MainOf(engine->GetScene());
+        engine->GetTrace().Sink = [this](const platform::Json& line) {
+            if (line["ev"] == "move" || line["ev"] == "merge") {
+                events.push_back(line["ev"].get<std::string>());
+            }
+        };
+    }
+    glm::vec2 Screen(int x, int y) {
+        combat::GridElement* g = Cell(*level, x, y);
+        combat::Tower* t = g->CurrentTower();
+        return camera->WorldToScreenPoint(t ? t->GetTransform().GetPosition()
+                                            : g->GetTransform().GetPosition());
+    }
+    void Drag(glm::ivec2 from, glm::ivec2 to) {
+        engine->Pointer().Press(Screen(from.x, from.y));
+        engine->Frame(1.0 / 60.0);
+        engine->Pointer().Move(Screen(to.x, to.y));
+        engine->Frame(1.0 / 60.0);
+        engine->Pointer().Release();
+        engine->Frame(1.0 / 60.0);
+        test::RunFor(*engine, 0.3); // the drop tweens
+    }
+    test::LevelFixture fixture;
+    platform::Engine* engine = nullptr;
+    level::LevelController* level = nullptr;
+    platform::Camera* camera = nullptr;
+    std::vector<std::string> events;
+};
+
+TEST_F(DragTest, MergesTierOneIntoTierTwoAndLeavesTheStartCellFree) {
+    level->BuyNewTower(); // red_1 at (0, 0)
+    level->BuyNewTower(); // red_1 at (2, 0)
+    Drag({0, 0}, {2, 0});
+    EXPECT_EQ(KindAt(*level, 2, 0), "data/red_2");
+    EXPECT_EQ(KindAt(*level, 0, 0), "");
+    EXPECT_EQ(events, (std::vector<std::string>{"merge"}));
+    EXPECT_EQ(engine->GetScene().FindAll<combat::Tower>().size(), 1u);
+}
+
+TEST_F(DragTest, MovesToAFreeCellAndSwapsWithAnotherKindEachTowerOnItsCell) {
+    level->BuyNewTower();
+    level->BuyNewTower();
+    Drag({0, 0}, {0, 2}); // free cell: a move
+    EXPECT_EQ(KindAt(*level, 0, 2), "data/red_1");
+    EXPECT_EQ(KindAt(*level, 0, 0), "");
+    // Swap: make (2, 0) a blue tower by merging data is not possible; place a blue one by hand.
+    combat::GridElement* blueCell = Cell(*level, 3, 1);
+    auto& blue = engine->GetScene().Create(engine->Assets().LoadTemplate("blue_1"),
+                                           level->MakeCreatePosition(*blueCell), glm::quat(1, 0, 0, 0));
+    level->PlaceTower(*blue.GetComponent<combat::Tower>(), *blueCell);
+    engine->Frame(0.02);
+    Drag({0, 2}, {3, 1});
+    EXPECT_EQ(KindAt(*level, 3, 1), "data/red_1");
+    EXPECT_EQ(KindAt(*level, 0, 2), "data/blue_1");
+    for (auto* t : engine->GetScene().FindAll<combat::Tower>()) {
+        ASSERT_NE(t->PlacementGrid(), nullptr);
+        EXPECT_EQ(t->PlacementGrid()->CurrentTower(), t) << "cell and tower agree";
+        const glm::vec3 rest = level->MakeCreatePosition(*t->PlacementGrid());
+        EXPECT_NEAR(glm::distance(t->GetTransform().GetPosition(), rest), 0.0f, 1e-4f)
+            << "comes to rest on its cell";
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"move", "move"}));
+}
+
+TEST_F(DragTest, DragThatReachesNoPlaceableCellReturnsTheTowerWithNoEvent) {
+    level->BuyNewTower(); // (0, 0)
+    // A short reach, so that the pick-up point (seen past the tower onto the board) catches nothing;
+    // then over the road column only: the tower follows, nothing is caught.
+    level->magnetToGridDistance = 0.3f;
+    Drag({0, 0}, {1, 2});
+    EXPECT_EQ(KindAt(*level, 0, 0), "data/red_1");
+    EXPECT_TRUE(events.empty());
+    // A purchase during a drag never takes the dragged tower's start cell.
+    engine->Pointer().Press(Screen(0, 0));
+    engine->Frame(1.0 / 60.0);
+    level->BuyNewTower();
+    EXPECT_EQ(KindAt(*level, 0, 0), "");
+    EXPECT_EQ(KindAt(*level, 2, 0), "data/red_1");
+    engine->Pointer().Release();
+    engine->Frame(1.0 / 60.0);
+}
+
+TEST_F(DragTest, MagnetReachCatchesWithinTheDistanceAndNotAHairBeyond) {
+    // The reach is 0.7; the screen round trip costs a few micro-units, so "at" is 0.699.
+    struct Case {
+        float Offset;
+        glm::ivec2 LandsOn;
+    };
+    const Case cases[] = {{0.699f, {0, 2}}, {0.701f, {0, 0}}};
+    for (const auto& c : cases) {
+        level->BuyNewTower(); // (0, 0): its own cell is caught in the pick-up frame
+        const glm::vec3 centre = Cell(*level, 0, 2)->GetTransform().GetPosition();
+        engine->Pointer().Press(Screen(0, 0));
+        engine->Frame(1.0 / 60.0);
+        engine->Pointer().Move(camera->WorldToScreenPoint(centre + glm::vec3(c.Offset, 0, 0)));
+        engine->Frame(1.0 / 60.0);
+        engine->Pointer().Release();
+        engine->Frame(1.0 / 60.0);
+        EXPECT_EQ(KindAt(*level, c.LandsOn.x, c.LandsOn.y), "data/red_1") << c.Offset;
+        // Clear the board for the next case.
+        for (auto* t : engine->GetScene().FindAll<combat::Tower>()) {
+            t->PlacementGrid()->SetTower(nullptr);
+            engine->GetScene().Remove(t->Object());
+        }
+        engine->Frame(1.0 / 60.0);
+    }
+}
+
+} // namespace
