@@ -38,6 +38,7 @@ const glm::vec3 DAMAGE_SHAKE_STRENGTH(0.1f, 0.0f, 0.1f);
 constexpr float DAMAGE_SHAKE_DURATION = 0.1f;
 constexpr int DAMAGE_SHAKE_VIBRATO = 10;
 constexpr float DAMAGE_SHAKE_RANDOMNESS = 90.0f;
+const glm::quat HALF_TURN_ABOUT_X(0.0f, 1.0f, 0.0f, 0.0f); // w, x, y, z
 
 double Rounded(float value) {
     return std::round(double(value) * 1000.0) / 1000.0;
@@ -101,8 +102,9 @@ void EnemyUnit::OnFrame() {
     if (camera) {
         if (SceneObject* canvas = healthBarCanvas.Get()) {
             const glm::quat view = camera->GetTransform().GetRotation();
-            canvas->GetTransform().SetRotation(
-                LookRotation(view * glm::vec3(0, 0, -1), view * glm::vec3(0, -1, 0)));
+            // Looking along the camera's back with the camera's down as up: the camera's rotation turned
+            // half a turn about its right axis.
+            canvas->GetTransform().SetRotation(view * HALF_TURN_ABOUT_X);
         }
     }
     if (RemainingDistance() < distanceToAddDamage) {

@@ -47,7 +47,10 @@ void NavAgent::Move(float seconds) {
     path.Advance(seconds);
     GetTransform().SetPosition(path.Position());
     const glm::vec3 direction = path.Direction();
-    if (UpdateRotation && glm::dot(direction, direction) > 1e-12f) {
+    // Turned only when the direction really changes: walking a straight segment recomputes it each
+    // frame with rounding noise.
+    if (UpdateRotation && glm::dot(direction, facing) < 0.99999f && glm::dot(direction, direction) > 1e-12f) {
+        facing = direction;
         GetTransform().SetRotation(LookRotation(direction));
     }
 }

@@ -42,6 +42,7 @@ public:
 
 private:
     NavAgentPath path;
+    glm::vec3 facing{0.0f}; // the direction the object was last turned to
     bool registered = false;
 };
 

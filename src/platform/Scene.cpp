@@ -58,6 +58,23 @@ SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
 void Scene::Register(Component& component) {
     component.serial = ++lastSerial;
     components.push_back(&component);
+    byType[&component.GetType()].push_back(&component);
+}
+
+std::vector<Component*> Scene::Indexed(const TypeInfo& base) const {
+    std::vector<Component*> found;
+    int lists = 0;
+    for (const auto& [type, list] : byType) {
+        if (!list.empty() && type->IsA(base)) {
+            found.insert(found.end(), list.begin(), list.end());
+            ++lists;
+        }
+    }
+    if (lists > 1) {
+        std::sort(found.begin(), found.end(),
+                  [](const Component* a, const Component* b) { return a->serial < b->serial; });
+    }
+    return found;
 }
 
 SceneObject& Scene::CopyTree(const SceneObject& source, SceneObject* parent, CloneContext& context,
@@ -337,6 +354,9 @@ void Scene::FreeBatch(std::vector<SceneObject*>& batch) {
     std::sort(dying.begin(), dying.end());
     auto isDying = [&](Component* c) { return c && std::binary_search(dying.begin(), dying.end(), c); };
     std::erase_if(components, isDying);
+    for (auto& [type, list] : byType) {
+        std::erase_if(list, isDying);
+    }
     std::erase_if(pendingStarts, [&](Component* c) { return !c || isDying(c); });
     for (SceneObject* o : batch) {
         Slot& s = slots[o->Slot()];

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,23 +58,41 @@ public:
     std::vector<SceneObject*> Roots() const;
     // The object at a path from the roots: "Canvas/Game/BuyButton".
     SceneObject* Find(std::string_view path) const;
-    // Every component of type T (or derived) in creation order, shown or not.
+    // Every component of type T (or derived) in creation order, shown or not; objects marked for
+    // removal are left out. Described types are found through the scene's index by type, at a cost
+    // in the number of matching components; other types (interfaces) by a scan of every component.
     template <class T> std::vector<T*> FindAll() const {
         std::vector<T*> found;
-        for (Component* c : components) {
-            if (c && !IsGone(c)) {
-                if (auto* t = dynamic_cast<T*>(c)) {
-                    found.push_back(t);
+        if constexpr (requires { T::StaticType(); }) {
+            for (Component* c : Indexed(T::StaticType())) {
+                if (!IsGone(c)) {
+                    found.push_back(static_cast<T*>(c));
+                }
+            }
+        } else {
+            for (Component* c : components) {
+                if (c && !IsGone(c)) {
+                    if (auto* t = dynamic_cast<T*>(c)) {
+                        found.push_back(t);
+                    }
                 }
             }
         }
         return found;
     }
     template <class T> T* FindFirst() const {
-        for (Component* c : components) {
-            if (c && !IsGone(c)) {
-                if (auto* t = dynamic_cast<T*>(c)) {
-                    return t;
+        if constexpr (requires { T::StaticType(); }) {
+            for (Component* c : Indexed(T::StaticType())) {
+                if (!IsGone(c)) {
+                    return static_cast<T*>(c);
+                }
+            }
+        } else {
+            for (Component* c : components) {
+                if (c && !IsGone(c)) {
+                    if (auto* t = dynamic_cast<T*>(c)) {
+                        return t;
+                    }
                 }
             }
         }
@@ -105,6 +124,8 @@ private:
         double DueAt;
     };
     bool IsGone(const Component* c) const;
+    // The components whose type is base or derives from it, in creation order.
+    std::vector<Component*> Indexed(const TypeInfo& base) const;
     void RunCreationHooks(const std::vector<Component*>& created);
     SceneObject& CopyTree(const SceneObject& source, SceneObject* parent, CloneContext& map,
                           std::vector<Component*>& created);
@@ -118,6 +139,7 @@ private:
     std::vector<SceneObject*> roots;
     std::vector<Component*> components; // creation order; null where freed, compacted after removals
     std::vector<Component*> pendingStarts;
+    std::map<const TypeInfo*, std::vector<Component*>> byType; // exact type -> creation order
     std::vector<PendingRemoval> removals;
     size_t objectCount = 0;
     uint64_t lastSerial = 0;

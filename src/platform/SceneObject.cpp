@@ -37,6 +37,10 @@ void SceneObject::RefreshShownRecursive() {
     }
 }
 
+bool SceneObject::MatchesType(const Component& component, const TypeInfo& type) {
+    return component.GetType().IsA(type);
+}
+
 Component* SceneObject::GetComponent(const TypeInfo& type) const {
     for (auto& c : components) {
         if (c->GetType().IsA(type)) {

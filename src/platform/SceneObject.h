@@ -40,10 +40,15 @@ public:
     // Marked by Scene::Remove; the object stays usable until the end of the frame.
     bool IsRemoved() const { return removed; }
 
-    // The component of type T (or derived), the first one if several.
+    // The component of type T (or derived), the first one if several. Described types are matched by
+    // their type description (cheap); interfaces by dynamic_cast.
     template <class T> T* GetComponent() const {
         for (auto& c : components) {
-            if (auto* t = dynamic_cast<T*>(c.get())) {
+            if constexpr (requires { T::StaticType(); }) {
+                if (MatchesType(*c, T::StaticType())) {
+                    return static_cast<T*>(c.get());
+                }
+            } else if (auto* t = dynamic_cast<T*>(c.get())) {
                 return t;
             }
         }
@@ -64,6 +69,7 @@ public:
 private:
     friend class Scene;
     friend class Transform;
+    static bool MatchesType(const Component& component, const TypeInfo& type);
     // Recomputes the shown-in-hierarchy flag of this subtree after a change of shown flags or parent.
     void RefreshShown(bool wasShownInHierarchy);
     void RefreshShownRecursive();

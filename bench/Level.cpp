@@ -1,0 +1,60 @@
+// Costs of a level: loading a level scene into Init, and one frame of a level with many enemies.
+#include <benchmark/benchmark.h>
+
+#include "combat/EnemyUnit.h"
+#include "data/LevelStoreManager.h"
+#include "data/LevelsManager.h"
+#include "level/LevelController.h"
+#include "platform/Engine.h"
+#include "platform/NavAgent.h"
+
+using namespace cellkeep;
+
+namespace {
+
+std::unique_ptr<platform::Engine> MakeEngine() {
+    platform::EngineOptions options;
+    return std::make_unique<platform::Engine>(options);
+}
+
+void LoadLevelSceneIntoInit(benchmark::State& state) {
+    auto engine = MakeEngine();
+    auto& levels = engine->Assets().Load<data::LevelsManager>("data/levels");
+    const std::string scene = *levels.ChooseLevel(1);
+    engine->LoadScene(scene); // first load parses the files; later loads reuse the parsed assets
+    for (auto _ : state) {
+        if (auto error = engine->LoadScene(scene)) {
+            state.SkipWithError(error->c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(LoadLevelSceneIntoInit)->Unit(benchmark::kMillisecond);
+
+// One frame of a level in play with N enemies walking the road (no towers).
+void LevelFrameWithEnemies(benchmark::State& state) {
+    auto engine = MakeEngine();
+    auto& levels = engine->Assets().Load<data::LevelsManager>("data/levels");
+    engine->LoadScene(*levels.ChooseLevel(3));
+    auto* level = engine->GetScene().FindFirst<level::LevelController>();
+    level->levelStoreManager->Health().SetValue(1 << 30);
+    const auto& enemy = engine->Assets().LoadTemplate("enemies/basic");
+    const glm::vec3 from = level->EnemyBase()->GetTransform().GetPosition();
+    const glm::vec3 to = level->PlayerBase()->GetTransform().GetPosition();
+    const int count = int(state.range(0));
+    for (int i = 0; i < count; ++i) {
+        auto& made = engine->GetScene().Create(enemy, from, glm::quat(1, 0, 0, 0));
+        auto* unit = made.GetComponent<combat::EnemyUnit>();
+        unit->SetTarget(to);
+        unit->agent->Speed = 0.0001f; // they stay on the road for the whole measurement
+    }
+    engine->Frame(1.0 / 60.0);
+    for (auto _ : state) {
+        engine->Frame(1.0 / 60.0);
+    }
+    state.counters["us_per_enemy"] = benchmark::Counter(
+        double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(LevelFrameWithEnemies)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
