@@ -1,5 +1,8 @@
 #include "platform/WidgetSnapshot.h"
 
+#include "platform/Engine.h"
+#include "platform/Snapshot.h"
+
 #include <vector>
 
 #include "platform/Button.h"
@@ -51,4 +54,12 @@ Json WidgetSnapshot::Capture(const Scene& scene) {
         {"shown", shown}, {"texts", texts}, {"buttons", buttons}, {"toggles", toggles}, {"sliders", sliders}};
 }
 
+} // namespace cellkeep::platform
+
+namespace cellkeep::platform {
+namespace {
+// Snapshot lines carry the interface: shown panels, texts, usable flags, toggle states.
+[[maybe_unused]] const bool registered =
+    Snapshot::Register("ui", [](Engine& engine, Json& out) { out["ui"] = WidgetSnapshot::Capture(engine.GetScene()); });
+} // namespace
 } // namespace cellkeep::platform
