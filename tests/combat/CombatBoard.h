@@ -70,7 +70,8 @@ public:
     }
 
     // Writes templates/<name>.json: a tower root (Tower, a BoxCollider on "Tower") carrying the attack
-    // component given as JSON, with a child "Head" (0.5 above the root, child "FirePlace" 0.5 ahead).
+    // component given as JSON, with a child "Head" (0.5 above the root, child "FirePlace" 0.5 ahead
+    // with a looping effect that waits to be played).
     void WriteTower(const std::string& name, float radius, const std::string& attack,
                     float speedRotateHead = 1000.0f, float maxKickbackAngle = 5.0f) {
         assets.Write("templates/" + name + ".json",
@@ -83,7 +84,8 @@ public:
                          R"(,
                 {"type": "BoxCollider", "Layer": "Tower", "Size": [1, 1, 1]}],
             "children": [{"name": "Head", "position": [0, 0.5, 0],
-                "children": [{"name": "FirePlace", "position": [0, 0, 0.5]}]}]})");
+                "children": [{"name": "FirePlace", "position": [0, 0, 0.5], "components": [{"type": "ParticleEffect",
+                    "PlayOnStart": false, "Emission": {"Duration": 1, "Looping": true}}]}]}]})");
     }
 
     // A copy of a tower template at position, placed on the cell with its rest target straight ahead
