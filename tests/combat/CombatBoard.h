@@ -16,6 +16,7 @@
 #include "combat/Tower.h"
 #include "data/LevelStoreManager.h"
 #include "data/SaveDataManager.h"
+#include "platform/Engine.h"
 #include "platform/NavSurface.h"
 #include "platform/ParticleEffect.h"
 #include "support/TestAssets.h"
@@ -28,7 +29,8 @@ constexpr float TowerHeight = 0.7f;
 class CombatBoard {
 public:
     // upgradeLevel: the stored damage upgrade level taken by the level store (0.1 per level).
-    explicit CombatBoard(int upgradeLevel = 0) {
+    // withGameAssets: the game's own assets/ folder comes first, under the test's files.
+    explicit CombatBoard(int upgradeLevel = 0, bool withGameAssets = false) {
         assets.Write("settings.json", R"({"layers": ["Default", "Unit", "Tower"]})");
         assets.Write("data/store.json", R"({"type": "LevelStoreManager", "damageUpgradePerLevel": 0.1})");
         assets.Write("data/tough.json", R"({"type": "UnitStats", "Speed": 0, "Hp": 1000})");
@@ -49,7 +51,13 @@ public:
             {"name": "Surface", "components": [{"type": "NavSurface"}]},
             {"name": "Ground", "components": [{"type": "NavWalkable", "Size": [30, 0.2, 30]}]},
             {"name": "Cell", "components": [{"type": "GridElement"}]}]})");
-        engine = assets.MakeEngine();
+        if (withGameAssets) {
+            platform::EngineOptions options;
+            options.AssetRoots = {CELLKEEP_SOURCE_ASSETS, assets.Folder().string()};
+            engine = std::make_unique<platform::Engine>(options);
+        } else {
+            engine = assets.MakeEngine();
+        }
         data::SaveDataManager::SetUpgradeDamage(upgradeLevel);
         Store().Init(5, 10);
         EXPECT_FALSE(engine->LoadScene("board").has_value());
