@@ -1,0 +1,40 @@
+#include "combat/RangeBullet.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "combat/EnemyUnit.h"
+#include "platform/Collider.h"
+#include "platform/Engine.h"
+
+namespace cellkeep::combat {
+
+using namespace platform;
+
+CELLKEEP_DEFINE_COMPONENT(RangeBullet, Bullet) {
+    type.Field("damageRange", &RangeBullet::damageRange);
+}
+
+void RangeBullet::Attack() {
+    const SceneObject* targetObject = target.Get() ? &target.Get()->Object() : nullptr;
+    Bullet::Attack();
+    Engine& engine = GetEngine();
+    const std::vector<ColliderHandle> inRange = engine.Physics().OverlapSphere(
+        GetTransform().GetPosition(), damageRange, engine.Assets().LayerBits("Unit"));
+    // An enemy with several colliders on the layer is still splashed once.
+    std::vector<const EnemyUnit*> splashed;
+    for (ColliderHandle handle : inRange) {
+        Collider* collider = engine.ColliderOf(handle);
+        if (!collider || &collider->Object() == targetObject) {
+            continue;
+        }
+        EnemyUnit* enemy = collider->Object().GetComponent<EnemyUnit>();
+        if (!enemy || std::find(splashed.begin(), splashed.end(), enemy) != splashed.end()) {
+            continue;
+        }
+        splashed.push_back(enemy);
+        enemy->AddDamage(damage);
+    }
+}
+
+} // namespace cellkeep::combat

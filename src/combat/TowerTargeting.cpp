@@ -1,0 +1,82 @@
+#include "combat/TowerTargeting.h"
+
+#include <limits>
+
+#include <glm/geometric.hpp>
+
+#include "combat/EnemyUnit.h"
+#include "data/LevelStoreManager.h"
+#include "platform/Collider.h"
+#include "platform/Engine.h"
+#include "platform/ParticleEffect.h"
+#include "platform/Template.h"
+
+namespace cellkeep::combat {
+
+using namespace platform;
+
+namespace {
+const glm::vec3 SEARCH_DIRECTION(0.0f, 0.0f, 1.0f);
+}
+
+void TowerTargeting::Init(Engine& engine) {
+    unitMask = engine.Assets().LayerBits("Unit");
+}
+
+TowerTargeting::Kept TowerTargeting::Keep(const glm::vec3& towerPosition, float radius) {
+    EnemyUnit* held = target.Get();
+    if (!held) {
+        target = nullptr;
+        return Kept::None;
+    }
+    if (glm::distance(held->GetTransform().GetPosition(), towerPosition) < radius) {
+        return Kept::InRange;
+    }
+    target = nullptr;
+    return Kept::Dropped;
+}
+
+void TowerTargeting::Search(Engine& engine, const glm::vec3& towerPosition, float radius) {
+    // The sweep's results are read only when no target is held, so a held target skips it.
+    if (target.Get()) {
+        return;
+    }
+    const int n =
+        engine.Physics().SphereCast(towerPosition, radius, SEARCH_DIRECTION, radius, attackCheck, unitMask);
+    float best = std::numeric_limits<float>::max();
+    EnemyUnit* pick = nullptr;
+    for (int i = 0; i < n; ++i) {
+        EnemyUnit* enemy = EnemyOf(engine, attackCheck[size_t(i)]);
+        if (!enemy) {
+            continue;
+        }
+        const float remaining = enemy->RemainingDistance();
+        if (remaining < best) {
+            best = remaining;
+            pick = enemy;
+        }
+    }
+    if (pick) {
+        target.Reset(pick);
+    }
+}
+
+EnemyUnit* TowerTargeting::EnemyOf(Engine& engine, const PhysicsHit& hit) {
+    Collider* collider = Collider::FromHit(engine, hit);
+    return collider ? collider->Object().GetComponent<EnemyUnit>() : nullptr;
+}
+
+float TowerTargeting::WithDamageUpgrade(float base, const data::LevelStoreManager* store) {
+    return store ? base + base * store->CurrentDamageUpgrade() : base;
+}
+
+void TowerTargeting::SpawnBurst(Scene& scene, const TemplateRef& burst, const glm::vec3& position) {
+    if (!burst) {
+        return;
+    }
+    SceneObject& copy = scene.Create(*burst.Value, position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    const ParticleEffect* effect = copy.GetComponent<ParticleEffect>();
+    scene.Remove(copy, effect ? effect->MainDuration() : 0.0);
+}
+
+} // namespace cellkeep::combat

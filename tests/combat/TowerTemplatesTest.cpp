@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CombatBoard.h"
+#include "combat/GunTower.h"
+#include "combat/SlowTower.h"
+#include "combat/TeslaTower.h"
+#include "data/TowersManager.h"
+
+using namespace cellkeep;
+using namespace cellkeep::combat;
+using cellkeep::test::CombatBoard;
+using cellkeep::test::TowerHeight;
+
+namespace {
+
+// The attack kind each tower type is built as.
+const char* AttackOf(data::TowerType type) {
+    switch (type) {
+    case data::TowerType::Blue:
+        return "SlowTower";
+    case data::TowerType::White:
+        return "TeslaTower";
+    default:
+        return "GunTower";
+    }
+}
+
+TEST(TowerTemplates, TheCatalogueListsEveryTypeInEveryTierWithItsOwnIdentityAndAttack) {
+    CombatBoard board(0, true);
+    auto& catalogue = board.engine->Assets().Load<data::TowersManager>("data/towers");
+    EXPECT_EQ(catalogue.MaxTier(), 3);
+    ASSERT_EQ(catalogue.TutorialTowers().size(), 2u);
+    EXPECT_EQ(catalogue.TutorialTowers()[0], catalogue.TutorialTowers()[1]) << "two towers of one kind merge";
+    const std::vector<platform::TemplateRef>* tiers[] = {&catalogue.tier1Tower, &catalogue.tier2Tower,
+                                                         &catalogue.tier3Tower};
+    for (int tier = 1; tier <= 3; ++tier) {
+        std::vector<data::TowerType> types;
+        for (const platform::TemplateRef& t : *tiers[tier - 1]) {
+            ASSERT_TRUE(t);
+            data::TowerData* identity = data::TowersManager::DataOf(*t.Value);
+            ASSERT_NE(identity, nullptr) << t->Name;
+            EXPECT_EQ(identity->Tier, tier) << t->Name;
+            types.push_back(identity->Type);
+            const platform::SceneObject& root = *t->Root;
+            EXPECT_NE(root.GetComponent(*platform::TypeRegistry::Instance().Find(AttackOf(identity->Type))),
+                      nullptr)
+                << t->Name;
+            EXPECT_FALSE(root.Find("RadiusZone")->IsShown()) << t->Name;
+            EXPECT_NE(root.Find("Head"), nullptr) << t->Name;
+            EXPECT_NE(root.Find("Body"), nullptr) << t->Name;
+        }
+        EXPECT_EQ(types.size(), 5u) << "tier " << tier;
+        if (tier < 3) {
+            for (data::TowerType type : types) {
+                EXPECT_TRUE(tier == 1 ? bool(catalogue.GetTier2(type)) : bool(catalogue.GetTier3(type)));
+            }
+        }
+    }
+}
+
+TEST(TowerTemplates, EveryShippedTowerHurtsEnemiesInItsRange) {
+    for (const char* type : {"red", "green", "dark", "blue", "white"}) {
+        for (int tier = 1; tier <= 3; ++tier) {
+            const std::string name = "towers/" + std::string(type) + "_" + std::to_string(tier);
+            CombatBoard board(0, true);
+            board.PlaceTower(name, {0, TowerHeight, 0});
+            std::vector<EnemyUnit*> enemies;
+            for (int i = 0; i < 3; ++i) {
+                enemies.push_back(&board.Enemy({-0.6f + 0.6f * float(i), 0, 1.6f}, {-14, 0, 1.6f}));
+            }
+            board.Step(150);
+            float dealt = 0.0f;
+            for (EnemyUnit* e : enemies) {
+                dealt += 1000.0f - e->CurrentHealth();
+            }
+            EXPECT_GT(dealt, 0.0f) << name;
+        }
+    }
+}
+
+} // namespace
