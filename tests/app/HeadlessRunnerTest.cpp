@@ -95,4 +95,22 @@ TEST_F(HeadlessRunnerTest, DataDirKeepsTheStoreOnDisk) {
     EXPECT_TRUE(std::filesystem::exists(files.Folder() / "data" / "progress.db"));
 }
 
+TEST_F(HeadlessRunnerTest, LevelScenarioIsDeterministicAndDrivesTheRealInput) {
+    // Buy, drag the tower through the camera and physics rays, start, and play some waves.
+    files.Write("level.json", R"({"start": {"level": 1}, "steps": [
+        {"call": "LevelController.BuyNewTower"}, {"wait": 0.1},
+        {"drag": [[1, 0], [3, 1]]}, {"wait": 0.5}, {"snapshot": "moved"},
+        {"call": "LevelController.StartLevel"}, {"wait": 12}, {"snapshot": "playing"}]})");
+    const std::string args = "--headless --seed 3 --scenario " + Path("level.json") + " --trace -";
+    RunResult first = RunCellkeep(args);
+    RunResult second = RunCellkeep(args);
+    ASSERT_EQ(first.Status, 0) << first.Output;
+    EXPECT_EQ(first.Output, second.Output);
+    for (const char* expected : {R"("ev":"buy")", R"("ev":"move","towers":[[3,1]])", R"("state":"Play")",
+                                 R"("ev":"spawn")", R"("towers":[{"cell":[3,1])"}) {
+        EXPECT_NE(first.Output.find(expected), std::string::npos) << expected << "\n"
+                                                                  << first.Output.substr(0, 2000);
+    }
+}
+
 } // namespace
