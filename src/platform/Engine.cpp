@@ -169,6 +169,8 @@ std::optional<std::string> Engine::LoadScene(const std::string& name) {
 }
 
 void Engine::ObjectRemoved(ObjectId id) {
+    // Before the object is freed: no tween may touch its transform or widgets afterwards.
+    tweens.KillObject(id);
     OnObjectRemoved.Raise(id);
 }
 
