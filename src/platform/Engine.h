@@ -9,6 +9,7 @@
 
 #include "platform/AnalyticsService.h"
 #include "platform/AssetDatabase.h"
+#include "platform/DisplaySettings.h"
 #include "platform/Event.h"
 #include "platform/EventSystem.h"
 #include "platform/GameClock.h"
@@ -60,6 +61,9 @@ public:
     void SetStore(std::unique_ptr<KeyValueStore> backend) { store = std::move(backend); }
     Trace& GetTrace() { return trace; }
     TweenEngine& Tweens() { return tweens; }
+    // Frame pacing asked by the game (target frame rate, vertical sync) and the display's refresh rate
+    // reported by the front end. Global for the run: it outlives every scene.
+    DisplaySettings& Display() { return display; }
     AnalyticsService& Analytics() { return *analytics; }
     HapticsService& Haptics() { return *haptics; }
     // Replace the recording analytics and the null haptics that a new engine has.
@@ -120,6 +124,7 @@ private:
     RoutineScheduler routines;
     ObservationPoller observations;
     TweenEngine tweens;
+    DisplaySettings display;
     std::unique_ptr<AnalyticsService> analytics;
     std::unique_ptr<HapticsService> haptics;
     std::unique_ptr<AssetDatabase> assets;

@@ -1,0 +1,28 @@
+#include "ui/GroupFadeAnimation.h"
+
+#include "platform/CanvasGroup.h"
+#include "platform/Engine.h"
+
+namespace cellkeep::ui {
+
+using namespace platform;
+
+CELLKEEP_DEFINE_COMPONENT(GroupFadeAnimation, Component) {
+    type.Field("group", &GroupFadeAnimation::group);
+    type.Field("duration", &GroupFadeAnimation::duration);
+    type.Field("endValue", &GroupFadeAnimation::endValue);
+    type.Field("isFromZero", &GroupFadeAnimation::isFromZero);
+}
+
+void GroupFadeAnimation::OnEnabled() {
+    CanvasGroup* g = group.Get();
+    if (!g) {
+        return;
+    }
+    if (isFromZero) {
+        g->SetAlpha(0.0f);
+    }
+    GetEngine().Tweens().Fade(*g, endValue, duration);
+}
+
+} // namespace cellkeep::ui

@@ -1,0 +1,300 @@
+#include "ui/LevelUIController.h"
+
+#include <string>
+
+#include "data/LevelData.h"
+#include "data/LevelStoreManager.h"
+#include "data/SaveDataManager.h"
+#include "platform/Button.h"
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/ParticleEffect.h"
+#include "platform/RectTransform.h"
+#include "platform/Text.h"
+
+namespace cellkeep::ui {
+
+using namespace platform;
+using level::LevelController;
+
+namespace {
+constexpr float TIP_PULSE_SCALE = 0.8f;
+constexpr float TIP_PULSE_SECONDS = 0.5f;
+constexpr float WAVE_BUTTON_PULSE_SCALE = 1.05f;
+constexpr float WAVE_BUTTON_PULSE_SECONDS = 0.5f;
+constexpr float HEART_FALL_SECONDS = 1.0f;
+constexpr float HEART_FALL_DISTANCE = -50.0f; // canvas units, local Y
+constexpr float HEART_FALL_TURN_DEGREES = 90.0f;
+constexpr double FIRST_STAR_DELAY = 0.5;
+constexpr double STAR_INTERVAL = 0.5;
+constexpr float STAR_GROW_SECONDS = 0.8f;
+
+void Show(const Ref<SceneObject>& object, bool shown) {
+    if (SceneObject* o = object.Get()) {
+        o->SetShown(shown);
+    }
+}
+} // namespace
+
+CELLKEEP_DEFINE_COMPONENT(LevelUIController, level::LevelView) {
+    type.Field("levelController", &LevelUIController::levelController);
+    type.Field("levelStoreManager", &LevelUIController::levelStoreManager);
+    type.Field("menuContainer", &LevelUIController::menuContainer);
+    type.Field("gameContainer", &LevelUIController::gameContainer);
+    type.Field("winContainer", &LevelUIController::winContainer);
+    type.Field("loseContainer", &LevelUIController::loseContainer);
+    type.Field("currentMoneyText", &LevelUIController::currentMoneyText);
+    type.Field("priceText", &LevelUIController::priceText);
+    type.Field("buyButton", &LevelUIController::buyButton);
+    type.Field("hearthSprite", &LevelUIController::hearthSprite);
+    type.Field("heartsContainerTransform", &LevelUIController::heartsContainerTransform);
+    type.Field("finishStars", &LevelUIController::finishStars);
+    type.Field("finishStarsParticles", &LevelUIController::finishStarsParticles);
+    type.Field("finishMoneyText", &LevelUIController::finishMoneyText);
+    type.Field("prePlayTimerText", &LevelUIController::prePlayTimerText);
+    type.Field("startWaveButtonTransform", &LevelUIController::startWaveButtonTransform);
+    type.Field("tipBuyTransform", &LevelUIController::tipBuyTransform);
+    type.Field("nextLevelButtonObject", &LevelUIController::nextLevelButtonObject);
+}
+
+void LevelUIController::OnStart() {
+    if (!levelController) {
+        levelController.Reset(GetScene().FindFirst<LevelController>());
+    }
+    LevelController* level = levelController.Get();
+    if (!level) {
+        throw DataError("scene " + GetEngine().SceneName(), Object().Path() + ".LevelUIController",
+                        "the level interface needs the scene's LevelController");
+    }
+    if (!levelStoreManager) {
+        levelStoreManager = level->levelStoreManager;
+    }
+    if (!levelStoreManager) {
+        throw DataError("scene " + GetEngine().SceneName(), Object().Path() + ".LevelUIController",
+                        "no level store: set levelStoreManager here or on the LevelController");
+    }
+
+    // The change to Init happened before this subscription: read the current state once.
+    Subscribe(level->Fsm().OnChange,
+              std::function<void(LevelState)>([this](LevelState s) { OnChangeState(s); }));
+    if (auto state = level->Fsm().Current()) {
+        OnChangeState(*state);
+    }
+    ObservableInt& money = levelStoreManager->Money();
+    Observe(money, [this](int32_t value) { OnMoneyChanged(value); });
+    SetMoneyText(money.Value());
+    ObservableInt& price = *level->CurrentTowerPrice;
+    Observe(price, [this](int32_t value) { SetPriceText(value); });
+    SetPriceText(price.Value());
+    ObservableInt& health = levelStoreManager->Health();
+    Observe(health, [this](int32_t value) { SetHealthCount(value); });
+    SetHealthCount(health.Value());
+
+    if (Text* timer = prePlayTimerText.Get()) {
+        timer->Object().SetShown(false);
+    }
+    if (RectTransform* wave = startWaveButtonTransform.Get()) {
+        wave->Object().SetShown(false);
+    }
+    Show(tipBuyTransform, false);
+
+    // Above level 1 a purchase in Init shows the start-wave button, and on level 1 of the first pass the
+    // tutorial does after its merge step. Level 1 of a later pass has neither, so a purchase there shows
+    // it too: every level must be startable.
+    Subscribe(level->OnBuyTower,
+              std::function<void(combat::Tower*)>([this](combat::Tower*) { OnTowerBought(); }));
+}
+
+void LevelUIController::OnTowerBought() {
+    LevelController* level = levelController.Get();
+    if (!level || !level->Fsm().Is(LevelState::Init)) {
+        return;
+    }
+    const data::LevelData* levelData = level->CurrentLevelData();
+    const bool tutorialRuns = data::SaveDataManager::LevelLoop() == 1 && level->tutorialController;
+    if (levelData && levelData->Number == 1 && !tutorialRuns) {
+        StartWaveButtonActive();
+    }
+}
+
+void LevelUIController::OnChangeState(LevelState levelState) {
+    struct Panels {
+        bool Menu, Game, Win, Lose;
+    };
+    Panels p{};
+    switch (levelState) {
+    case LevelState::Init:
+        p = {true, true, false, false};
+        break;
+    case LevelState::PrePlay:
+    case LevelState::Play:
+        p = {false, true, false, false};
+        break;
+    case LevelState::Lose:
+        p = {false, false, false, true};
+        break;
+    case LevelState::Win:
+        p = {false, false, true, false};
+        break;
+    default:
+        return;
+    }
+    Show(menuContainer, p.Menu);
+    Show(gameContainer, p.Game);
+    Show(winContainer, p.Win);
+    Show(loseContainer, p.Lose);
+}
+
+void LevelUIController::OnMoneyChanged(int32_t newMoney) {
+    // Only money decides the flag; a purchase changes money and price in one frame, and the price read
+    // here is already the new one.
+    if (Button* button = buyButton.Get()) {
+        LevelController* level = levelController.Get();
+        button->SetInteractable(level && newMoney >= level->CurrentTowerPrice->Value());
+    }
+    SetMoneyText(newMoney);
+}
+
+void LevelUIController::SetMoneyText(int32_t money) {
+    if (Text* text = currentMoneyText.Get()) {
+        text->SetText(std::to_string(money));
+    }
+}
+
+void LevelUIController::SetPriceText(int32_t price) {
+    if (Text* text = priceText.Get()) {
+        text->SetText(std::to_string(price));
+    }
+}
+
+// --- Hearts row ---
+
+void LevelUIController::SetHealthCount(int32_t health) {
+    SceneObject* row = heartsContainerTransform.Get();
+    if (!row || health < 0) {
+        return;
+    }
+    const auto hearts = int32_t(row->GetTransform().Children().size());
+    if (hearts < health) {
+        for (int32_t i = hearts; i < health; ++i) {
+            SceneObject& heart = GetScene().CreateObject("Heart", nullptr);
+            heart.GetTransform().SetParent(row, false);
+            heart.AddComponent<RectTransform>();
+            Image& image = heart.AddComponent<Image>();
+            image.SetSprite(hearthSprite);
+            image.PreserveAspect = true;
+            image.RaycastTarget = false;
+        }
+        return;
+    }
+    // Several points lost between two observations take out as many hearts, so that the row always
+    // ends with exactly one heart per health point.
+    for (int32_t i = health; i < hearts; ++i) {
+        DropHeart(*row->GetTransform().Children().front());
+    }
+}
+
+void LevelUIController::DropHeart(SceneObject& heart) {
+    SceneObject* row = heartsContainerTransform.Get();
+    // It stays where it was drawn while the row closes up.
+    heart.GetTransform().SetParent(row->GetTransform().Parent(), true);
+    TweenEngine& tweens = GetEngine().Tweens();
+    SequenceHandle fall = tweens.Sequence(heart.Id());
+    if (Image* image = heart.GetComponent<Image>()) {
+        fall.Join(tweens.Fade(*image, 0.0f, HEART_FALL_SECONDS));
+    }
+    Transform& t = heart.GetTransform();
+    fall.Join(tweens.LocalMoveY(t, HEART_FALL_DISTANCE, HEART_FALL_SECONDS)
+                  .SetRelative()
+                  .SetEase(Ease::OutElastic))
+        .Join(tweens.RotateBy(t, glm::vec3(0, 0, 1), HEART_FALL_TURN_DEGREES, HEART_FALL_SECONDS)
+                  .SetEase(Ease::OutQuart));
+}
+
+// --- Tip and start-wave button ---
+
+void LevelUIController::ShowTipBuy() {
+    SceneObject* tip = tipBuyTransform.Get();
+    if (!tip || tip->IsShown()) {
+        return;
+    }
+    tip->SetShown(true);
+    GetEngine().Tweens().Scale(tip->GetTransform(), TIP_PULSE_SCALE, TIP_PULSE_SECONDS).SetLoops(-1);
+}
+
+void LevelUIController::HideTipBuy() {
+    SceneObject* tip = tipBuyTransform.Get();
+    if (!tip || !tip->IsShown()) {
+        return;
+    }
+    // The scale stays where the pulse was stopped; the next pulse starts from there.
+    GetEngine().Tweens().KillTweensOf(tip->Id(), false);
+    tip->SetShown(false);
+}
+
+void LevelUIController::StartWaveButtonActive() {
+    RectTransform* button = startWaveButtonTransform.Get();
+    if (!button || button->Object().IsShown()) {
+        return;
+    }
+    button->Object().SetShown(true);
+    TweenEngine& tweens = GetEngine().Tweens();
+    Transform& t = button->GetTransform();
+    tweens.Sequence(button->Object().Id())
+        .Append(tweens.Scale(t, WAVE_BUTTON_PULSE_SCALE, WAVE_BUTTON_PULSE_SECONDS).SetEase(Ease::OutBack))
+        .Append(tweens.Scale(t, 1.0f, WAVE_BUTTON_PULSE_SECONDS).SetEase(Ease::OutCirc))
+        .SetLoops(-1);
+}
+
+void LevelUIController::HideNextLevelButton() {
+    Show(nextLevelButtonObject, false);
+}
+
+// --- Win screen ---
+
+void LevelUIController::SetFinishScore(int32_t score, int32_t moneyPerScore) {
+    for (auto& star : finishStars) {
+        if (SceneObject* s = star.Get()) {
+            s->GetTransform().SetLocalScale(glm::vec3(0.0f));
+        }
+    }
+    StartRoutine(ShowFinishStars(score));
+    StartRoutine(ShowFinishScore(score * moneyPerScore));
+}
+
+TimedRoutine LevelUIController::ShowFinishStars(int32_t stars) {
+    co_await WaitSeconds{FIRST_STAR_DELAY};
+    // Scene data gives at least as many stars as the base health; more stars than objects show what
+    // there is.
+    for (int32_t i = 0; i < stars; ++i) {
+        const auto index = size_t(i);
+        if (index < finishStarsParticles.size()) {
+            if (ParticleEffect* burst = finishStarsParticles[index].Get()) {
+                burst->Play();
+            }
+        }
+        if (index < finishStars.size()) {
+            if (SceneObject* star = finishStars[index].Get()) {
+                GetEngine()
+                    .Tweens()
+                    .Scale(star->GetTransform(), 1.0f, STAR_GROW_SECONDS)
+                    .SetEase(Ease::OutBack);
+            }
+        }
+        co_await WaitSeconds{STAR_INTERVAL};
+    }
+}
+
+TimedRoutine LevelUIController::ShowFinishScore(int32_t score) {
+    for (int32_t i = 0; i < score; ++i) {
+        if (Text* text = finishMoneyText.Get()) {
+            text->SetText("+" + std::to_string(i));
+        }
+        co_await FrameEnd{};
+    }
+    if (Text* text = finishMoneyText.Get()) {
+        text->SetText("+" + std::to_string(score));
+    }
+}
+
+} // namespace cellkeep::ui

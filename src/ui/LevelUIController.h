@@ -1,0 +1,82 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "level/LevelController.h"
+#include "level/LevelView.h"
+#include "platform/SpriteName.h"
+
+namespace cellkeep::platform {
+class Button;
+class ParticleEffect;
+class RectTransform;
+class Text;
+} // namespace cellkeep::platform
+
+namespace cellkeep::data {
+class LevelStoreManager;
+}
+
+namespace cellkeep::ui {
+
+// The player's view of a running level: panels per level state, money and tower price, the buy
+// button's usable flag, the hearts row, the buy tip and start-wave button pulses, the countdown label
+// and the win screen. Holds no game rules; every decision of when to show what is its callers'.
+//
+// levelController may be left unset in data: the scene's first LevelController is used, and the store
+// defaults to that controller's. So the interface can be one template shared by every level scene.
+class LevelUIController : public level::LevelView {
+    CELLKEEP_REFLECTED(LevelUIController);
+
+public:
+    using LevelState = level::LevelController::LevelState;
+
+    void OnStart() override;
+
+    platform::Text* PrePlayTimerText() override { return prePlayTimerText.Get(); }
+    // Shows the tip and starts its pulse; nothing while it is shown.
+    void ShowTipBuy() override;
+    // Stops the tip's tweens where they are and hides it; nothing while it is hidden.
+    void HideTipBuy() override;
+    // Grows score stars from 0.5 s on, 0.5 s apart, and counts the reward score × moneyPerScore up by
+    // one per frame.
+    void SetFinishScore(int32_t score, int32_t moneyPerScore) override;
+    void HideNextLevelButton() override;
+    // Shows the start-wave button and starts its pulse; nothing while it is shown.
+    void StartWaveButtonActive() override;
+
+    // --- Scene data ---
+    platform::Ref<level::LevelController> levelController;
+    data::LevelStoreManager* levelStoreManager = nullptr;
+    platform::Ref<platform::SceneObject> menuContainer;
+    platform::Ref<platform::SceneObject> gameContainer;
+    platform::Ref<platform::SceneObject> winContainer;
+    platform::Ref<platform::SceneObject> loseContainer;
+    platform::Ref<platform::Text> currentMoneyText;
+    platform::Ref<platform::Text> priceText;
+    platform::Ref<platform::Button> buyButton;
+    platform::SpriteName hearthSprite;
+    // Holds exactly one child per health point; a row layout on it places them.
+    platform::Ref<platform::SceneObject> heartsContainerTransform;
+    std::vector<platform::Ref<platform::SceneObject>> finishStars;
+    std::vector<platform::Ref<platform::ParticleEffect>> finishStarsParticles;
+    platform::Ref<platform::Text> finishMoneyText;
+    platform::Ref<platform::Text> prePlayTimerText;
+    platform::Ref<platform::RectTransform> startWaveButtonTransform;
+    platform::Ref<platform::SceneObject> tipBuyTransform;
+    platform::Ref<platform::SceneObject> nextLevelButtonObject;
+
+private:
+    void OnChangeState(LevelState levelState);
+    void OnMoneyChanged(int32_t newMoney);
+    void SetMoneyText(int32_t money);
+    void SetPriceText(int32_t price);
+    void SetHealthCount(int32_t health);
+    // Takes the first heart out of the row and lets it fall, fading, where it was drawn.
+    void DropHeart(platform::SceneObject& heart);
+    void OnTowerBought();
+    platform::TimedRoutine ShowFinishStars(int32_t stars);
+    platform::TimedRoutine ShowFinishScore(int32_t score);
+};
+
+} // namespace cellkeep::ui

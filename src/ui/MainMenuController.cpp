@@ -1,0 +1,246 @@
+#include "ui/MainMenuController.h"
+
+#include <string>
+
+#include "data/LevelsManager.h"
+#include "data/SaveDataManager.h"
+#include "platform/Button.h"
+#include "platform/Engine.h"
+#include "platform/HorizontalLayout.h"
+#include "platform/ParticleEffect.h"
+#include "platform/Text.h"
+#include "ui/WalkingDino.h"
+
+namespace cellkeep::ui {
+
+using namespace platform;
+using data::SaveDataManager;
+
+namespace {
+constexpr float HINT_PULSE_SCALE = 0.9f;
+constexpr float HINT_PULSE_SECONDS = 0.5f;
+constexpr float BUTTON_SHAKE_SECONDS = 0.3f;
+constexpr float BUTTON_SHAKE_STRENGTH = 0.3f;
+constexpr int BUTTON_SHAKE_VIBRATO = 10;
+constexpr float BUTTON_SHAKE_RANDOMNESS = 90.0f;
+
+void SetText(Text* text, int32_t value) {
+    if (text) {
+        text->SetText(std::to_string(value));
+    }
+}
+} // namespace
+
+CELLKEEP_DEFINE_COMPONENT(MainMenuController, Component) {
+    type.Field("levelsManager", &MainMenuController::levelsManager);
+    type.Field("currentMoneyText", &MainMenuController::currentMoneyText);
+    type.Field("moneyGroup", &MainMenuController::moneyGroup);
+    type.Field("handBuyTransform", &MainMenuController::handBuyTransform);
+    type.Field("startButtonObject", &MainMenuController::startButtonObject);
+    type.Field("baseDamagePrice", &MainMenuController::baseDamagePrice);
+    type.Field("baseLuckPrice", &MainMenuController::baseLuckPrice);
+    type.Field("baseIncomePrice", &MainMenuController::baseIncomePrice);
+    type.Field("damagePricePerLevel", &MainMenuController::damagePricePerLevel);
+    type.Field("luckPricePerLevel", &MainMenuController::luckPricePerLevel);
+    type.Field("incomePricePerLevel", &MainMenuController::incomePricePerLevel);
+    type.Field("currentDamagePriceText", &MainMenuController::currentDamagePriceText);
+    type.Field("currentDamageLevelText", &MainMenuController::currentDamageLevelText);
+    type.Field("damageButton", &MainMenuController::damageButton);
+    type.Field("damageParticle", &MainMenuController::damageParticle);
+    type.Field("currentLuckPriceText", &MainMenuController::currentLuckPriceText);
+    type.Field("currentLuckLevelText", &MainMenuController::currentLuckLevelText);
+    type.Field("luckButton", &MainMenuController::luckButton);
+    type.Field("luckParticle", &MainMenuController::luckParticle);
+    type.Field("currentIncomePriceText", &MainMenuController::currentIncomePriceText);
+    type.Field("currentIncomeLevelText", &MainMenuController::currentIncomeLevelText);
+    type.Field("incomeButton", &MainMenuController::incomeButton);
+    type.Field("incomeParticle", &MainMenuController::incomeParticle);
+    type.Field("fpsCounterObject", &MainMenuController::fpsCounterObject);
+    type.Operation("UpgradeDamage", &MainMenuController::UpgradeDamage);
+    type.Operation("UpgradeLuck", &MainMenuController::UpgradeLuck);
+    type.Operation("UpgradeIncome", &MainMenuController::UpgradeIncome);
+    type.Operation("Play", &MainMenuController::Play);
+}
+
+int32_t MainMenuController::Price(int32_t basePrice, int32_t pricePerLevel, int32_t level) {
+    return basePrice + level * pricePerLevel;
+}
+
+void MainMenuController::OnCreate() {
+    // Global for the run: the level scenes keep this pacing.
+    DisplaySettings& display = GetEngine().Display();
+    display.SetTargetFrameRate(TARGET_FRAME_RATE);
+    display.SetVSyncCount(display.RefreshRate() < VSYNC_REFRESH_LIMIT ? 1 : 0);
+}
+
+void MainMenuController::OnStart() {
+    if (SceneObject* fps = fpsCounterObject.Get()) {
+        fps->SetShown(DisplaySettings::IsDebugBuild());
+    }
+    UpdateMoney();
+    RefreshUpdateButtons();
+    Button* damage = damageButton.Get();
+    SceneObject* hand = handBuyTransform.Get();
+    hintShown = SaveDataManager::Level() == 2 && SaveDataManager::LevelLoop() == 1 && damage &&
+                damage->IsInteractable();
+    if (!hintShown) {
+        if (hand) {
+            hand->SetShown(false);
+        }
+        return;
+    }
+    if (hand) {
+        hand->SetShown(true);
+        TweenEngine& tweens = GetEngine().Tweens();
+        Transform& t = hand->GetTransform();
+        tweens.Sequence(hand->Id())
+            .Append(tweens.Scale(t, HINT_PULSE_SCALE, HINT_PULSE_SECONDS))
+            .Append(tweens.Scale(t, 1.0f, HINT_PULSE_SECONDS))
+            .SetLoops(-1);
+    }
+    if (SceneObject* start = startButtonObject.Get()) {
+        start->SetShown(false);
+    }
+}
+
+void MainMenuController::UpdateMoney() {
+    SetText(currentMoneyText.Get(), SaveDataManager::Money());
+    // At once: the row's width follows the label within this frame.
+    if (HorizontalLayout* row = moneyGroup.Get()) {
+        row->Rebuild();
+    }
+}
+
+// --- Upgrades ---
+
+MainMenuController::Upgrade MainMenuController::Damage() const {
+    return {&SaveDataManager::UpgradeDamage,
+            &SaveDataManager::SetUpgradeDamage,
+            baseDamagePrice,
+            damagePricePerLevel,
+            currentDamagePriceText.Get(),
+            currentDamageLevelText.Get(),
+            damageButton.Get(),
+            damageParticle.Get()};
+}
+
+MainMenuController::Upgrade MainMenuController::Luck() const {
+    return {&SaveDataManager::UpgradeLuck,
+            &SaveDataManager::SetUpgradeLuck,
+            baseLuckPrice,
+            luckPricePerLevel,
+            currentLuckPriceText.Get(),
+            currentLuckLevelText.Get(),
+            luckButton.Get(),
+            luckParticle.Get()};
+}
+
+MainMenuController::Upgrade MainMenuController::Income() const {
+    return {&SaveDataManager::UpgradeIncome,
+            &SaveDataManager::SetUpgradeIncome,
+            baseIncomePrice,
+            incomePricePerLevel,
+            currentIncomePriceText.Get(),
+            currentIncomeLevelText.Get(),
+            incomeButton.Get(),
+            incomeParticle.Get()};
+}
+
+void MainMenuController::RefreshLabels(const Upgrade& upgrade) {
+    const int32_t level = upgrade.Level();
+    const int32_t money = SaveDataManager::Money();
+    const int32_t price = Price(upgrade.BasePrice, upgrade.PricePerLevel, level);
+    SetText(upgrade.LevelText, level);
+    SetText(upgrade.PriceText, price);
+    if (upgrade.BuyButton) {
+        upgrade.BuyButton->SetInteractable(money >= price);
+    }
+}
+
+void MainMenuController::RefreshUpdateButtons() {
+    RefreshDamageLabels();
+    RefreshLuckLabels();
+    RefreshIncomeLabels();
+}
+
+void MainMenuController::RefreshDamageLabels() {
+    RefreshLabels(Damage());
+}
+void MainMenuController::RefreshLuckLabels() {
+    RefreshLabels(Luck());
+}
+void MainMenuController::RefreshIncomeLabels() {
+    RefreshLabels(Income());
+}
+
+bool MainMenuController::Buy(const Upgrade& upgrade) {
+    const int32_t level = upgrade.Level();
+    const int32_t price = Price(upgrade.BasePrice, upgrade.PricePerLevel, level);
+    const int32_t money = SaveDataManager::Money();
+    if (money < price) {
+        return false;
+    }
+    SaveDataManager::SetMoney(money - price);
+    upgrade.SetLevel(level + 1);
+    if (upgrade.Particle) {
+        upgrade.Particle->Play();
+    }
+    RefreshUpdateButtons();
+    ButtonAnimation(upgrade.BuyButton);
+    UpdateMoney();
+    return true;
+}
+
+void MainMenuController::UpgradeDamage() {
+    if (!Buy(Damage())) {
+        return;
+    }
+    EndHint();
+}
+
+void MainMenuController::UpgradeLuck() {
+    // While the hint shows, a purchase that leaves the damage upgrade out of reach would leave no way
+    // to start a level: the hint ends.
+    if (Buy(Luck()) && hintShown && damageButton && !damageButton->IsInteractable()) {
+        EndHint();
+    }
+}
+
+void MainMenuController::UpgradeIncome() {
+    if (Buy(Income()) && hintShown && damageButton && !damageButton->IsInteractable()) {
+        EndHint();
+    }
+}
+
+void MainMenuController::EndHint() {
+    hintShown = false;
+    if (SceneObject* start = startButtonObject.Get()) {
+        start->SetShown(true);
+    }
+    if (SceneObject* hand = handBuyTransform.Get()) {
+        hand->SetShown(false);
+    }
+}
+
+void MainMenuController::ButtonAnimation(Button* button) {
+    if (!button) {
+        return;
+    }
+    Transform& t = button->GetTransform();
+    t.SetLocalScale(glm::vec3(1.0f));
+    TweenEngine& tweens = GetEngine().Tweens();
+    tweens.KillTweensOf(button->Object().Id(), false);
+    tweens.ShakeScale(t, BUTTON_SHAKE_SECONDS, BUTTON_SHAKE_STRENGTH, BUTTON_SHAKE_VIBRATO,
+                      BUTTON_SHAKE_RANDOMNESS, true);
+}
+
+void MainMenuController::Play() {
+    for (WalkingDino* dino : GetScene().FindAll<WalkingDino>()) {
+        dino->StopAllRoutines();
+    }
+    if (levelsManager) {
+        levelsManager->LoadLevel(SaveDataManager::Level());
+    }
+}
+
+} // namespace cellkeep::ui

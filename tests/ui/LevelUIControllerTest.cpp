@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <glm/gtc/quaternion.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/Button.h"
+#include "platform/Image.h"
+#include "platform/ParticleEffect.h"
+#include "ui/LevelSceneFixture.h"
+
+using namespace cellkeep;
+using platform::SceneObject;
+
+namespace {
+
+class LevelUIControllerTest : public test::LevelSceneFixture {};
+
+TEST_F(LevelUIControllerTest, StartShowsOneHeartPerHealthPointAndInitPanels) {
+    Load();
+    EXPECT_EQ(Hearts(), 5u);
+    EXPECT_TRUE(Shown("Menu"));
+    EXPECT_TRUE(Shown("Game"));
+    EXPECT_FALSE(Shown("Win"));
+    EXPECT_FALSE(Shown("Lose"));
+    EXPECT_FALSE(Shown("PrePlayTimer"));
+    EXPECT_FALSE(Shown("Game/StartWaveButton"));
+    EXPECT_FALSE(Shown("Game/Tip"));
+    EXPECT_EQ(ui->PrePlayTimerText(), Find("PrePlayTimer").GetComponent<platform::Text>());
+    EXPECT_EQ(TextOf("Game/MoneyRow/MoneyText"), "20");
+    EXPECT_EQ(TextOf("Game/BuyButton/Price/PriceText"), "10");
+    for (SceneObject* heart : Find("Game/Hearts").GetTransform().Children()) {
+        auto* image = heart->GetComponent<platform::Image>();
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->Sprite.Value, "heart");
+        EXPECT_TRUE(image->PreserveAspect);
+    }
+}
+
+TEST_F(LevelUIControllerTest, LostHeartLeavesTheRowAndFallsFadingAndTurning) {
+    Load();
+    Frames(1); // the row's layout places the hearts made at start
+    SceneObject& row = Find("Game/Hearts");
+    SceneObject* first = row.GetTransform().Children().front();
+    const glm::vec3 drawnAt = first->GetTransform().GetPosition();
+    Store().Health().SetValue(4);
+    Frames(1);
+    EXPECT_EQ(Hearts(), 4u);
+    EXPECT_EQ(first->GetTransform().Parent(), row.GetTransform().Parent());
+    test::RunFor(*engine, 1.0);
+    // The canvas is 1:1 with the screen here, so canvas units are world units.
+    const glm::vec3 endAt = first->GetTransform().GetPosition();
+    EXPECT_NEAR(endAt.y - drawnAt.y, -50.0f, 1e-3f);
+    EXPECT_NEAR(endAt.x, drawnAt.x, 1e-3f);
+    EXPECT_FLOAT_EQ(first->GetComponent<platform::Image>()->GetAlpha(), 0.0f);
+    const glm::quat turned = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1));
+    EXPECT_NEAR(std::abs(glm::dot(first->GetTransform().GetLocalRotation(), turned)), 1.0f, 1e-4f);
+    EXPECT_FALSE(first->IsRemoved()); // it stays, transparent, until the scene ends
+}
+
+TEST_F(LevelUIControllerTest, RowEndsWithExactlyAsManyHeartsAsHealth) {
+    Load();
+    struct Case {
+        int Health;
+        size_t Hearts;
+    };
+    // Two points in one frame, no change, a negative value (ignored), one point.
+    const Case cases[] = {{3, 3}, {3, 3}, {-1, 3}, {2, 2}, {0, 0}};
+    for (const Case& c : cases) {
+        Store().Health().SetValue(c.Health);
+        Frames(1);
+        EXPECT_EQ(Hearts(), c.Hearts) << "health " << c.Health;
+    }
+}
+
+TEST_F(LevelUIControllerTest, BuyButtonFollowsMoneyAndNotPrice) {
+    Load();
+    auto* buy = Find("Game/BuyButton").GetComponent<platform::Button>();
+    EXPECT_TRUE(buy->IsInteractable()); // 20 against 10
+    struct Case {
+        int Money;
+        int Price;
+        bool Usable;
+        const char* Why;
+    };
+    const Case cases[] = {
+        {10, 10, true, "money equal to the price"},
+        {9, 10, false, "one unit short"},
+        {9, 5, false, "a cheaper price alone does not touch the flag"},
+        {12, 5, true, "the next money delivery compares with the new price"},
+        {12, 40, true, "a dearer price alone does not touch the flag either"},
+    };
+    for (const Case& c : cases) {
+        Store().Money().SetValue(c.Money);
+        level->CurrentTowerPrice->SetValue(c.Price);
+        Frames(1);
+        EXPECT_EQ(buy->IsInteractable(), c.Usable) << c.Why;
+        EXPECT_EQ(TextOf("Game/MoneyRow/MoneyText"), std::to_string(c.Money));
+        EXPECT_EQ(TextOf("Game/BuyButton/Price/PriceText"), std::to_string(c.Price));
+    }
+}
+
+TEST_F(LevelUIControllerTest, BuyButtonClickBuysThroughTheSceneBinding) {
+    Load();
+    ASSERT_EQ(engine->Events().Click(Find("Game/BuyButton")), platform::EventSystem::ClickResult::Clicked);
+    Frames(1);
+    EXPECT_EQ(Store().Money().Value(), 10);
+    EXPECT_EQ(TextOf("Game/BuyButton/Price/PriceText"), "15");
+    // 10 against the new price 15.
+    EXPECT_FALSE(Find("Game/BuyButton").GetComponent<platform::Button>()->IsInteractable());
+    EXPECT_EQ(engine->GetScene().FindAll<combat::Tower>().size(), 1u);
+    // Above level 1 a purchase in Init shows the start-wave button; its click starts the countdown.
+    EXPECT_TRUE(Shown("Game/StartWaveButton"));
+    ASSERT_EQ(engine->Events().Click(Find("Game/StartWaveButton")),
+              platform::EventSystem::ClickResult::Clicked);
+    EXPECT_TRUE(level->Fsm().Is(LevelState::PrePlay));
+}
+
+TEST_F(LevelUIControllerTest, PanelsFollowTheState) {
+    Load();
+    struct Case {
+        LevelState State;
+        bool Menu, Game, Win, Lose;
+    };
+    const Case cases[] = {
+        {LevelState::PrePlay, false, true, false, false}, {LevelState::Play, false, true, false, false},
+        {LevelState::Win, false, false, true, false},     {LevelState::Lose, false, false, false, true},
+        {LevelState::Init, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        level->Fsm().ChangeState(c.State);
+        const std::string state = platform::EnumName(c.State);
+        EXPECT_EQ(Shown("Menu"), c.Menu) << state;
+        EXPECT_EQ(Shown("Game"), c.Game) << state;
+        EXPECT_EQ(Shown("Win"), c.Win) << state;
+        EXPECT_EQ(Shown("Lose"), c.Lose) << state;
+    }
+}
+
+TEST_F(LevelUIControllerTest, TipPulsesOnceHoweverOftenItIsShown) {
+    Load();
+    SceneObject& tip = Find("Game/Tip");
+    const size_t before = engine->Tweens().RunningCount();
+    for (int i = 0; i < 10; ++i) {
+        ui->ShowTipBuy();
+        Frames(1);
+    }
+    EXPECT_TRUE(tip.IsShown());
+    EXPECT_EQ(engine->Tweens().RunningCount(), before + 1);
+    test::RunFor(*engine, 0.25 - 10 * DT);
+    ui->HideTipBuy();
+    ui->HideTipBuy();
+    EXPECT_FALSE(tip.IsShown());
+    const float stoppedAt = tip.GetTransform().GetLocalScale().x;
+    EXPECT_GT(stoppedAt, 0.8f);
+    EXPECT_LT(stoppedAt, 1.0f);
+    Frames(10);
+    EXPECT_FLOAT_EQ(tip.GetTransform().GetLocalScale().x, stoppedAt);
+    EXPECT_EQ(engine->Tweens().RunningCount(), before);
+    // The next pulse runs from where the last one stopped down to 0.8, and restarts there.
+    ui->ShowTipBuy();
+    test::RunFor(*engine, 0.5 - DT);
+    EXPECT_NEAR(tip.GetTransform().GetLocalScale().x, 0.8f, 1e-3f);
+    Frames(1);
+    EXPECT_FLOAT_EQ(tip.GetTransform().GetLocalScale().x, stoppedAt);
+}
+
+TEST_F(LevelUIControllerTest, StartWaveButtonPulsesOnce) {
+    Load();
+    const size_t before = engine->Tweens().RunningCount();
+    ui->StartWaveButtonActive();
+    ui->StartWaveButtonActive();
+    EXPECT_TRUE(Shown("Game/StartWaveButton"));
+    EXPECT_EQ(engine->Tweens().RunningCount(), before + 1);
+    SceneObject& button = Find("Game/StartWaveButton");
+    test::RunFor(*engine, 0.5);
+    EXPECT_NEAR(button.GetTransform().GetLocalScale().x, 1.05f, 1e-4f);
+    test::RunFor(*engine, 0.5);
+    EXPECT_NEAR(button.GetTransform().GetLocalScale().x, 1.0f, 1e-4f);
+}
+
+TEST_F(LevelUIControllerTest, WinGrowsStarsHalfASecondApartAndCountsTheReward) {
+    Load();
+    Store().Health().SetValue(3);
+    Frames(1);
+    std::vector<SceneObject*> stars;
+    std::vector<platform::ParticleEffect*> bursts;
+    for (int i = 0; i < 5; ++i) {
+        stars.push_back(&Find("Win/Stars/Star" + std::to_string(i)));
+        bursts.push_back(stars.back()->GetComponentInChildren<platform::ParticleEffect>());
+    }
+    const double t0 = engine->GetClock().Time();
+    level->Fsm().ChangeState(LevelState::Win);
+    for (SceneObject* s : stars) {
+        EXPECT_EQ(s->GetTransform().GetLocalScale().x, 0.0f);
+    }
+    std::vector<std::string> rewards{TextOf("Win/Reward")};
+    auto scaleOf = [&](int i) { return stars[size_t(i)]->GetTransform().GetLocalScale().x; };
+    // Star i starts at 0.5 + 0.5 i s.
+    struct Probe {
+        double At;
+        int Growing; // stars 0 .. Growing - 1 have started, the others have not
+    };
+    const Probe probes[] = {{0.5 - 2 * DT, 0}, {0.5 + 2 * DT, 1}, {1.0 - 2 * DT, 1}, {1.0 + 2 * DT, 2},
+                            {1.5 - 2 * DT, 2}, {1.5 + 2 * DT, 3}, {3.0, 3}};
+    for (const Probe& p : probes) {
+        while (engine->GetClock().Time() < t0 + p.At) {
+            engine->Frame(DT);
+            rewards.push_back(TextOf("Win/Reward"));
+        }
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(scaleOf(i) > 0.0f, i < p.Growing) << "star " << i << " at " << p.At;
+            if (i >= p.Growing) {
+                EXPECT_FALSE(bursts[size_t(i)]->IsPlaying()) << "burst " << i << " at " << p.At;
+            }
+        }
+        if (p.Growing > 0 && p.At < 2.0) {
+            EXPECT_TRUE(bursts[size_t(p.Growing - 1)]->IsPlaying()) << "burst " << p.Growing - 1;
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(scaleOf(i), 1.0f, 1e-4f);
+    }
+    // One more per frame from +0 to +30, then it stays.
+    ASSERT_GE(rewards.size(), 32u);
+    for (int i = 0; i <= 30; ++i) {
+        EXPECT_EQ(rewards[size_t(i)], "+" + std::to_string(i)) << "frame " << i;
+    }
+    EXPECT_EQ(rewards.back(), "+30");
+    EXPECT_EQ(data::SaveDataManager::Money(), 30);
+    EXPECT_TRUE(Shown("Win/NextLevelButton"));
+}
+
+TEST_F(LevelUIControllerTest, RewardOfZeroShowsAtOnce) {
+    Load();
+    ui->SetFinishScore(0, 10);
+    EXPECT_EQ(TextOf("Win/Reward"), "+0");
+}
+
+TEST_F(LevelUIControllerTest, WinningLevelOneHidesTheNextLevelButton) {
+    Load({.LevelNumber = 1, .LevelLoop = 2});
+    level->Fsm().ChangeState(LevelState::Win);
+    EXPECT_FALSE(Shown("Win/NextLevelButton"));
+    EXPECT_TRUE(Shown("Tutorial/HandExit"));
+    EXPECT_FALSE(Shown("Tutorial/HandBuy"));
+    EXPECT_FALSE(Shown("Tutorial/HandMerge"));
+    EXPECT_FALSE(Shown("Tutorial/HandStart"));
+}
+
+TEST_F(LevelUIControllerTest, LevelOneOfALaterPassCanBeStarted) {
+    struct Case {
+        int Loop;
+        bool StartShown;
+    };
+    // In the first pass the tutorial shows the button after its merge step, not on a purchase.
+    for (const Case& c : {Case{2, true}, Case{1, false}}) {
+        Load({.LevelNumber = 1, .LevelLoop = c.Loop});
+        EXPECT_FALSE(Shown("Game/StartWaveButton"));
+        level->BuyNewTower();
+        EXPECT_EQ(Shown("Game/StartWaveButton"), c.StartShown) << "pass " << c.Loop;
+        engine.reset();
+    }
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/LevelData.h"
+#include "data/LevelsManager.h"
+#include "platform/Button.h"
+#include "platform/ParticleEffect.h"
+#include "ui/MainMenuController.h"
+#include "ui/MenuSceneFixture.h"
+#include "ui/WalkingDino.h"
+
+using namespace cellkeep;
+using data::SaveDataManager;
+using platform::EventSystem;
+
+namespace {
+
+class MainMenuControllerTest : public test::MenuSceneFixture {
+protected:
+    ui::MainMenuController& Menu() const { return *engine->GetScene().FindFirst<ui::MainMenuController>(); }
+    bool Usable(const std::string& upgrade) const {
+        return Find("Canvas/Upgrades/" + upgrade + "Button")
+            .GetComponent<platform::Button>()
+            ->IsInteractable();
+    }
+    bool Shown(const std::string& path) const { return Find(path).IsShown(); }
+};
+
+TEST_F(MainMenuControllerTest, PricesGrowLinearlyWithTheLevel) {
+    struct Case {
+        int Level;
+        std::string Price;
+    };
+    // Damage: base 100, 50 per level (the shipped scene's tuning).
+    for (const Case& c : {Case{0, "100"}, Case{1, "150"}, Case{4, "300"}}) {
+        Load({{"upgrade_damage", c.Level}, {"money", 120}});
+        EXPECT_EQ(TextOf("Canvas/Upgrades/DamageButton/Price/PriceText"), c.Price) << c.Level;
+        EXPECT_EQ(TextOf("Canvas/Upgrades/DamageButton/LevelText"), std::to_string(c.Level));
+        EXPECT_EQ(Usable("Damage"), std::stoi(c.Price) <= 120) << c.Level;
+        EXPECT_EQ(TextOf("Canvas/MoneyRow/MoneyText"), "120");
+        engine.reset();
+    }
+    EXPECT_EQ(ui::MainMenuController::Price(100, 50, 4), 300);
+}
+
+TEST_F(MainMenuControllerTest, PurchaseAtExactlyThePriceLeavesNothing) {
+    Load({{"upgrade_damage", 1}, {"money", 150}, {"level", 5}});
+    ASSERT_TRUE(Usable("Damage"));
+    ASSERT_EQ(Click("Canvas/Upgrades/DamageButton"), EventSystem::ClickResult::Clicked);
+    EXPECT_EQ(SaveDataManager::Money(), 0);
+    EXPECT_EQ(SaveDataManager::UpgradeDamage(), 2);
+    EXPECT_EQ(TextOf("Canvas/MoneyRow/MoneyText"), "0");
+    EXPECT_EQ(TextOf("Canvas/Upgrades/DamageButton/Price/PriceText"), "200");
+    EXPECT_EQ(TextOf("Canvas/Upgrades/DamageButton/LevelText"), "2");
+    for (const char* upgrade : {"Damage", "Luck", "Income"}) {
+        EXPECT_FALSE(Usable(upgrade)) << upgrade;
+    }
+    EXPECT_TRUE(
+        Find("Canvas/Upgrades/DamageButton/Burst").GetComponent<platform::ParticleEffect>()->IsPlaying());
+    EXPECT_TRUE(Shown("Canvas/PlayButton"));
+}
+
+TEST_F(MainMenuControllerTest, PurchaseBelowThePriceChangesNothing) {
+    Load({{"upgrade_luck", 2}, {"money", 239}});
+    // Luck: 120 + 2 × 60 = 240.
+    Menu().UpgradeLuck();
+    EXPECT_EQ(SaveDataManager::Money(), 239);
+    EXPECT_EQ(SaveDataManager::UpgradeLuck(), 2);
+    EXPECT_EQ(TextOf("Canvas/Upgrades/LuckButton/Price/PriceText"), "240");
+    EXPECT_EQ(TextOf("Canvas/Upgrades/LuckButton/LevelText"), "2");
+    EXPECT_FALSE(
+        Find("Canvas/Upgrades/LuckButton/Burst").GetComponent<platform::ParticleEffect>()->IsPlaying());
+}
+
+TEST_F(MainMenuControllerTest, DamageHintOnlyOnLevelTwoOfTheFirstPassWhenAffordable) {
+    struct Case {
+        int Level, Loop, Money;
+        bool Hint;
+    };
+    const Case cases[] = {
+        {2, 1, 100, true}, {2, 1, 99, false}, {3, 1, 1000, false}, {1, 1, 1000, false}, {2, 2, 1000, false},
+    };
+    for (const Case& c : cases) {
+        Load({{"level", c.Level}, {"level_loop", c.Loop}, {"money", c.Money}});
+        const std::string name =
+            std::to_string(c.Level) + "/" + std::to_string(c.Loop) + "/" + std::to_string(c.Money);
+        EXPECT_EQ(Shown("Canvas/Hand"), c.Hint) << name;
+        EXPECT_EQ(Shown("Canvas/PlayButton"), !c.Hint) << name;
+        EXPECT_EQ(Menu().IsHintShown(), c.Hint) << name;
+        engine.reset();
+    }
+}
+
+TEST_F(MainMenuControllerTest, DamagePurchaseEndsTheHint) {
+    Load({{"level", 2}, {"money", 100}});
+    ASSERT_TRUE(Shown("Canvas/Hand"));
+    ASSERT_EQ(Click("Canvas/Upgrades/DamageButton"), EventSystem::ClickResult::Clicked);
+    EXPECT_FALSE(Shown("Canvas/Hand"));
+    EXPECT_TRUE(Shown("Canvas/PlayButton"));
+}
+
+TEST_F(MainMenuControllerTest, OtherPurchaseThatPricesDamageOutOfReachEndsTheHint) {
+    struct Case {
+        int Money;
+        bool HintAfter;
+    };
+    // Luck costs 120; the damage upgrade 100.
+    for (const Case& c : {Case{220, true}, Case{219, false}}) {
+        Load({{"level", 2}, {"money", c.Money}});
+        ASSERT_TRUE(Menu().IsHintShown());
+        Menu().UpgradeLuck();
+        EXPECT_EQ(SaveDataManager::Money(), c.Money - 120);
+        EXPECT_EQ(Shown("Canvas/Hand"), c.HintAfter) << c.Money;
+        EXPECT_EQ(Shown("Canvas/PlayButton"), !c.HintAfter) << c.Money;
+        engine.reset();
+    }
+}
+
+TEST_F(MainMenuControllerTest, FrameRatePolicyFollowsTheDisplay) {
+    struct Case {
+        int RefreshRate, VSync;
+    };
+    for (const Case& c : {Case{60, 1}, Case{70, 1}, Case{71, 0}, Case{90, 0}, Case{120, 0}}) {
+        Load({}, "{}", "", c.RefreshRate);
+        EXPECT_EQ(engine->Display().TargetFrameRate(), 60);
+        EXPECT_EQ(engine->Display().VSyncCount(), c.VSync) << c.RefreshRate << " Hz";
+        EXPECT_EQ(Shown("Canvas/Fps"), platform::DisplaySettings::IsDebugBuild());
+        engine.reset();
+    }
+}
+
+TEST_F(MainMenuControllerTest, PlayStopsTheCreaturesAndLoadsTheStoredLevel) {
+    Load({{"level", 2}, {"level_loop", 3}});
+    test::RunFor(*engine, 0.5);
+    auto dinos = engine->GetScene().FindAll<ui::WalkingDino>();
+    ASSERT_EQ(dinos.size(), 3u);
+    ASSERT_EQ(Click("Canvas/PlayButton"), EventSystem::ClickResult::Clicked);
+    auto& levels = engine->Assets().Load<data::LevelsManager>("data/levels");
+    ASSERT_NE(levels.CurrentLevel, nullptr);
+    EXPECT_EQ(levels.CurrentLevel->Number, 2);
+    std::vector<int> picked;
+    for (auto* d : dinos) {
+        picked.push_back(d->DestinationsPicked());
+    }
+    test::RunFor(*engine, 0.9);
+    for (size_t i = 0; i < dinos.size(); ++i) {
+        EXPECT_EQ(dinos[i]->DestinationsPicked(), picked[i]);
+    }
+    EXPECT_EQ(engine->SceneName(), "MenuTest_scene");
+    test::RunFor(*engine, 0.2);
+    EXPECT_EQ(engine->SceneName(), "Level_scene");
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "platform/Toggle.h"
+#include "ui/MenuSceneFixture.h"
+#include "ui/SettingsController.h"
+
+using namespace cellkeep;
+using data::SaveDataManager;
+using platform::EventSystem;
+
+namespace {
+
+class SettingsControllerTest : public test::MenuSceneFixture {
+protected:
+    platform::Toggle& Toggle(const char* name) const {
+        return *Find(std::string("Canvas/SettingsPanel/Window/") + name).GetComponent<platform::Toggle>();
+    }
+};
+
+TEST_F(SettingsControllerTest, OpeningShowsTheOppositeOfTheSwitchesAndStoresNothing) {
+    struct Case {
+        int Sound, Music, Vibration; // -1: never stored (a fresh install reads on)
+        bool SoundOn, MusicOn, VibrationOn;
+    };
+    const Case cases[] = {{-1, -1, -1, false, false, false}, {0, 1, 2, true, false, true}};
+    for (const Case& c : cases) {
+        std::map<std::string, int> store;
+        for (auto [key, value] :
+             {std::pair{"sound", c.Sound}, {"music", c.Music}, {"vibration", c.Vibration}}) {
+            if (value >= 0) {
+                store[key] = value;
+            }
+        }
+        Load(store);
+        EXPECT_FALSE(Find("Canvas/SettingsPanel").IsShown());
+        ASSERT_EQ(Click("Canvas/SettingsButton"), EventSystem::ClickResult::Clicked);
+        EXPECT_TRUE(Find("Canvas/SettingsPanel").IsShown());
+        EXPECT_EQ(Toggle("Sound").IsOn(), c.SoundOn);
+        EXPECT_EQ(Toggle("Music").IsOn(), c.MusicOn);
+        EXPECT_EQ(Toggle("Vibration").IsOn(), c.VibrationOn);
+        EXPECT_EQ(Find("Canvas/SettingsPanel/Window/Sound/Box/Check").IsShown(), c.SoundOn);
+        // Nothing written: absent keys stay absent, stored ones keep their exact values.
+        for (auto [key, value] :
+             {std::pair{"sound", c.Sound}, {"music", c.Music}, {"vibration", c.Vibration}}) {
+            EXPECT_EQ(engine->Store().Contains(key), value >= 0) << key;
+            EXPECT_EQ(engine->Store().Read(key, -1), value) << key;
+        }
+        engine.reset();
+    }
+}
+
+TEST_F(SettingsControllerTest, EachToggleChangeIsStoredAtOnce) {
+    Load();
+    ASSERT_EQ(Click("Canvas/SettingsButton"), EventSystem::ClickResult::Clicked);
+    ASSERT_EQ(Click("Canvas/SettingsPanel/Window/Vibration"), EventSystem::ClickResult::Clicked);
+    EXPECT_TRUE(Toggle("Vibration").IsOn());
+    EXPECT_EQ(engine->Store().Read("vibration", -1), 0);
+    EXPECT_TRUE(SaveDataManager::Sound());
+    EXPECT_TRUE(SaveDataManager::Music());
+    ASSERT_EQ(Click("Canvas/SettingsPanel/Window/Sound"), EventSystem::ClickResult::Clicked);
+    ASSERT_EQ(Click("Canvas/SettingsPanel/Window/Music"), EventSystem::ClickResult::Clicked);
+    EXPECT_FALSE(SaveDataManager::Sound());
+    EXPECT_FALSE(SaveDataManager::Music());
+    ASSERT_EQ(Click("Canvas/SettingsPanel/Window/Vibration"), EventSystem::ClickResult::Clicked);
+    EXPECT_EQ(engine->Store().Read("vibration", -1), 1);
+    ASSERT_EQ(Click("Canvas/SettingsPanel/Window/CloseButton"), EventSystem::ClickResult::Clicked);
+    EXPECT_FALSE(Find("Canvas/SettingsPanel").IsShown());
+    // Reopening reads the stored switches again.
+    engine->GetScene().FindFirst<ui::SettingsController>()->OpenSettings();
+    EXPECT_TRUE(Toggle("Sound").IsOn());
+    EXPECT_FALSE(Toggle("Vibration").IsOn());
+}
+
+} // namespace
