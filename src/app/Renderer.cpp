@@ -109,7 +109,7 @@ void main() {
         c = tint * smoothstep(0.5 - width, 0.5 + width, distance);
     } else {
         float r = length(vUv * 2.0 - 1.0);
-        c = tint * (1.0 - smoothstep(0.15, 1.0, r));
+        c = tint * (1.0 - smoothstep(0.4, 1.0, r));
     }
     if (c.a < 0.002) {
         discard;

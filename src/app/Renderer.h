@@ -86,6 +86,12 @@ private:
         float Emission;
         float Pad[3];
     };
+    // A surface shadows lie on: a footprint (|x|, |z| <= Footprint in the frame of Inverse) at a height.
+    struct GroundPatch {
+        glm::mat4 Inverse;
+        float Height;
+        float Footprint;
+    };
     struct GpuMesh {
         unsigned Vao = 0, Vertices = 0, Indices = 0;
         int IndexCount = 0;
@@ -126,6 +132,7 @@ private:
     std::vector<QuadVertex> quads;
     std::array<std::vector<MeshInstance>, platform::MESH_KIND_COUNT> instances;
     std::vector<GlyphQuad> glyphScratch;
+    std::vector<GroundPatch> grounds;
     std::vector<platform::SceneObject*> drawOrder;
     std::function<glm::vec2(std::string_view, float, bool)> previousMeasure;
     glm::mat4 overlayProjection{1.0f};

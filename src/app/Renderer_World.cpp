@@ -17,9 +17,10 @@ namespace cellkeep::app {
 using namespace platform;
 
 namespace {
-// Toward the sun: high, from the front left, so shadows fall back and to the right.
-const glm::vec3 LIGHT_DIRECTION = glm::normalize(glm::vec3(-0.45f, 1.0f, -0.55f));
-constexpr float SHADOW_ALPHA = 0.38f;
+// Toward the sun: high on the left and a little to the front, so shadows fall to the right, beside
+// the shapes rather than hidden behind them.
+const glm::vec3 LIGHT_DIRECTION = glm::normalize(glm::vec3(-0.6f, 1.0f, -0.25f));
+constexpr float SHADOW_ALPHA = 0.5f;
 constexpr float SHADOW_FADE_HEIGHT = 4.0f; // world units above the ground where a blob has faded out
 constexpr float GROUND_LIFT = 0.01f;       // blobs float this far above the ground they lie on
 } // namespace
@@ -96,33 +97,31 @@ void Renderer::Billboard(const AtlasSprite& sprite, glm::vec3 centre, glm::vec2 
 
 void Renderer::AddShadowsAndGlyphs(Engine& engine, const glm::vec3& right, const glm::vec3& up) {
     const auto all = engine.GetScene().FindAll<MeshRenderer>();
-    // The grounds: shown planes, as world rectangles at their heights.
-    struct Ground {
-        glm::mat4 Inverse;
-        float Height;
-    };
-    std::vector<Ground> grounds;
+    // The grounds: every shown plane and every shown mesh that casts no shadow (a board, its cells, a
+    // road), each as its footprint in its own frame and the height of its top.
+    grounds.clear();
     for (MeshRenderer* mesh : all) {
-        if (mesh->Mesh == MeshKind::Plane && mesh->Object().IsShownInHierarchy()) {
-            const glm::mat4 m = mesh->WorldMatrix();
-            grounds.push_back({glm::inverse(m), m[3].y});
+        if ((mesh->Mesh == MeshKind::Plane || !mesh->CastShadow) && mesh->Object().IsShownInHierarchy() &&
+            !mesh->Object().IsRemoved()) {
+            grounds.push_back({glm::inverse(mesh->WorldMatrix()), mesh->WorldTop().y,
+                               ProceduralMesh::FootprintRadius(mesh->Mesh)});
         }
     }
     for (MeshRenderer* mesh : all) {
-        if (!mesh->Object().IsShownInHierarchy() || mesh->Object().IsRemoved() ||
-            mesh->Mesh == MeshKind::Plane) {
+        if (!mesh->Object().IsShownInHierarchy() || mesh->Object().IsRemoved()) {
             continue;
         }
         const glm::mat4 m = mesh->WorldMatrix();
-        if (mesh->CastShadow) {
+        if (mesh->CastShadow && mesh->Mesh != MeshKind::Plane) {
             const glm::vec3 centre(m[3]);
             const float bottom = centre.y - ProceduralMesh::Top(mesh->Mesh) * glm::length(glm::vec3(m[1]));
-            // The highest ground under the centre that the shape stands on or above; y = 0 without planes.
+            // The highest ground under the centre that the shape stands on or above; y = 0 without grounds.
             float groundY = grounds.empty() ? 0.0f : -1e30f;
-            for (const Ground& g : grounds) {
+            for (const GroundPatch& g : grounds) {
                 const glm::vec3 local(g.Inverse * glm::vec4(centre.x, g.Height, centre.z, 1.0f));
-                if (std::abs(local.x) <= 0.5f && std::abs(local.z) <= 0.5f && g.Height <= bottom + 0.05f) {
-                    groundY = std::max(groundY, g.Height);
+                if (g.Height > groundY && g.Height <= bottom + 0.05f && std::abs(local.x) <= g.Footprint &&
+                    std::abs(local.z) <= g.Footprint) {
+                    groundY = g.Height;
                 }
             }
             const float height = std::max(0.0f, bottom - groundY);
@@ -130,14 +129,14 @@ void Renderer::AddShadowsAndGlyphs(Engine& engine, const glm::vec3& right, const
             if (groundY > -1e29f && fade > 0.0f) {
                 const float radius = ProceduralMesh::FootprintRadius(mesh->Mesh) *
                                      std::max(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[2])));
-                const float size = 2.0f * radius * (1.25f + 0.15f * height);
+                const float size = 2.0f * radius * (1.75f + 0.15f * height);
                 // Pushed a little away from the sun, more for shapes above the ground.
                 const glm::vec2 shift =
-                    -glm::vec2(LIGHT_DIRECTION.x, LIGHT_DIRECTION.z) * (0.15f * radius + 0.3f * height);
+                    -glm::vec2(LIGHT_DIRECTION.x, LIGHT_DIRECTION.z) * (0.2f * radius + 0.3f * height);
                 const glm::vec3 at(centre.x + shift.x, groundY + GROUND_LIFT, centre.z + shift.y);
                 Billboard(sprites.White(), at, {size, size}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f},
-                          {0.05f, 0.06f, 0.1f, SHADOW_ALPHA * fade}, 2.0f);
-                // The blob's corners were given the white block's uvs; the round falloff needs 0..1.
+                          {0.04f, 0.05f, 0.1f, SHADOW_ALPHA * fade}, 2.0f);
+                // The blob's falloff is computed from uvs over 0..1, not from an atlas picture.
                 for (size_t i = quads.size() - 4; i < quads.size(); ++i) {
                     quads[i].Uv = {i % 4 == 1 || i % 4 == 2 ? 1.0f : 0.0f, i % 4 >= 2 ? 1.0f : 0.0f};
                 }
