@@ -19,7 +19,7 @@ enum class MeshKind {
     Cone,       // base radius 0.5 at y = -0.5, apex at y = 0.5
     Plane,      // a 1 × 1 square in XZ at y = 0, facing +Y, one-sided
     Pyramid,    // square base at y = -0.5, apex at y = 0.5
-    HexPrism,   // six-sided prism, corner radius 0.5, axis along Y, flat-shaded
+    HexPrism,   // six-sided prism, corners at radius 0.5 (two on the X axis; z within ±0.433), axis Y
     Torus,      // ring in XZ: centre-line radius 0.35, tube radius 0.15 (y in [-0.15, 0.15])
     Octahedron, // corners at ±0.5 on each axis, flat-shaded (a gem)
 };
