@@ -18,10 +18,13 @@ struct RunResult {
     std::string Output;
 };
 
-// Runs the game binary with the offscreen video driver (no display needed) and silent audio.
+// Runs the game binary with the offscreen video driver (no display needed) and silent audio. Under the
+// sanitizers, the GL driver's own leaks (libraries it loads and unloads) are not the game's: leak
+// checking is left out for the child, memory errors are still caught.
 RunResult RunWindowed(const std::string& arguments) {
-    const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
-                                std::string(CELLKEEP_BINARY) + " " + arguments + " 2>&1";
+    const std::string command =
+        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " +
+        std::string(CELLKEEP_BINARY) + " " + arguments + " 2>&1";
     RunResult result;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {
@@ -37,9 +40,10 @@ RunResult RunWindowed(const std::string& arguments) {
     return result;
 }
 
-// Status 1 means no window or GL context could be had on this machine: not a fault of the game.
+// Status 1 with the front end's message: no window or GL context could be had on this machine, which is
+// not a fault of the game.
 #define SKIP_WITHOUT_DISPLAY(r)                                                                              \
-    if ((r).Status == 1) {                                                                                   \
+    if ((r).Status == 1 && (r).Output.find("cellkeep: ") != std::string::npos) {                             \
         GTEST_SKIP() << "no offscreen GLES context here: " << (r).Output;                                    \
     }
 
