@@ -84,7 +84,7 @@ std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options,
     return engine;
 }
 
-HeadlessRunner::HeadlessRunner(LaunchOptions o) : options(std::move(o)) {}
+HeadlessRunner::HeadlessRunner(LaunchOptions o, RunnerHost* h) : options(std::move(o)), host(h) {}
 
 HeadlessRunner::~HeadlessRunner() {
     if (traceFile) {
@@ -102,9 +102,17 @@ void HeadlessRunner::WriteLine(const Json& line) {
     std::fputc('\n', out);
 }
 
+void HeadlessRunner::OneFrame() {
+    if (host) {
+        host->Frame(*engine, options.Dt);
+    } else {
+        engine->Frame(options.Dt);
+    }
+}
+
 void HeadlessRunner::Frames(int64_t count) {
     for (int64_t i = 0; i < count; ++i) {
-        engine->Frame(options.Dt);
+        OneFrame();
     }
 }
 
@@ -115,6 +123,9 @@ int HeadlessRunner::Run() {
             scenario = Scenario::Load(*options.ScenarioFile);
         }
         engine = MakeEngine(options, false);
+        if (host) {
+            host->Attach(*engine);
+        }
     } catch (const DataError& e) {
         std::fprintf(stderr, "cellkeep: %s\n", e.what());
         return 2;
@@ -183,7 +194,7 @@ void HeadlessRunner::RunStep(const Scenario::Step& step) {
         // Frames of game time; a wait shorter than a frame still runs one.
         const double end = engine->GetClock().Time() + step.Seconds - 1e-9;
         do {
-            engine->Frame(options.Dt);
+            OneFrame();
         } while (engine->GetClock().Time() < end && engine->GetClock().TimeScale() > 0);
         break;
     }

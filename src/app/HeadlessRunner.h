@@ -9,16 +9,30 @@
 
 namespace cellkeep::app {
 
+// A host that runs the runner's frames itself, for a run that also draws them (the screenshot mode):
+// Attach is called once the engine exists, before the first scene loads; Frame instead of
+// Engine::Frame for every frame the runner runs.
+class RunnerHost {
+public:
+    virtual ~RunnerHost() = default;
+    virtual void Attach(platform::Engine& engine) = 0;
+    virtual void Frame(platform::Engine& engine, double dt) = 0;
+};
+
 // Runs the game's scenes with no window at a fixed frame time, as fast as the machine allows:
 // starts the chosen scene, plays a scenario's steps, writes the trace. The progress store stays in
 // memory unless a data folder is given, so tests and bots never touch a player's progress.
 class HeadlessRunner {
 public:
-    explicit HeadlessRunner(LaunchOptions options);
+    // host may be null (a plain headless run); it must outlive the runner.
+    explicit HeadlessRunner(LaunchOptions options, RunnerHost* host = nullptr);
     ~HeadlessRunner();
     // Returns the process exit status: 0 on success, 2 on bad data or a failed step (with a one-line
     // message on standard error).
     int Run();
+
+    // The engine of the last Run (null before it).
+    platform::Engine* GetEngine() { return engine.get(); }
 
     // Builds the engine that the runner and the window share: asset folders, store, services.
     static std::unique_ptr<platform::Engine> MakeEngine(const LaunchOptions& options, bool windowed);
@@ -26,9 +40,11 @@ public:
 private:
     void RunStep(const Scenario::Step& step);
     void Frames(int64_t count);
+    void OneFrame();
     void WriteLine(const platform::Json& line);
 
     LaunchOptions options;
+    RunnerHost* host = nullptr;
     std::unique_ptr<platform::Engine> engine;
     std::FILE* traceFile = nullptr;
     bool ownsTraceFile = false;

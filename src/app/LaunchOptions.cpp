@@ -14,6 +14,11 @@ bool ParseInt(const std::string& s, int64_t& out) {
 
 const char* LaunchOptions::Usage() {
     return "usage: cellkeep [--help] [--version]\n"
+           "       cellkeep [--assets DIR]... [--data-dir DIR | --memory-store] [--seed N] [--scene NAME]\n"
+           "                [--screen WxH]\n"
+           "       cellkeep --screenshot FILE [--frames N] [--scenario FILE] [--screen WxH] [other run "
+           "options]\n"
+           "       cellkeep --bench-frames N [--screen WxH]\n"
            "       cellkeep --headless [--assets DIR]... [--data-dir DIR | --memory-store] [--seed N]\n"
            "                [--dt S] [--scenario FILE] [--trace FILE|-] [--frames N] [--scene NAME]\n"
            "                [--screen WxH]\n"
@@ -29,7 +34,19 @@ const char* LaunchOptions::Usage() {
            "  --frames N       frames to run after the scenario or the start (default 600 without a "
            "scenario)\n"
            "  --scene NAME     the scene to start in (default: the settings' start scene)\n"
-           "  --screen WxH     screen size in pixels (default 1080x1920)\n";
+           "  --screen WxH     screen size in pixels (headless default 1080x1920; the window's 540x960)\n"
+           "\n"
+           "  without --headless the game opens a resizable window (the data folder holds the progress)\n"
+           "  --screenshot FILE  draw the frames of a run as --headless would run them (scenario, --dt,\n"
+           "                   --frames) and write the last picture to FILE as a PNG\n"
+           "  --bench-frames N draw a generated busy scene N times and print frame times and memory\n"
+           "\n"
+           "keys in the window:\n"
+           "  Esc, P           pause or resume (the pause screen also restarts or goes to the menu)\n"
+           "  Tab              game speed 1x / 2x\n"
+           "  M, N             music on / off, sound on / off (the stored switches)\n"
+           "  F11              full screen\n"
+           "  Ctrl+Q           quit\n";
 }
 
 std::optional<std::string> LaunchOptions::Parse(int argc, const char* const* argv, LaunchOptions& out) {
@@ -106,9 +123,28 @@ std::optional<std::string> LaunchOptions::Parse(int argc, const char* const* arg
                 return "--screen needs WxH, for example 1080x1920";
             }
             out.Screen = {w, h};
+            out.ScreenGiven = true;
+        } else if (arg == "--screenshot") {
+            if (!value(v) || v.empty()) {
+                return "--screenshot needs a file";
+            }
+            out.ScreenshotFile = v;
+        } else if (arg == "--bench-frames") {
+            int64_t n;
+            if (!value(v) || !ParseInt(v, n) || n < 1) {
+                return "--bench-frames needs a whole number >= 1";
+            }
+            out.BenchFrames = n;
         } else {
             return "unknown argument '" + arg + "'";
         }
+    }
+    if (out.Headless && (out.ScreenshotFile || out.BenchFrames)) {
+        return std::string(out.ScreenshotFile ? "--screenshot" : "--bench-frames") +
+               " draws in a window and cannot go with --headless";
+    }
+    if (out.ScreenshotFile && out.BenchFrames) {
+        return "--screenshot and --bench-frames exclude each other";
     }
     if (out.DataDir && out.MemoryStore) {
         return "--data-dir and --memory-store exclude each other";

@@ -23,6 +23,11 @@ struct LaunchOptions {
     std::optional<int64_t> Frames;
     std::optional<std::string> Scene;
     glm::ivec2 Screen{1080, 1920};
+    bool ScreenGiven = false; // --screen was given (the window's size; its default is 540x960)
+    // Windowed modes: draw the run's frames and write the last one as a PNG; or draw a generated
+    // scene for N frames and print frame times.
+    std::optional<std::string> ScreenshotFile;
+    std::optional<int64_t> BenchFrames;
 
     // Parses argv; returns the error message on bad arguments.
     static std::optional<std::string> Parse(int argc, const char* const* argv, LaunchOptions& out);

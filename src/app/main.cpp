@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "app/DesktopRunner.h"
 #include "app/HeadlessRunner.h"
 #include "app/LaunchOptions.h"
 
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
         std::puts("cellkeep " CELLKEEP_VERSION);
         return 0;
     }
-    // The window comes with the desktop front end; until then every run is headless.
-    return cellkeep::app::HeadlessRunner(options).Run();
+    if (options.Headless) {
+        return cellkeep::app::HeadlessRunner(options).Run();
+    }
+    return cellkeep::app::DesktopRunner(options).Run();
 }

@@ -3,6 +3,7 @@
 #include "platform/Collider.h"
 #include "platform/MemoryStore.h"
 #include "platform/NavAgent.h"
+#include "platform/NullAudio.h"
 #include "platform/NullHaptics.h"
 #include "platform/RecordingAnalytics.h"
 
@@ -19,7 +20,7 @@ Engine* Engine::Current() {
 Engine::Engine(EngineOptions opts, std::unique_ptr<KeyValueStore> storeBackend)
     : options(std::move(opts)), store(std::move(storeBackend)), trace(clock), random(options.Seed),
       tweens(options.Seed), analytics(std::make_unique<RecordingAnalytics>()),
-      haptics(std::make_unique<NullHaptics>()) {
+      haptics(std::make_unique<NullHaptics>()), audio(std::make_unique<NullAudio>()) {
     if (!store) {
         store = std::make_unique<MemoryStore>();
     }
@@ -153,6 +154,7 @@ std::optional<std::string> Engine::LoadScene(const std::string& name) {
         lastLoadError = e.what();
         return lastLoadError;
     }
+    OnSceneLoading.Raise(name);
     scene->Clear();
     sceneName = name;
     trace.Emit("scene", Json{{"name", name}});

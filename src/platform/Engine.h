@@ -9,6 +9,7 @@
 
 #include "platform/AnalyticsService.h"
 #include "platform/AssetDatabase.h"
+#include "platform/AudioService.h"
 #include "platform/DisplaySettings.h"
 #include "platform/Event.h"
 #include "platform/EventSystem.h"
@@ -69,6 +70,9 @@ public:
     // Replace the recording analytics and the null haptics that a new engine has.
     void SetAnalytics(std::unique_ptr<AnalyticsService> service) { analytics = std::move(service); }
     void SetHaptics(std::unique_ptr<HapticsService> service) { haptics = std::move(service); }
+    // Sounds and music; silent (NullAudio) until a front end with a sound device replaces it.
+    AudioService& Audio() { return *audio; }
+    void SetAudio(std::unique_ptr<AudioService> service) { audio = std::move(service); }
     glm::ivec2 ScreenSize() const { return options.ScreenSize; }
     void SetScreenSize(glm::ivec2 size) { options.ScreenSize = size; }
     // The primary pointer: the front end or a scenario feeds it before a frame; edges clear after it.
@@ -92,6 +96,9 @@ public:
     // the running one in place. Returns the error message, or nothing on success.
     std::optional<std::string> LoadScene(const std::string& name);
     const std::string& SceneName() const { return sceneName; }
+    // Raised when a scene has been built and is about to replace the running one, before any of its
+    // creation hooks run (a front end restores its own time scale here).
+    Event<const std::string&> OnSceneLoading;
     // Raised after a scene has been loaded and its creation hooks have run.
     Event<const std::string&> OnSceneLoaded;
     // The last failed load's message, for hosts that report it.
@@ -127,6 +134,7 @@ private:
     DisplaySettings display;
     std::unique_ptr<AnalyticsService> analytics;
     std::unique_ptr<HapticsService> haptics;
+    std::unique_ptr<AudioService> audio;
     std::unique_ptr<AssetDatabase> assets;
     std::unique_ptr<Scene> scene;
     std::vector<NavAgent*> agents;

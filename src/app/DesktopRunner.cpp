@@ -1,0 +1,449 @@
+// The windowed front end. Sections: window and drawing set-up, the windowed loop, input and the
+// pause overlay, pacing and switches, the screenshot mode. The bench mode is in DesktopRunner_Bench.cpp.
+#include "app/DesktopRunner.h"
+
+#include <SDL.h>
+
+#include <GLES3/gl3.h>
+#include <stb/stb_image_write.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/Renderer.h"
+#include "app/SdlAudio.h"
+#include "data/SaveDataManager.h"
+#include "platform/Engine.h"
+#include "platform/SdlHaptics.h"
+
+namespace cellkeep::app {
+
+using namespace platform;
+
+DesktopRunner::DesktopRunner(LaunchOptions o) : options(std::move(o)) {}
+
+DesktopRunner::~DesktopRunner() {
+    // The engine (and its audio device) and the GL objects go before the context and the window.
+    engine.reset();
+    renderer.reset();
+    if (glContext) {
+        SDL_GL_DeleteContext(glContext);
+    }
+    if (window) {
+        SDL_DestroyWindow(window);
+    }
+    if (startedVideo) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+}
+
+// --- Window and drawing set-up ---
+
+std::optional<std::string> DesktopRunner::OpenWindow(glm::ivec2 size, bool visible) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            return std::string("cannot start the video system: ") + SDL_GetError();
+        }
+        startedVideo = true;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (!visible) {
+        flags |= SDL_WINDOW_HIDDEN;
+    }
+    window =
+        SDL_CreateWindow("Cellkeep", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
+    if (!window) {
+        return std::string("cannot open a window: ") + SDL_GetError();
+    }
+    glContext = SDL_GL_CreateContext(window);
+    if (!glContext) {
+        return std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
+    }
+    SDL_GL_MakeCurrent(window, glContext);
+    renderer = std::make_unique<Renderer>();
+    if (std::string error = renderer->Init(); !error.empty()) {
+        return "renderer: " + error;
+    }
+    SDL_GL_GetDrawableSize(window, &drawable.x, &drawable.y);
+    return std::nullopt;
+}
+
+void DesktopRunner::InstallDrawing(Engine& e) {
+    active = &e;
+    e.DrawsParticles = true;
+    e.SetScreenSize(drawable);
+    e.DrawHook = [this] {
+        renderer->Draw(*active, drawable);
+        if (paused) {
+            overlay.Draw(*renderer, drawable, overlayPressed);
+        }
+    };
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0) {
+        e.Display().SetRefreshRate(mode.refresh_rate);
+    }
+}
+
+int DesktopRunner::Run() {
+    if (options.BenchFrames) {
+        return RunBench();
+    }
+    if (options.ScreenshotFile) {
+        return RunScreenshot();
+    }
+    return RunWindowed();
+}
+
+// --- The windowed loop ---
+
+int DesktopRunner::RunWindowed() {
+    try {
+        engine = HeadlessRunner::MakeEngine(options, true);
+    } catch (const DataError& e) {
+        std::fprintf(stderr, "cellkeep: %s\n", e.what());
+        return 2;
+    }
+    const glm::ivec2 size = options.ScreenGiven ? options.Screen : glm::ivec2(DEFAULT_WIDTH, DEFAULT_HEIGHT);
+    if (auto error = OpenWindow(size, true)) {
+        std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
+        return 1;
+    }
+    InstallDrawing(*engine);
+    engine->SetHaptics(std::make_unique<SdlHaptics>());
+    auto sdlAudio = std::make_unique<SdlAudio>();
+    audio = sdlAudio.get();
+    engine->SetAudio(std::move(sdlAudio));
+    SyncAudioSwitches(true);
+    // Every scene starts at normal speed, unpaused, before its own creation hooks may change that.
+    engine->OnSceneLoading.Subscribe([this](const std::string&) {
+        paused = false;
+        fast = false;
+        overlayPressed.reset();
+        engine->GetClock().SetTimeScale(1.0);
+        if (audio) {
+            audio->SetPaused(false);
+        }
+    });
+    try {
+        if (options.Scene) {
+            if (auto error = engine->LoadScene(*options.Scene)) {
+                std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
+                return 2;
+            }
+        } else {
+            LoadStartScene();
+        }
+    } catch (const DataError& e) {
+        std::fprintf(stderr, "cellkeep: %s\n", e.what());
+        return 2;
+    }
+    if (!engine->LastLoadError().empty()) {
+        std::fprintf(stderr, "cellkeep: %s\n", engine->LastLoadError().c_str());
+        return 2;
+    }
+    lastCounter = SDL_GetPerformanceCounter();
+    while (RunFrame()) {
+    }
+    engine->Store().Save();
+    return 0;
+}
+
+void DesktopRunner::LoadStartScene() {
+    Json settings = engine->Assets().ReadJson("settings.json");
+    if (!settings.contains("startScene") || !settings["startScene"].is_string()) {
+        throw DataError("settings.json", "startScene", "expected the name of the first scene");
+    }
+    if (auto error = engine->LoadScene(settings["startScene"].get<std::string>())) {
+        std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
+    }
+}
+
+bool DesktopRunner::RunFrame() {
+    const uint64_t start = SDL_GetPerformanceCounter();
+    const double frequency = double(SDL_GetPerformanceFrequency());
+    double dt = double(start - lastCounter) / frequency;
+    lastCounter = start;
+    dt = std::clamp(dt, 0.0, MAX_FRAME_SECONDS);
+
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        HandleEvent(event);
+    }
+    if (!running) {
+        return false;
+    }
+    SyncScreenSize();
+    ApplyDisplaySettings();
+    sinceAudioPoll += dt;
+    SyncAudioSwitches(false);
+    engine->Frame(dt);
+    if (audio) {
+        audio->Update();
+    }
+    SDL_GL_SwapWindow(window);
+
+    if (DisplaySettings::IsDebugBuild()) {
+        titleClock += dt;
+        ++titleFrames;
+        if (titleClock >= 0.5) {
+            char title[64];
+            std::snprintf(title, sizeof title, "Cellkeep - %ld FPS", std::lround(titleFrames / titleClock));
+            SDL_SetWindowTitle(window, title);
+            titleClock = 0.0;
+            titleFrames = 0;
+        }
+    }
+    // Frame limit: the game's target when vertical sync does not pace; the refresh rate when the
+    // swap interval could not be set and the game set no target.
+    double limit = engine->Display().FrameLimitSeconds();
+    if (swapFailed && limit <= 0.0) {
+        limit = 1.0 / double(engine->Display().RefreshRate());
+    }
+    if (limit > 0.0) {
+        const double spent = double(SDL_GetPerformanceCounter() - start) / frequency;
+        if (spent < limit) {
+            SDL_Delay(Uint32((limit - spent) * 1000.0));
+        }
+    }
+    return running;
+}
+
+// --- Input and the pause overlay ---
+
+glm::vec2 DesktopRunner::WindowToScreen(glm::vec2 p) const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w <= 0 || h <= 0) {
+        return p;
+    }
+    return p * glm::vec2(drawable) / glm::vec2(float(w), float(h));
+}
+
+void DesktopRunner::HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        running = false;
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+            event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+            SetPaused(true);
+        }
+        break;
+    case SDL_KEYDOWN: {
+        if (event.key.repeat) {
+            break;
+        }
+        const SDL_Keycode key = event.key.keysym.sym;
+        if (key == SDLK_ESCAPE || key == SDLK_p) {
+            SetPaused(!paused);
+        } else if (key == SDLK_TAB) {
+            ToggleSpeed();
+        } else if (key == SDLK_m) {
+            ToggleStoredSwitch(data::SaveDataManager::MUSIC);
+        } else if (key == SDLK_n) {
+            ToggleStoredSwitch(data::SaveDataManager::SOUND);
+        } else if (key == SDLK_F11) {
+            const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else if (key == SDLK_q && (event.key.keysym.mod & KMOD_CTRL)) {
+            running = false;
+        }
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
+            PointerDown(WindowToScreen({float(event.button.x), float(event.button.y)}));
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (event.motion.which != SDL_TOUCH_MOUSEID) {
+            PointerMove(WindowToScreen({float(event.motion.x), float(event.motion.y)}));
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
+            PointerUp(WindowToScreen({float(event.button.x), float(event.button.y)}));
+        }
+        break;
+    // Touch: the first finger down drives the pointer until it lifts. Coordinates are window fractions.
+    case SDL_FINGERDOWN:
+        if (touchFinger < 0) {
+            touchFinger = int64_t(event.tfinger.fingerId);
+            PointerDown(glm::vec2(event.tfinger.x, event.tfinger.y) * glm::vec2(drawable));
+        }
+        break;
+    case SDL_FINGERMOTION:
+        if (int64_t(event.tfinger.fingerId) == touchFinger) {
+            PointerMove(glm::vec2(event.tfinger.x, event.tfinger.y) * glm::vec2(drawable));
+        }
+        break;
+    case SDL_FINGERUP:
+        if (int64_t(event.tfinger.fingerId) == touchFinger) {
+            touchFinger = -1;
+            PointerUp(glm::vec2(event.tfinger.x, event.tfinger.y) * glm::vec2(drawable));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void DesktopRunner::PointerDown(glm::vec2 p) {
+    pointerHeld = true;
+    if (paused) {
+        overlayPressed = overlay.ButtonAt(p, drawable);
+        return;
+    }
+    const EventSystem::Hit hit = engine->Events().Raycast(p);
+    if (hit.Control && hit.Control->IsUsable()) {
+        engine->Audio().Play("click");
+    }
+    engine->Pointer().Press(p);
+}
+
+void DesktopRunner::PointerMove(glm::vec2 p) {
+    if (!paused) {
+        engine->Pointer().Move(p);
+    }
+}
+
+void DesktopRunner::PointerUp(glm::vec2 p) {
+    pointerHeld = false;
+    if (!paused) {
+        engine->Pointer().Release(p);
+        return;
+    }
+    const auto released = overlay.ButtonAt(p, drawable);
+    const auto pressed = overlayPressed;
+    overlayPressed.reset();
+    if (!released || released != pressed) {
+        return;
+    }
+    engine->Audio().Play("click");
+    switch (*released) {
+    case PauseOverlay::Choice::Resume:
+        SetPaused(false);
+        break;
+    case PauseOverlay::Choice::Restart:
+        SetPaused(false);
+        engine->RequestScene(engine->SceneName());
+        break;
+    case PauseOverlay::Choice::Quit:
+        SetPaused(false);
+        try {
+            Json settings = engine->Assets().ReadJson("settings.json");
+            engine->RequestScene(settings.value("startScene", engine->SceneName()));
+        } catch (const DataError& e) {
+            std::fprintf(stderr, "cellkeep: %s\n", e.what());
+        }
+        break;
+    }
+}
+
+void DesktopRunner::SetPaused(bool value) {
+    if (value == paused) {
+        return;
+    }
+    paused = value;
+    overlayPressed.reset();
+    if (paused && engine->Pointer().Held()) {
+        // A drag in progress ends where it is: the game must not keep a held pointer under the overlay.
+        engine->Pointer().Release();
+    }
+    engine->GetClock().SetTimeScale(paused ? 0.0 : (fast ? SPEED_FAST : 1.0));
+}
+
+void DesktopRunner::ToggleSpeed() {
+    fast = !fast;
+    if (!paused) {
+        engine->GetClock().SetTimeScale(fast ? SPEED_FAST : 1.0);
+    }
+}
+
+void DesktopRunner::ToggleStoredSwitch(const char* key) {
+    KeyValueStore& store = engine->Store();
+    store.Write(key, store.Read(key, 1) == 1 ? 0 : 1);
+    store.Save();
+    SyncAudioSwitches(true);
+}
+
+// --- Pacing and switches ---
+
+void DesktopRunner::SyncScreenSize() {
+    glm::ivec2 size;
+    SDL_GL_GetDrawableSize(window, &size.x, &size.y);
+    if (size != drawable && size.x > 0 && size.y > 0) {
+        drawable = size;
+        engine->SetScreenSize(drawable);
+    }
+}
+
+void DesktopRunner::ApplyDisplaySettings() {
+    const int wanted = engine->Display().VSyncCount();
+    if (wanted != swapInterval) {
+        swapInterval = wanted;
+        swapFailed = SDL_GL_SetSwapInterval(wanted) != 0;
+    }
+}
+
+void DesktopRunner::SyncAudioSwitches(bool force) {
+    if (!force && sinceAudioPoll < AUDIO_SWITCH_POLL_SECONDS) {
+        return;
+    }
+    sinceAudioPoll = 0.0;
+    // A switch is on when the stored value is 1; an absent key reads as on.
+    KeyValueStore& store = engine->Store();
+    AudioService& a = engine->Audio();
+    const bool sound = store.Read(data::SaveDataManager::SOUND, 1) == 1;
+    const bool music = store.Read(data::SaveDataManager::MUSIC, 1) == 1;
+    if (sound != a.SoundOn()) {
+        a.SetSoundOn(sound);
+    }
+    if (music != a.MusicOn()) {
+        a.SetMusicOn(music);
+    }
+}
+
+// --- The screenshot mode ---
+
+void DesktopRunner::Attach(Engine& e) {
+    InstallDrawing(e);
+}
+
+void DesktopRunner::Frame(Engine& e, double dt) {
+    SDL_PumpEvents();
+    e.Frame(dt);
+}
+
+int DesktopRunner::RunScreenshot() {
+    const glm::ivec2 size = options.ScreenGiven ? options.Screen : glm::ivec2(DEFAULT_WIDTH, DEFAULT_HEIGHT);
+    if (auto error = OpenWindow(size, false)) {
+        std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
+        return 1;
+    }
+    SDL_GL_SetSwapInterval(0);
+    HeadlessRunner runner(options, this);
+    const int status = runner.Run();
+    if (status != 0 || !runner.GetEngine()) {
+        return status;
+    }
+    // The frames were drawn and never swapped; draw the final state once more and read it back.
+    renderer->Draw(*runner.GetEngine(), drawable);
+    glFinish();
+    const std::vector<uint8_t> pixels = Renderer::ReadPixels(drawable);
+    stbi_flip_vertically_on_write(1);
+    if (!stbi_write_png(options.ScreenshotFile->c_str(), drawable.x, drawable.y, 4, pixels.data(),
+                        drawable.x * 4)) {
+        std::fprintf(stderr, "cellkeep: cannot write the screenshot %s\n", options.ScreenshotFile->c_str());
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace cellkeep::app

@@ -1,0 +1,99 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <glm/vec2.hpp>
+
+#include "app/HeadlessRunner.h"
+#include "app/LaunchOptions.h"
+#include "app/PauseOverlay.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace cellkeep::platform {
+class Engine;
+}
+
+namespace cellkeep::app {
+
+class Renderer;
+class SdlAudio;
+
+// The windowed game: an SDL2 window with an OpenGL ES 3.0 context, the renderer, mouse and touch
+// input, the pause overlay, sound, haptics and frame pacing. RunFrame is the one frame function: the
+// desktop loop calls it until it returns false; a browser host would call it once per animation frame.
+//
+// Two more modes draw through the same window code: --screenshot FILE runs the frames of a headless
+// run (scenario included) at the fixed frame time, drawing each, and writes the last picture as a PNG;
+// --bench-frames N draws a generated scene of many meshes and widgets and prints frame times.
+class DesktopRunner : public RunnerHost {
+public:
+    static constexpr int DEFAULT_WIDTH = 540;
+    static constexpr int DEFAULT_HEIGHT = 960;
+    static constexpr double MAX_FRAME_SECONDS = 0.1; // longer real frames are cut (a stall, a drag)
+    static constexpr double SPEED_FAST = 2.0;
+    static constexpr double AUDIO_SWITCH_POLL_SECONDS = 0.25;
+
+    explicit DesktopRunner(LaunchOptions options);
+    ~DesktopRunner() override;
+    DesktopRunner(const DesktopRunner&) = delete;
+    DesktopRunner& operator=(const DesktopRunner&) = delete;
+
+    // Runs the mode the options ask for; returns the process exit status (0, or 2 with a one-line
+    // message on standard error for bad data, 1 when no window or GL context can be had).
+    int Run();
+    // One frame of the windowed game: events, the engine's frame (drawing inside it), the swap and
+    // the frame limit. Returns false once the player has quit.
+    bool RunFrame();
+
+    // RunnerHost, for the screenshot and bench modes.
+    void Attach(platform::Engine& engine) override;
+    void Frame(platform::Engine& engine, double dt) override;
+
+private:
+    std::optional<std::string> OpenWindow(glm::ivec2 size, bool visible);
+    void InstallDrawing(platform::Engine& engine);
+    int RunWindowed();
+    int RunScreenshot();
+    int RunBench();
+    void HandleEvent(const SDL_Event& event);
+    void PointerDown(glm::vec2 screen);
+    void PointerMove(glm::vec2 screen);
+    void PointerUp(glm::vec2 screen);
+    void SetPaused(bool paused);
+    void ToggleSpeed();
+    void ToggleStoredSwitch(const char* key);
+    void LoadStartScene();
+    void SyncScreenSize();
+    void ApplyDisplaySettings();
+    void SyncAudioSwitches(bool force);
+    glm::vec2 WindowToScreen(glm::vec2 window) const;
+
+    LaunchOptions options;
+    SDL_Window* window = nullptr;
+    void* glContext = nullptr;
+    bool startedVideo = false;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<platform::Engine> engine; // windowed mode only; the runner owns it otherwise
+    platform::Engine* active = nullptr;
+    SdlAudio* audio = nullptr; // owned by the engine
+    PauseOverlay overlay;
+    std::optional<PauseOverlay::Choice> overlayPressed;
+    glm::ivec2 drawable{0};
+    bool running = true;
+    bool paused = false;
+    bool fast = false;
+    bool pointerHeld = false;
+    int64_t touchFinger = -1; // the finger that drives the pointer, -1 for none
+    int swapInterval = -1;    // as last applied; -1 before the first
+    bool swapFailed = false;
+    uint64_t lastCounter = 0;
+    double sinceAudioPoll = 0.0;
+    double titleClock = 0.0;
+    int titleFrames = 0;
+};
+
+} // namespace cellkeep::app

@@ -1,0 +1,204 @@
+#include "app/FontAtlas.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include <stb/stb_truetype.h>
+
+namespace cellkeep::app {
+
+uint32_t NextCodepoint(std::string_view text, size_t& i) {
+    const auto byte = [&](size_t k) { return k < text.size() ? uint8_t(text[k]) : uint8_t(0); };
+    const uint8_t b0 = byte(i);
+    int length = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
+    if (length == 0) {
+        ++i;
+        return 0xFFFD;
+    }
+    uint32_t cp = length == 1 ? b0 : b0 & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+        const uint8_t b = byte(i + size_t(k));
+        if ((b & 0xC0) != 0x80) {
+            i += size_t(k);
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    i += size_t(length);
+    return cp;
+}
+
+FontAtlas::FontAtlas() : pixels(size_t(ATLAS_SIZE) * ATLAS_SIZE, 0) {}
+
+FontAtlas::~FontAtlas() {
+    for (Font& f : fonts) {
+        delete static_cast<stbtt_fontinfo*>(f.Info);
+    }
+}
+
+std::string FontAtlas::Load(const std::string& regularPath, const std::string& boldPath) {
+    const std::string paths[2] = {regularPath, boldPath};
+    for (int k = 0; k < 2; ++k) {
+        std::ifstream in(paths[k], std::ios::binary);
+        std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+        auto* info = new stbtt_fontinfo{};
+        if (data.empty() || !stbtt_InitFont(info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
+            delete info;
+            for (Font& f : fonts) {
+                f = Font{};
+            }
+            return "font " + paths[k] + ": " +
+                   (data.empty() ? "cannot read the file" : "not a TrueType font");
+        }
+        Font& f = fonts[k];
+        f.Data = std::move(data);
+        info->data = f.Data.data(); // the vector's buffer moved with it; keep the pointer right
+        f.Info = info;
+        f.Scale = stbtt_ScaleForMappingEmToPixels(info, float(EM_PIXELS));
+        int ascent = 0, descent = 0, gap = 0;
+        stbtt_GetFontVMetrics(info, &ascent, &descent, &gap);
+        f.Ascent = float(ascent) * f.Scale / EM_PIXELS;
+        f.Descent = float(-descent) * f.Scale / EM_PIXELS;
+        f.LineGap = float(gap) * f.Scale / EM_PIXELS;
+    }
+    for (Font& f : fonts) {
+        for (uint32_t cp = 32; cp < 127; ++cp) {
+            GlyphOf(f, cp);
+        }
+    }
+    return {};
+}
+
+const FontAtlas::Glyph& FontAtlas::GlyphOf(Font& font, uint32_t codepoint) {
+    auto found = font.Glyphs.find(codepoint);
+    if (found != font.Glyphs.end()) {
+        return found->second;
+    }
+    Glyph g;
+    auto* info = static_cast<stbtt_fontinfo*>(font.Info);
+    if (info) {
+        int advance = 0, bearing = 0;
+        stbtt_GetCodepointHMetrics(info, int(codepoint), &advance, &bearing);
+        g.Advance = float(advance) * font.Scale / EM_PIXELS;
+        int w = 0, h = 0, xoff = 0, yoff = 0;
+        unsigned char* sdf = stbtt_GetCodepointSDF(info, font.Scale, int(codepoint), PADDING, 128,
+                                                   128.0f / PADDING, &w, &h, &xoff, &yoff);
+        if (sdf) {
+            if (cursorX + w + 1 > ATLAS_SIZE) {
+                cursorX = 0;
+                cursorY += rowHeight + 1;
+                rowHeight = 0;
+            }
+            if (cursorY + h + 1 <= ATLAS_SIZE) {
+                for (int y = 0; y < h; ++y) {
+                    std::copy_n(sdf + y * w, w, &pixels[size_t(cursorY + y) * ATLAS_SIZE + size_t(cursorX)]);
+                }
+                g.HasBitmap = true;
+                g.Offset = glm::vec2(float(xoff), float(yoff)) / float(EM_PIXELS);
+                g.Size = glm::vec2(float(w), float(h)) / float(EM_PIXELS);
+                g.UvMin = glm::vec2(float(cursorX), float(cursorY)) / float(ATLAS_SIZE);
+                g.UvMax = glm::vec2(float(cursorX + w), float(cursorY + h)) / float(ATLAS_SIZE);
+                cursorX += w + 1;
+                rowHeight = std::max(rowHeight, h);
+                changed = true;
+            }
+            stbtt_FreeSDF(sdf, nullptr);
+        }
+    }
+    return font.Glyphs.emplace(codepoint, g).first->second;
+}
+
+float FontAtlas::Kern(Font& font, uint32_t a, uint32_t b) const {
+    auto* info = static_cast<stbtt_fontinfo*>(font.Info);
+    return info ? float(stbtt_GetCodepointKernAdvance(info, int(a), int(b))) * font.Scale / EM_PIXELS : 0.0f;
+}
+
+float FontAtlas::LineWidth(Font& font, std::string_view line) {
+    float width = 0.0f;
+    uint32_t previous = 0;
+    for (size_t i = 0; i < line.size();) {
+        const uint32_t cp = NextCodepoint(line, i);
+        if (previous) {
+            width += Kern(font, previous, cp);
+        }
+        width += GlyphOf(font, cp).Advance;
+        previous = cp;
+    }
+    return width;
+}
+
+namespace {
+std::vector<std::string_view> Lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) {
+            return lines;
+        }
+        start = end + 1;
+    }
+}
+} // namespace
+
+glm::vec2 FontAtlas::Measure(std::string_view text, float fontSize, bool bold) {
+    Font& font = fonts[bold ? 1 : 0];
+    if (!font.Info) {
+        return {0.0f, 0.0f};
+    }
+    float widest = 0.0f;
+    const auto lines = Lines(text);
+    for (std::string_view line : lines) {
+        widest = std::max(widest, LineWidth(font, line));
+    }
+    const float lineHeight = font.Ascent + font.Descent + font.LineGap;
+    return glm::vec2(widest, float(lines.size()) * lineHeight) * fontSize;
+}
+
+void FontAtlas::Layout(std::string_view text, float fontSize, bool bold, platform::Alignment align,
+                       const platform::UiRect& rect, std::vector<GlyphQuad>& out) {
+    Font& font = fonts[bold ? 1 : 0];
+    if (!font.Info || text.empty()) {
+        return;
+    }
+    const glm::vec2 factor = platform::AlignmentFactor(align);
+    const auto lines = Lines(text);
+    const float lineHeight = (font.Ascent + font.Descent + font.LineGap) * fontSize;
+    const float blockHeight = float(lines.size()) * lineHeight;
+    const float blockTop = rect.Min.y + blockHeight + (rect.Size().y - blockHeight) * factor.y;
+    float baseline = blockTop - font.LineGap * 0.5f * fontSize - font.Ascent * fontSize;
+    for (std::string_view line : lines) {
+        float pen = rect.Min.x + (rect.Size().x - LineWidth(font, line) * fontSize) * factor.x;
+        uint32_t previous = 0;
+        for (size_t i = 0; i < line.size();) {
+            const uint32_t cp = NextCodepoint(line, i);
+            if (previous) {
+                pen += Kern(font, previous, cp) * fontSize;
+            }
+            const Glyph& g = GlyphOf(font, cp);
+            if (g.HasBitmap) {
+                GlyphQuad q;
+                q.Min = {pen + g.Offset.x * fontSize, baseline - (g.Offset.y + g.Size.y) * fontSize};
+                q.Max = {q.Min.x + g.Size.x * fontSize, baseline - g.Offset.y * fontSize};
+                q.UvMin = g.UvMin;
+                q.UvMax = g.UvMax;
+                out.push_back(q);
+            }
+            pen += g.Advance * fontSize;
+            previous = cp;
+        }
+        baseline -= lineHeight;
+    }
+}
+
+bool FontAtlas::TakeChanged() {
+    const bool was = changed;
+    changed = false;
+    return was;
+}
+
+} // namespace cellkeep::app

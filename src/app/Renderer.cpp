@@ -1,0 +1,436 @@
+#include "app/Renderer.h"
+
+#include <GLES3/gl3.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/Camera.h"
+#include "platform/Canvas.h"
+#include "platform/Engine.h"
+#include "platform/Text.h"
+
+namespace cellkeep::app {
+
+using namespace platform;
+
+// --- Shaders ---
+
+namespace {
+
+constexpr const char* MESH_VERTEX = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 iModel0;
+layout(location = 3) in vec4 iModel1;
+layout(location = 4) in vec4 iModel2;
+layout(location = 5) in vec4 iModel3;
+layout(location = 6) in vec4 iColor;
+layout(location = 7) in float iEmission;
+uniform mat4 uViewProj;
+out vec3 vNormal;
+out vec3 vWorld;
+out vec4 vColor;
+out float vEmission;
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    mat3 linear = mat3(model);
+    // For a model of translation, rotation and scale, the normal matrix is R S^-1 = M S^-2.
+    vec3 scale2 = vec3(dot(linear[0], linear[0]), dot(linear[1], linear[1]), dot(linear[2], linear[2]));
+    vNormal = linear * (aNormal / max(scale2, vec3(1e-8)));
+    vWorld = world.xyz;
+    vColor = iColor;
+    vEmission = iEmission;
+    gl_Position = uViewProj * world;
+}
+)";
+
+constexpr const char* MESH_FRAGMENT = R"(#version 300 es
+precision mediump float;
+in vec3 vNormal;
+in vec3 vWorld;
+in vec4 vColor;
+in float vEmission;
+uniform vec3 uLightDir; // toward the light, unit length
+uniform vec3 uEye;
+out vec4 oColor;
+const vec3 LIGHT = vec3(1.0, 0.96, 0.88);
+const vec3 SKY = vec3(0.58, 0.64, 0.74);
+const vec3 GROUND = vec3(0.36, 0.32, 0.30);
+void main() {
+    vec3 n = normalize(vNormal);
+    float diffuse = max(dot(n, uLightDir), 0.0);
+    vec3 ambient = mix(GROUND, SKY, 0.5 + 0.5 * n.y);
+    vec3 view = normalize(uEye - vWorld);
+    float specular = pow(max(dot(n, normalize(uLightDir + view)), 0.0), 24.0) * 0.18;
+    float rim = pow(1.0 - max(dot(n, view), 0.0), 3.0) * 0.12;
+    vec3 lit = vColor.rgb * (ambient * 0.75 + LIGHT * diffuse * 0.7) + LIGHT * specular + rim;
+    oColor = vec4(mix(lit, vColor.rgb, clamp(vEmission, 0.0, 1.0)), 1.0);
+}
+)";
+
+constexpr const char* QUAD_VERTEX = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aMode;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+out float vMode;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vMode = aMode;
+    gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+// Output is premultiplied alpha: blend with ONE, ONE_MINUS_SRC_ALPHA.
+constexpr const char* QUAD_FRAGMENT = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+in float vMode;
+uniform sampler2D uSprites;
+uniform sampler2D uGlyphs;
+out vec4 oColor;
+void main() {
+    // Sampled and differentiated outside the branches: derivatives need uniform control flow.
+    vec4 sprite = texture(uSprites, vUv);
+    float distance = texture(uGlyphs, vUv).r;
+    float width = max(fwidth(distance) * 0.7, 0.004);
+    vec4 tint = vec4(vColor.rgb * vColor.a, vColor.a);
+    vec4 c;
+    if (vMode < 0.5) {
+        c = sprite * tint;
+    } else if (vMode < 1.5) {
+        c = tint * smoothstep(0.5 - width, 0.5 + width, distance);
+    } else {
+        float r = length(vUv * 2.0 - 1.0);
+        c = tint * (1.0 - smoothstep(0.4, 1.0, r));
+    }
+    if (c.a < 0.002) {
+        discard;
+    }
+    oColor = c;
+}
+)";
+
+unsigned Compile(GLenum kind, const char* source, std::string& error) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+unsigned Link(const char* vertex, const char* fragment, std::string& error) {
+    const GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
+    const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, fragment, error) : 0;
+    if (!fs) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        error = std::string("shader link: ") + log;
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+constexpr size_t MAX_QUADS_PER_DRAW = 16384;
+const char* REGULAR_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+} // namespace
+
+// --- Set-up ---
+
+Renderer::Renderer() = default;
+
+Renderer::~Renderer() {
+    if (previousMeasure) {
+        Text::Measure = std::move(previousMeasure);
+    }
+    if (!ready) {
+        return;
+    }
+    for (GpuMesh& m : meshes) {
+        glDeleteVertexArrays(1, &m.Vao);
+        glDeleteBuffers(1, &m.Vertices);
+        glDeleteBuffers(1, &m.Indices);
+    }
+    glDeleteBuffers(1, &instanceBuffer);
+    glDeleteVertexArrays(1, &quadVao);
+    glDeleteBuffers(1, &quadBuffer);
+    glDeleteBuffers(1, &quadIndices);
+    glDeleteTextures(1, &spriteTexture);
+    glDeleteTextures(1, &fontTexture);
+    glDeleteProgram(meshProgram);
+    glDeleteProgram(quadProgram);
+}
+
+std::string Renderer::Init() {
+    std::string error;
+    meshProgram = Link(MESH_VERTEX, MESH_FRAGMENT, error);
+    if (!meshProgram) {
+        return error;
+    }
+    quadProgram = Link(QUAD_VERTEX, QUAD_FRAGMENT, error);
+    if (!quadProgram) {
+        return error;
+    }
+    meshViewProj = glGetUniformLocation(meshProgram, "uViewProj");
+    meshLightDir = glGetUniformLocation(meshProgram, "uLightDir");
+    meshEye = glGetUniformLocation(meshProgram, "uEye");
+    quadViewProj = glGetUniformLocation(quadProgram, "uViewProj");
+    glUseProgram(quadProgram);
+    glUniform1i(glGetUniformLocation(quadProgram, "uSprites"), 0);
+    glUniform1i(glGetUniformLocation(quadProgram, "uGlyphs"), 1);
+
+    glGenBuffers(1, &instanceBuffer);
+    for (int k = 0; k < MESH_KIND_COUNT; ++k) {
+        const MeshData data = ProceduralMesh::Build(MeshKind(k));
+        GpuMesh& m = meshes[size_t(k)];
+        glGenVertexArrays(1, &m.Vao);
+        glBindVertexArray(m.Vao);
+        glGenBuffers(1, &m.Vertices);
+        glBindBuffer(GL_ARRAY_BUFFER, m.Vertices);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.Vertices.size() * sizeof(MeshVertex)),
+                     data.Vertices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, Normal)));
+        glGenBuffers(1, &m.Indices);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.Indices);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.Indices.size() * sizeof(uint16_t)),
+                     data.Indices.data(), GL_STATIC_DRAW);
+        m.IndexCount = int(data.Indices.size());
+        for (GLuint a = 2; a <= 7; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+    }
+
+    glGenVertexArrays(1, &quadVao);
+    glBindVertexArray(quadVao);
+    glGenBuffers(1, &quadBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+    const GLsizei stride = sizeof(QuadVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(QuadVertex, Position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(QuadVertex, Uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(QuadVertex, Color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(QuadVertex, Mode)));
+    std::vector<uint16_t> indices;
+    indices.reserve(MAX_QUADS_PER_DRAW * 6);
+    for (size_t q = 0; q < MAX_QUADS_PER_DRAW; ++q) {
+        const uint16_t b = uint16_t(q * 4);
+        indices.insert(indices.end(),
+                       {b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3)});
+    }
+    glGenBuffers(1, &quadIndices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    glBindVertexArray(0);
+
+    for (unsigned* texture : {&spriteTexture, &fontTexture}) {
+        glGenTextures(1, texture);
+        glBindTexture(GL_TEXTURE_2D, *texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+    glBindTexture(GL_TEXTURE_2D, spriteTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, fontTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+
+    if (std::string fontError = fonts.Load(REGULAR_FONT, BOLD_FONT); !fontError.empty()) {
+        std::fprintf(stderr, "cellkeep: %s; text is not drawn\n", fontError.c_str());
+    } else {
+        previousMeasure = Text::Measure;
+        Text::Measure = [this](std::string_view text, float size, bool bold) {
+            return fonts.Measure(text, size, bold);
+        };
+    }
+    ready = true;
+    return {};
+}
+
+void Renderer::UploadAtlases() {
+    if (sprites.TakeChanged()) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, spriteTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, SpriteAtlas::WIDTH, SpriteAtlas::HEIGHT, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, sprites.Pixels().data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+    }
+    if (fonts.TakeChanged()) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, fontTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::ATLAS_SIZE, FontAtlas::ATLAS_SIZE, 0, GL_RED,
+                     GL_UNSIGNED_BYTE, fonts.Pixels().data());
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, spriteTexture);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, fontTexture);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void Renderer::FlushQuads(const glm::mat4& viewProj) {
+    if (quads.empty()) {
+        return;
+    }
+    // Glyphs and sprites met while batching may have grown an atlas.
+    UploadAtlases();
+    glUseProgram(quadProgram);
+    glUniformMatrix4fv(quadViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glBindVertexArray(quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+    const size_t count = quads.size() / 4;
+    if (count > quadCapacity) {
+        quadCapacity = std::max(count, quadCapacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quadCapacity * 4 * sizeof(QuadVertex)), nullptr,
+                     GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(quads.size() * sizeof(QuadVertex)), quads.data());
+    for (size_t first = 0; first < count; first += MAX_QUADS_PER_DRAW) {
+        const size_t n = std::min(MAX_QUADS_PER_DRAW, count - first);
+        // The shared index buffer counts from 0: point the attributes at this run's first vertex.
+        const size_t base = first * 4 * sizeof(QuadVertex);
+        const GLsizei stride = sizeof(QuadVertex);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + offsetof(QuadVertex, Uv)));
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + offsetof(QuadVertex, Color)));
+        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + offsetof(QuadVertex, Mode)));
+        glDrawElements(GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT, nullptr);
+        ++stats.DrawCalls;
+    }
+    stats.Quads += int(count);
+    quads.clear();
+}
+
+// --- A frame ---
+
+void Renderer::Draw(Engine& engine, glm::ivec2 size) {
+    stats = {};
+    glViewport(0, 0, size.x, size.y);
+    glClearColor(0.62f, 0.74f, 0.80f, 1.0f);
+    glClearDepthf(1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!ready) {
+        return;
+    }
+    Scene& scene = engine.GetScene();
+    Canvas::RefreshAll(scene);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+    if (Camera* camera = Camera::MainOf(scene)) {
+        const glm::mat4 viewProj = camera->ProjectionMatrix() * camera->ViewMatrix();
+        const Transform& eye = camera->GetTransform();
+        // The world pass: opaque meshes, then the depth-tested quads that lie in the world.
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CW); // see the class comment: the left-handed world reaches the screen unmirrored
+        glDisable(GL_BLEND);
+        DrawMeshes(engine, viewProj, eye.GetPosition());
+
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -2.0f);
+        AddShadowsAndGlyphs(engine, eye.Right(), eye.Up());
+        AddParticles(engine, eye.Right(), eye.Up());
+        FlushQuads(viewProj);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        for (Canvas* canvas : Canvas::InDrawOrder(scene, CanvasMode::WorldSpace)) {
+            AddCanvas(*canvas);
+        }
+        FlushQuads(viewProj);
+    }
+
+    // The screen pass: canvas world units are pixels from the lower-left corner.
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    const glm::mat4 screen = glm::ortho(0.0f, float(size.x), 0.0f, float(size.y), -100000.0f, 100000.0f);
+    for (Canvas* canvas : Canvas::InDrawOrder(scene, CanvasMode::ScreenSpace)) {
+        AddCanvas(*canvas);
+    }
+    FlushQuads(screen);
+    glDepthMask(GL_TRUE);
+}
+
+// --- Overlay ---
+
+void Renderer::BeginOverlay(glm::ivec2 size) {
+    overlayProjection = glm::ortho(0.0f, float(size.x), 0.0f, float(size.y), -1.0f, 1.0f);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void Renderer::OverlaySprite(const std::string& sprite, const UiRect& rect, Color color) {
+    const AtlasSprite* s = sprite.empty() ? &sprites.White() : sprites.Get(sprite);
+    AddSprite(s ? *s : sprites.White(), rect, glm::mat4(1.0f), {color.R, color.G, color.B, color.A});
+}
+
+void Renderer::OverlayText(std::string_view text, const UiRect& rect, float fontSize, Color color,
+                           Alignment align, bool bold) {
+    AddGlyphs(text, rect, fontSize, bold, align, glm::mat4(1.0f), {color.R, color.G, color.B, color.A});
+}
+
+void Renderer::EndOverlay() {
+    FlushQuads(overlayProjection);
+}
+
+std::vector<uint8_t> Renderer::ReadPixels(glm::ivec2 size) {
+    std::vector<uint8_t> rgba(size_t(size.x) * size_t(size.y) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+} // namespace cellkeep::app

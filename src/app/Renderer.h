@@ -1,0 +1,143 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "app/FontAtlas.h"
+#include "app/SpriteAtlas.h"
+#include "platform/Alignment.h"
+#include "platform/Color.h"
+#include "platform/ProceduralMesh.h"
+#include "platform/RectTransform.h"
+
+namespace cellkeep::platform {
+class Canvas;
+class Engine;
+class SceneObject;
+} // namespace cellkeep::platform
+
+namespace cellkeep::app {
+
+// Draws the engine's scene with OpenGL ES 3.0 (GLSL ES 300, so the shaders also serve WebGL2) into
+// the current context's default framebuffer:
+//  1. meshes, instanced: one draw per mesh kind, colour and emission per instance; one directional
+//     light with sky/ground ambient, from the scene's main camera;
+//  2. soft shadow blobs on the ground below shadow-casting meshes, glyphs over meshes, particles as
+//     camera-facing billboards, then world-space canvases: one depth-tested, unwritten quad batch;
+//  3. screen-space canvases in draw order; 4. whatever the front end adds as overlay.
+// Every quad (sprite, 9-slice part, glyph, blob) goes through one shader and two atlases (sprites,
+// glyph distance fields), so an interface costs about one draw call.
+//
+// Coordinates: the world is left-handed (Y up, +Z forward); the camera's matrices map it straight to
+// GL clip space with no mirror, so triangles that wind counter-clockwise in right-handed terms (as
+// ProceduralMesh builds them) appear clockwise on screen: the one place this is handled is the
+// front-face setting in Draw.
+class Renderer {
+public:
+    struct Stats {
+        int DrawCalls = 0;
+        int Meshes = 0;
+        int Triangles = 0;
+        int Quads = 0;
+    };
+
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Builds shaders, meshes and textures in the current GL context. Returns an empty string on
+    // success, otherwise what failed. Also loads the fonts (text is skipped if they are missing).
+    std::string Init();
+    // The glyph atlas that Text::Measure uses while this renderer exists.
+    FontAtlas& Fonts() { return fonts; }
+
+    // Draws one frame of the scene into a viewport of size pixels (the engine's screen size).
+    void Draw(platform::Engine& engine, glm::ivec2 size);
+
+    // Overlay drawing in screen pixels (origin bottom left, y up), after Draw and before the swap.
+    void BeginOverlay(glm::ivec2 size);
+    // A sprite (empty name: a plain rectangle), 9-sliced when the sprite has borders.
+    void OverlaySprite(const std::string& sprite, const platform::UiRect& rect, platform::Color color);
+    void OverlayText(std::string_view text, const platform::UiRect& rect, float fontSize,
+                     platform::Color color, platform::Alignment align, bool bold);
+    void EndOverlay();
+
+    // Reads the framebuffer (size pixels) as RGBA rows from the bottom up.
+    static std::vector<uint8_t> ReadPixels(glm::ivec2 size);
+    const Stats& LastStats() const { return stats; }
+
+private:
+    struct QuadVertex {
+        glm::vec3 Position;
+        glm::vec2 Uv;
+        glm::vec4 Color; // straight alpha
+        float Mode;      // 0 sprite atlas, 1 glyph distance field, 2 round soft blob
+    };
+    struct MeshInstance {
+        glm::mat4 Model;
+        glm::vec4 Color;
+        float Emission;
+        float Pad[3];
+    };
+    // A surface shadows lie on: a footprint (|x|, |z| <= Footprint in the frame of Inverse) at a height.
+    struct GroundPatch {
+        glm::mat4 Inverse;
+        float Height;
+        float Footprint;
+    };
+    struct GpuMesh {
+        unsigned Vao = 0, Vertices = 0, Indices = 0;
+        int IndexCount = 0;
+    };
+
+    // --- Renderer_World.cpp ---
+    void DrawMeshes(platform::Engine& engine, const glm::mat4& viewProj, const glm::vec3& eye);
+    void AddShadowsAndGlyphs(platform::Engine& engine, const glm::vec3& right, const glm::vec3& up);
+    void AddParticles(platform::Engine& engine, const glm::vec3& right, const glm::vec3& up);
+    void Billboard(const AtlasSprite& sprite, glm::vec3 centre, glm::vec2 size, const glm::vec3& right,
+                   const glm::vec3& up, glm::vec4 color, float mode);
+
+    // --- Renderer_Interface.cpp ---
+    void AddCanvas(platform::Canvas& canvas);
+    void AddImage(platform::SceneObject& object, const glm::mat4& world);
+    void AddText(platform::SceneObject& object, const glm::mat4& world);
+    void AddSprite(const AtlasSprite& sprite, const platform::UiRect& rect, const glm::mat4& world,
+                   glm::vec4 color, float fill = 1.0f);
+    void AddQuad(const glm::mat4& world, glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax,
+                 glm::vec4 color, float mode);
+    void AddGlyphs(std::string_view text, const platform::UiRect& rect, float fontSize, bool bold,
+                   platform::Alignment align, const glm::mat4& world, glm::vec4 color);
+
+    // --- Renderer.cpp ---
+    void UploadAtlases();
+    void FlushQuads(const glm::mat4& viewProj);
+
+    FontAtlas fonts;
+    SpriteAtlas sprites;
+    unsigned meshProgram = 0, quadProgram = 0;
+    int meshViewProj = -1, meshLightDir = -1, meshEye = -1, quadViewProj = -1;
+    std::array<GpuMesh, platform::MESH_KIND_COUNT> meshes{};
+    unsigned instanceBuffer = 0;
+    size_t instanceCapacity = 0;
+    unsigned quadVao = 0, quadBuffer = 0, quadIndices = 0;
+    size_t quadCapacity = 0;
+    unsigned spriteTexture = 0, fontTexture = 0;
+    std::vector<QuadVertex> quads;
+    std::array<std::vector<MeshInstance>, platform::MESH_KIND_COUNT> instances;
+    std::vector<GlyphQuad> glyphScratch;
+    std::vector<GroundPatch> grounds;
+    std::vector<platform::SceneObject*> drawOrder;
+    std::function<glm::vec2(std::string_view, float, bool)> previousMeasure;
+    glm::mat4 overlayProjection{1.0f};
+    Stats stats;
+    bool ready = false;
+};
+
+} // namespace cellkeep::app

@@ -1,0 +1,124 @@
+// Interface drawing: canvases' images (plain, 9-sliced, filled) and texts, as quads.
+#include <algorithm>
+
+#include "app/Renderer.h"
+#include "platform/Canvas.h"
+#include "platform/Image.h"
+#include "platform/SceneObject.h"
+#include "platform/Text.h"
+#include "platform/Transform.h"
+
+namespace cellkeep::app {
+
+using namespace platform;
+
+namespace {
+// A 9-sliced sprite keeps its corners as large as if the whole sprite were this many units tall.
+constexpr float SLICE_REFERENCE_UNITS = 160.0f;
+
+glm::vec4 ToVec(const Color& c) {
+    return {c.R, c.G, c.B, c.A};
+}
+} // namespace
+
+void Renderer::AddQuad(const glm::mat4& world, glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax,
+                       glm::vec4 color, float mode) {
+    auto at = [&](float x, float y) { return glm::vec3(world * glm::vec4(x, y, 0.0f, 1.0f)); };
+    // y grows upward in local units and downward in the atlases.
+    quads.push_back({at(min.x, min.y), {uvMin.x, uvMax.y}, color, mode});
+    quads.push_back({at(max.x, min.y), {uvMax.x, uvMax.y}, color, mode});
+    quads.push_back({at(max.x, max.y), {uvMax.x, uvMin.y}, color, mode});
+    quads.push_back({at(min.x, max.y), {uvMin.x, uvMin.y}, color, mode});
+}
+
+void Renderer::AddSprite(const AtlasSprite& sprite, const UiRect& rect, const glm::mat4& world,
+                         glm::vec4 color, float fill) {
+    if (color.a <= 0.0f || rect.Size().x <= 0.0f || rect.Size().y <= 0.0f) {
+        return;
+    }
+    if (!sprite.Sliced()) {
+        glm::vec2 uvMax = sprite.UvMax;
+        uvMax.x = sprite.UvMin.x + (sprite.UvMax.x - sprite.UvMin.x) * std::clamp(fill, 0.0f, 1.0f);
+        AddQuad(world, rect.Min, rect.Max, sprite.UvMin, uvMax, color, 0.0f);
+        return;
+    }
+    // Insets in local units, shrunk together when the rectangle is smaller than the corners.
+    const float unitsPerPixel = SLICE_REFERENCE_UNITS / float(std::max(sprite.Pixels.y, 1));
+    float left = float(sprite.Border.Left) * unitsPerPixel,
+          right = float(sprite.Border.Right) * unitsPerPixel;
+    float top = float(sprite.Border.Top) * unitsPerPixel,
+          bottom = float(sprite.Border.Bottom) * unitsPerPixel;
+    const glm::vec2 size = rect.Size();
+    const float shrink =
+        std::min({1.0f, size.x / std::max(left + right, 1e-6f), size.y / std::max(top + bottom, 1e-6f)});
+    left *= shrink, right *= shrink, top *= shrink, bottom *= shrink;
+    const float xs[4] = {rect.Min.x, rect.Min.x + left, rect.Max.x - right, rect.Max.x};
+    const float ys[4] = {rect.Min.y, rect.Min.y + bottom, rect.Max.y - top, rect.Max.y};
+    const glm::vec2 texel = (sprite.UvMax - sprite.UvMin) / glm::vec2(sprite.Pixels);
+    const float us[4] = {sprite.UvMin.x, sprite.UvMin.x + texel.x * float(sprite.Border.Left),
+                         sprite.UvMax.x - texel.x * float(sprite.Border.Right), sprite.UvMax.x};
+    // v runs downward: the bottom row of the rectangle samples the bottom of the picture.
+    const float vs[4] = {sprite.UvMax.y, sprite.UvMax.y - texel.y * float(sprite.Border.Bottom),
+                         sprite.UvMin.y + texel.y * float(sprite.Border.Top), sprite.UvMin.y};
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            if (xs[i + 1] - xs[i] <= 0.0f || ys[j + 1] - ys[j] <= 0.0f) {
+                continue;
+            }
+            AddQuad(world, {xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, {us[i], vs[j + 1]}, {us[i + 1], vs[j]},
+                    color, 0.0f);
+        }
+    }
+}
+
+void Renderer::AddImage(SceneObject& object, const glm::mat4& world) {
+    const Image* image = object.GetComponent<Image>();
+    if (!image) {
+        return;
+    }
+    const Color color = image->DrawColor();
+    if (color.A <= 0.0f) {
+        return;
+    }
+    const AtlasSprite* sprite = image->Sprite.Empty() ? &sprites.White() : sprites.Get(image->Sprite.Value);
+    if (!sprite) {
+        sprite = &sprites.White();
+    }
+    const UiRect rect = image->DrawRect();
+    // DrawRect already cut the rectangle to the fill; the picture is cut to match.
+    AddSprite(*sprite, rect, world, ToVec(color), image->FillAmount);
+}
+
+void Renderer::AddGlyphs(std::string_view text, const UiRect& rect, float fontSize, bool bold,
+                         Alignment align, const glm::mat4& world, glm::vec4 color) {
+    if (text.empty() || color.a <= 0.0f || fontSize <= 0.0f) {
+        return;
+    }
+    glyphScratch.clear();
+    fonts.Layout(text, fontSize, bold, align, rect, glyphScratch);
+    for (const GlyphQuad& g : glyphScratch) {
+        AddQuad(world, g.Min, g.Max, g.UvMin, g.UvMax, color, 1.0f);
+    }
+}
+
+void Renderer::AddText(SceneObject& object, const glm::mat4& world) {
+    const Text* text = object.GetComponent<Text>();
+    if (!text) {
+        return;
+    }
+    const RectTransform* rect = object.GetComponent<RectTransform>();
+    AddGlyphs(text->GetText(), rect ? rect->LocalRect() : UiRect{}, text->FontSize, text->Bold, text->Align,
+              world, ToVec(text->DrawColor()));
+}
+
+void Renderer::AddCanvas(Canvas& canvas) {
+    drawOrder.clear();
+    canvas.CollectDrawOrder(drawOrder);
+    for (SceneObject* object : drawOrder) {
+        const glm::mat4 world = object->GetTransform().WorldMatrix();
+        AddImage(*object, world);
+        AddText(*object, world);
+    }
+}
+
+} // namespace cellkeep::app

@@ -1,0 +1,181 @@
+// The world pass: instanced meshes, shadow blobs, glyphs and particle billboards.
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "app/Renderer.h"
+#include "platform/Engine.h"
+#include "platform/MeshRenderer.h"
+#include "platform/ParticleEffect.h"
+
+namespace cellkeep::app {
+
+using namespace platform;
+
+namespace {
+// Toward the sun: high on the left and a little to the front, so shadows fall to the right, beside
+// the shapes rather than hidden behind them.
+const glm::vec3 LIGHT_DIRECTION = glm::normalize(glm::vec3(-0.6f, 1.0f, -0.25f));
+constexpr float SHADOW_ALPHA = 0.5f;
+constexpr float SHADOW_FADE_HEIGHT = 4.0f; // world units above the ground where a blob has faded out
+constexpr float GROUND_LIFT = 0.01f;       // blobs float this far above the ground they lie on
+} // namespace
+
+void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::vec3& eye) {
+    for (auto& list : instances) {
+        list.clear();
+    }
+    size_t total = 0;
+    for (MeshRenderer* mesh : engine.GetScene().FindAll<MeshRenderer>()) {
+        if (!mesh->Object().IsShownInHierarchy() || mesh->Object().IsRemoved()) {
+            continue;
+        }
+        const int kind = std::clamp(int(mesh->Mesh), 0, MESH_KIND_COUNT - 1);
+        instances[size_t(kind)].push_back({mesh->WorldMatrix(),
+                                           {mesh->Tint.R, mesh->Tint.G, mesh->Tint.B, 1.0f},
+                                           mesh->Emission,
+                                           {0.0f, 0.0f, 0.0f}});
+        ++total;
+    }
+    stats.Meshes = int(total);
+    if (total == 0) {
+        return;
+    }
+    glUseProgram(meshProgram);
+    glUniformMatrix4fv(meshViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(meshLightDir, 1, glm::value_ptr(LIGHT_DIRECTION));
+    glUniform3fv(meshEye, 1, glm::value_ptr(eye));
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    if (total > instanceCapacity) {
+        instanceCapacity = std::max(total, instanceCapacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity * sizeof(MeshInstance)), nullptr,
+                     GL_STREAM_DRAW);
+    }
+    // One upload, kinds one after another; each kind's draw points its instance attributes at its run.
+    size_t offset = 0;
+    for (size_t k = 0; k < instances.size(); ++k) {
+        const auto& list = instances[k];
+        if (list.empty()) {
+            continue;
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset * sizeof(MeshInstance)),
+                        GLsizeiptr(list.size() * sizeof(MeshInstance)), list.data());
+        const GpuMesh& m = meshes[k];
+        glBindVertexArray(m.Vao);
+        const GLsizei stride = sizeof(MeshInstance);
+        const size_t base = offset * sizeof(MeshInstance);
+        for (GLuint column = 0; column < 4; ++column) {
+            glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(base + column * sizeof(glm::vec4)));
+        }
+        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + offsetof(MeshInstance, Color)));
+        glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + offsetof(MeshInstance, Emission)));
+        glDrawElementsInstanced(GL_TRIANGLES, m.IndexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(list.size()));
+        ++stats.DrawCalls;
+        stats.Triangles += m.IndexCount / 3 * int(list.size());
+        offset += list.size();
+    }
+    glBindVertexArray(0);
+}
+
+void Renderer::Billboard(const AtlasSprite& sprite, glm::vec3 centre, glm::vec2 size, const glm::vec3& right,
+                         const glm::vec3& up, glm::vec4 color, float mode) {
+    const glm::vec3 r = 0.5f * size.x * right, u = 0.5f * size.y * up;
+    const glm::vec2 a = sprite.UvMin, b = sprite.UvMax;
+    // The atlas's rows run downward: the top of the picture has the smaller v.
+    quads.push_back({centre - r - u, {a.x, b.y}, color, mode});
+    quads.push_back({centre + r - u, {b.x, b.y}, color, mode});
+    quads.push_back({centre + r + u, {b.x, a.y}, color, mode});
+    quads.push_back({centre - r + u, {a.x, a.y}, color, mode});
+}
+
+void Renderer::AddShadowsAndGlyphs(Engine& engine, const glm::vec3& right, const glm::vec3& up) {
+    const auto all = engine.GetScene().FindAll<MeshRenderer>();
+    // The grounds: every shown plane and every shown mesh that casts no shadow (a board, its cells, a
+    // road), each as its footprint in its own frame and the height of its top.
+    grounds.clear();
+    for (MeshRenderer* mesh : all) {
+        if ((mesh->Mesh == MeshKind::Plane || !mesh->CastShadow) && mesh->Object().IsShownInHierarchy() &&
+            !mesh->Object().IsRemoved()) {
+            grounds.push_back({glm::inverse(mesh->WorldMatrix()), mesh->WorldTop().y,
+                               ProceduralMesh::FootprintRadius(mesh->Mesh)});
+        }
+    }
+    for (MeshRenderer* mesh : all) {
+        if (!mesh->Object().IsShownInHierarchy() || mesh->Object().IsRemoved()) {
+            continue;
+        }
+        const glm::mat4 m = mesh->WorldMatrix();
+        if (mesh->CastShadow && mesh->Mesh != MeshKind::Plane) {
+            const glm::vec3 centre(m[3]);
+            const float bottom = centre.y - ProceduralMesh::Top(mesh->Mesh) * glm::length(glm::vec3(m[1]));
+            // The highest ground under the centre that the shape stands on or above; y = 0 without grounds.
+            float groundY = grounds.empty() ? 0.0f : -1e30f;
+            for (const GroundPatch& g : grounds) {
+                const glm::vec3 local(g.Inverse * glm::vec4(centre.x, g.Height, centre.z, 1.0f));
+                if (g.Height > groundY && g.Height <= bottom + 0.05f && std::abs(local.x) <= g.Footprint &&
+                    std::abs(local.z) <= g.Footprint) {
+                    groundY = g.Height;
+                }
+            }
+            const float height = std::max(0.0f, bottom - groundY);
+            const float fade = 1.0f - height / SHADOW_FADE_HEIGHT;
+            if (groundY > -1e29f && fade > 0.0f) {
+                const float radius = ProceduralMesh::FootprintRadius(mesh->Mesh) *
+                                     std::max(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[2])));
+                const float size = 2.0f * radius * (1.75f + 0.15f * height);
+                // Pushed a little away from the sun, more for shapes above the ground.
+                const glm::vec2 shift =
+                    -glm::vec2(LIGHT_DIRECTION.x, LIGHT_DIRECTION.z) * (0.2f * radius + 0.3f * height);
+                const glm::vec3 at(centre.x + shift.x, groundY + GROUND_LIFT, centre.z + shift.y);
+                Billboard(sprites.White(), at, {size, size}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f},
+                          {0.04f, 0.05f, 0.1f, SHADOW_ALPHA * fade}, 2.0f);
+                // The blob's falloff is computed from uvs over 0..1, not from an atlas picture.
+                for (size_t i = quads.size() - 4; i < quads.size(); ++i) {
+                    quads[i].Uv = {i % 4 == 1 || i % 4 == 2 ? 1.0f : 0.0f, i % 4 >= 2 ? 1.0f : 0.0f};
+                }
+            }
+        }
+        if (!mesh->Glyph.Empty() && mesh->GlyphSize > 0.0f) {
+            if (const AtlasSprite* glyph = sprites.Get(mesh->Glyph.Value)) {
+                const float h = mesh->GlyphSize;
+                const float w = h * float(glyph->Pixels.x) / float(std::max(glyph->Pixels.y, 1));
+                const glm::vec3 centre = mesh->WorldTop() + up * (0.6f * h);
+                const Color& c = mesh->GlyphColor;
+                Billboard(*glyph, centre, {w, h}, right, up, {c.R, c.G, c.B, c.A}, 0.0f);
+            }
+        }
+    }
+}
+
+void Renderer::AddParticles(Engine& engine, const glm::vec3& right, const glm::vec3& up) {
+    for (ParticleEffect* effect : engine.GetScene().FindAll<ParticleEffect>()) {
+        if (!effect->Object().IsShownInHierarchy()) {
+            continue;
+        }
+        const auto particles = effect->Simulation().Particles();
+        if (particles.empty()) {
+            continue;
+        }
+        const AtlasSprite* sprite =
+            effect->Sprite.Empty() ? &sprites.White() : sprites.Get(effect->Sprite.Value);
+        if (!sprite) {
+            sprite = &sprites.White();
+        }
+        const Color& tint = effect->Tint;
+        const glm::vec4 t(tint.R, tint.G, tint.B, tint.A);
+        for (const Particle& p : particles) {
+            if (p.Size > 0.0f && p.Color.a > 0.0f) {
+                Billboard(*sprite, p.Position, {p.Size, p.Size}, right, up, p.Color * t, 0.0f);
+            }
+        }
+    }
+}
+
+} // namespace cellkeep::app

@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "platform/SpriteImage.h"
+#include "platform/SpriteRegistry.h"
+
+namespace cellkeep::app {
+
+// Where a sprite sits in the atlas.
+struct AtlasSprite {
+    glm::vec2 UvMin{0.0f}, UvMax{0.0f}; // v grows downward (row 0 at the top)
+    glm::ivec2 Pixels{0};               // its size in the atlas
+    platform::SpriteBorder Border;      // 9-slice insets in pixels; all zero when not sliced
+    bool Sliced() const { return Border.Left || Border.Top || Border.Right || Border.Bottom; }
+};
+
+// The code-drawn sprites packed into one RGBA image with premultiplied alpha, so that a whole
+// interface draws from one texture. Sprites are drawn on first use at SPRITE_PIXELS on their longer
+// side; a solid white block serves plain rectangles. A full atlas refuses further sprites.
+class SpriteAtlas {
+public:
+    static constexpr int WIDTH = 2048;
+    static constexpr int HEIGHT = 2048;
+    static constexpr int SPRITE_PIXELS = 256;
+    static constexpr int PADDING = 4;
+
+    SpriteAtlas();
+
+    // The named sprite, or nullptr (with the reason in error) for an unknown name or a full atlas.
+    const AtlasSprite* Get(const std::string& name, std::string* error = nullptr);
+    const AtlasSprite& White() const { return white; }
+
+    const std::vector<uint8_t>& Pixels() const { return pixels; }
+    // True (once) after the image changed.
+    bool TakeChanged();
+
+private:
+    bool Place(const platform::SpriteImage& image, AtlasSprite& out);
+
+    platform::SpriteRegistry registry;
+    std::map<std::string, AtlasSprite, std::less<>> sprites;
+    std::map<std::string, std::string, std::less<>> failures;
+    AtlasSprite white;
+    std::vector<uint8_t> pixels;
+    int cursorX = 0, cursorY = 0, rowHeight = 0;
+    bool changed = true;
+};
+
+} // namespace cellkeep::app
