@@ -88,7 +88,7 @@ protected:
 
 TEST_F(DesktopFrontEndTest, ScreenshotOfTheDemoSceneShowsTheWorldAndTheInterface) {
     const std::string png = Path("demo.png");
-    RunResult r = RunWindowed("--screenshot " + png + " --frames 20 --screen 270x480");
+    RunResult r = RunWindowed("--screenshot " + png + " --frames 20 --screen 270x480 --scene Demo_scene");
     SKIP_WITHOUT_DISPLAY(r);
     ASSERT_EQ(r.Status, 0) << r.Output;
     const Picture p = Read(png);

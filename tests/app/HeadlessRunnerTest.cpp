@@ -40,7 +40,8 @@ protected:
 };
 
 TEST_F(HeadlessRunnerTest, SameSeedGivesTheSameTraceEveryRun) {
-    files.Write("run.json", R"({"steps": [{"wait": 2.0}, {"snapshot": "end"}]})");
+    files.Write("run.json",
+                R"({"start": {"scene": "Demo_scene"}, "steps": [{"wait": 2.0}, {"snapshot": "end"}]})");
     const std::string args = "--headless --seed 7 --scenario " + Path("run.json") + " --trace -";
     RunResult first = RunCellkeep(args);
     RunResult second = RunCellkeep(args);
@@ -80,7 +81,8 @@ TEST_F(HeadlessRunnerTest, AssetOverlayReplacesABuiltInFileAndStoreValuesAreTrac
     overlay.Write(
         "scenes/Demo_scene.json",
         R"({"objects": [{"name": "Ticker", "components": [{"type": "DemoTicker", "Interval": 0.25}]}]})");
-    files.Write("run.json", R"({"store": {"money": 12}, "steps": [{"wait": 1.0}, {"snapshot": "end"}]})");
+    files.Write("run.json", R"({"store": {"money": 12}, "start": {"scene": "Demo_scene"},
+        "steps": [{"wait": 1.0}, {"snapshot": "end"}]})");
     RunResult r = RunCellkeep("--headless --assets " + overlay.Folder().string() + " --scenario " +
                               Path("run.json") + " --trace -");
     ASSERT_EQ(r.Status, 0) << r.Output;
@@ -110,6 +112,29 @@ TEST_F(HeadlessRunnerTest, LevelScenarioIsDeterministicAndDrivesTheRealInput) {
                                  R"("ev":"spawn")", R"("towers":[{"cell":[3,1])"}) {
         EXPECT_NE(first.Output.find(expected), std::string::npos) << expected << "\n"
                                                                   << first.Output.substr(0, 2000);
+    }
+}
+
+TEST_F(HeadlessRunnerTest, FreshInstallPlaysLevelOneThroughTheInterfaceUpgradesAndStartsLevelTwo) {
+    // Clicks on the real buttons and drags between cells: the tutorial's merge, the win, the menu,
+    // a damage upgrade bought at exactly its price, and level 2.
+    const std::string scenario = std::string(CELLKEEP_TEST_DATA) + "/scenarios/first_level.json";
+    RunResult r = RunCellkeep("--headless --scenario " + scenario + " --trace -");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const std::vector<std::string> inOrder = {
+        R"("ev":"merge","template":"towers/red_2")",
+        R"("state":"Play")",
+        R"("name":"level_finish","params":{"level_number":1,"result":"win")",
+        R"("ev":"store","key":"level","value":2)",
+        R"("ev":"scene","name":"MainMenu_scene")",
+        R"("ev":"store","key":"upgrade_damage","value":1)",
+        R"("name":"level-2","scene":"Beach_1_scene","state":"Init")",
+    };
+    size_t at = 0;
+    for (const auto& expected : inOrder) {
+        const size_t found = r.Output.find(expected, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << expected;
+        at = found;
     }
 }
 
