@@ -231,7 +231,7 @@ void AssetDatabase::BuildScene(const std::string& name, Scene& staging) {
         PathScope scope(reader, "objects");
         const Json& list = j["objects"];
         if (!list.is_array()) {
-            reader.Expected("an array of object specs", list);
+            reader.Expected("an array of object descriptions", list);
         }
         for (size_t i = 0; i < list.size(); ++i) {
             PathScope item(reader, "[" + std::to_string(i) + "]");

@@ -14,43 +14,43 @@ ObjectTreeReader::ObjectTreeReader(AssetDatabase& assets, Scene& into, std::stri
     File = std::move(file);
 }
 
-SceneObject& ObjectTreeReader::ReadObject(const Json& spec, SceneObject* parent) {
-    if (!spec.is_object()) {
-        Expected("an object spec", spec);
+SceneObject& ObjectTreeReader::ReadObject(const Json& node, SceneObject* parent) {
+    if (!node.is_object()) {
+        Expected("an object description", node);
     }
     static const std::set<std::string> keys = {"name",       "shown",    "position", "rotation", "scale",
                                                "components", "children", "instance", "overrides"};
-    for (auto it = spec.begin(); it != spec.end(); ++it) {
+    for (auto it = node.begin(); it != node.end(); ++it) {
         if (!keys.count(it.key())) {
             PathScope scope(*this, it.key());
-            Fail("unknown key '" + it.key() + "' of an object spec");
+            Fail("unknown key '" + it.key() + "' of an object description");
         }
     }
     SceneObject* object;
-    if (spec.contains("instance")) {
+    if (node.contains("instance")) {
         PathScope scope(*this, "instance");
-        if (!spec["instance"].is_string()) {
-            Expected("a template name", spec["instance"]);
+        if (!node["instance"].is_string()) {
+            Expected("a template name", node["instance"]);
         }
         const Template& source =
-            *static_cast<const Template*>(ResolveTemplate(spec["instance"].get<std::string>()));
+            *static_cast<const Template*>(ResolveTemplate(node["instance"].get<std::string>()));
         object = &into.Copy(*source.Root, parent, false);
     } else {
         object = &into.CreateObject("Object", parent);
     }
-    if (spec.contains("name")) {
+    if (node.contains("name")) {
         PathScope scope(*this, "name");
         std::string name;
-        FieldCodec<std::string>::Read(spec["name"], name, *this);
+        FieldCodec<std::string>::Read(node["name"], name, *this);
         if (name.empty() || name.find('/') != std::string::npos) {
-            Expected("a name without '/'", spec["name"]);
+            Expected("a name without '/'", node["name"]);
         }
         object->SetName(name);
     }
-    ReadTransform(spec, *object);
-    if (spec.contains("components")) {
+    ReadTransform(node, *object);
+    if (node.contains("components")) {
         PathScope scope(*this, "components");
-        const Json& list = spec["components"];
+        const Json& list = node["components"];
         if (!list.is_array()) {
             Expected("an array of components", list);
         }
@@ -68,47 +68,47 @@ SceneObject& ObjectTreeReader::ReadObject(const Json& spec, SceneObject* parent)
             ReadComponentFields(c, object->AddComponent(*type));
         }
     }
-    if (spec.contains("children")) {
+    if (node.contains("children")) {
         PathScope scope(*this, "children");
-        const Json& list = spec["children"];
+        const Json& list = node["children"];
         if (!list.is_array()) {
-            Expected("an array of object specs", list);
+            Expected("an array of object descriptions", list);
         }
         for (size_t i = 0; i < list.size(); ++i) {
             PathScope item(*this, "[" + std::to_string(i) + "]");
             ReadObject(list[i], object);
         }
     }
-    if (spec.contains("overrides")) {
+    if (node.contains("overrides")) {
         PathScope scope(*this, "overrides");
-        ApplyOverrides(spec["overrides"], object);
+        ApplyOverrides(node["overrides"], object);
     }
     return *object;
 }
 
-void ObjectTreeReader::ReadTransform(const Json& spec, SceneObject& object) {
+void ObjectTreeReader::ReadTransform(const Json& node, SceneObject& object) {
     Transform& t = object.GetTransform();
-    if (spec.contains("shown")) {
+    if (node.contains("shown")) {
         PathScope scope(*this, "shown");
         bool shown = true;
-        FieldCodec<bool>::Read(spec["shown"], shown, *this);
+        FieldCodec<bool>::Read(node["shown"], shown, *this);
         object.SetShown(shown);
     }
-    if (spec.contains("position")) {
+    if (node.contains("position")) {
         PathScope scope(*this, "position");
         glm::vec3 p;
-        FieldCodec<glm::vec3>::Read(spec["position"], p, *this);
+        FieldCodec<glm::vec3>::Read(node["position"], p, *this);
         t.SetLocalPosition(p);
     }
-    if (spec.contains("rotation")) {
+    if (node.contains("rotation")) {
         PathScope scope(*this, "rotation");
         glm::quat q;
-        FieldCodec<glm::quat>::Read(spec["rotation"], q, *this);
+        FieldCodec<glm::quat>::Read(node["rotation"], q, *this);
         t.SetLocalRotation(q);
     }
-    if (spec.contains("scale")) {
+    if (node.contains("scale")) {
         PathScope scope(*this, "scale");
-        const Json& s = spec["scale"];
+        const Json& s = node["scale"];
         glm::vec3 v;
         if (s.is_number()) {
             v = glm::vec3(s.get<float>());
@@ -133,21 +133,21 @@ void ObjectTreeReader::ApplyOverrides(const Json& overrides, SceneObject* root) 
         if (!target) {
             Fail("no object at '" + it.key() + "' to override");
         }
-        const Json& spec = it.value();
-        if (!spec.is_object()) {
-            Expected("an override {\"shown\", \"position\", \"components\": {...}}", spec);
+        const Json& node = it.value();
+        if (!node.is_object()) {
+            Expected("an override {\"shown\", \"position\", \"components\": {...}}", node);
         }
-        for (auto k = spec.begin(); k != spec.end(); ++k) {
+        for (auto k = node.begin(); k != node.end(); ++k) {
             if (k.key() != "shown" && k.key() != "position" && k.key() != "rotation" && k.key() != "scale" &&
                 k.key() != "components") {
                 PathScope keyScope(*this, k.key());
                 Fail("unknown key '" + k.key() + "' of an override");
             }
         }
-        ReadTransform(spec, *target);
-        if (spec.contains("components")) {
+        ReadTransform(node, *target);
+        if (node.contains("components")) {
             PathScope cs(*this, "components");
-            const Json& comps = spec["components"];
+            const Json& comps = node["components"];
             if (!comps.is_object()) {
                 Expected("an object of component fields by type name", comps);
             }

@@ -13,9 +13,9 @@ class Scene;
 class SceneObject;
 
 // Reads object trees from JSON into a scene that does not run (templates, scene staging), and
-// resolves the references met on the way. Object specs:
+// resolves the references met on the way. Object descriptions:
 //   {"name": "Tower", "shown": true, "position": [x,y,z], "rotation": [x,y,z] (degrees), "scale": [x,y,z]
-//    or s, "components": [{"type": "Tower", "field": value, ...}], "children": [spec, ...]}
+//    or s, "components": [{"type": "Tower", "field": value, ...}], "children": [node, ...]}
 //   {"instance": "towers/red_1", "name": ..., "position": ..., "overrides": {...}}  (a template copy)
 // Overrides map a path inside the object ("" for itself) to {"shown", "position", "rotation", "scale",
 // "components": {"Type": {"field": value}}}.
@@ -23,8 +23,8 @@ class ObjectTreeReader : public LoadContext {
 public:
     ObjectTreeReader(AssetDatabase& assets, Scene& into, std::string file);
 
-    // Reads one object spec under parent (nullptr = root of the scene).
-    SceneObject& ReadObject(const Json& spec, SceneObject* parent);
+    // Reads one object description under parent (nullptr = root of the scene).
+    SceneObject& ReadObject(const Json& node, SceneObject* parent);
     // Applies overrides to objects under root (nullptr: paths from the scene's roots).
     void ApplyOverrides(const Json& overrides, SceneObject* root);
     // Resolves every object reference read so far, relative to root (nullptr: from the scene's roots).
@@ -42,7 +42,7 @@ private:
         std::vector<std::string> JsonPath;
         std::function<void(SceneObject*)> Assign;
     };
-    void ReadTransform(const Json& spec, SceneObject& object);
+    void ReadTransform(const Json& node, SceneObject& object);
     void ReadComponentFields(const Json& fields, Component& component);
     AssetDatabase& assets;
     Scene& into;

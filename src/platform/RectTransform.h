@@ -31,7 +31,7 @@ struct UiRect {
 // moved directly (a tween of its local position, a re-parent that keeps the world position) is read
 // back into the anchored position at the next query. The anchored position, not the transform, stays
 // fixed when the parent rectangle changes size (another screen size). Local z is left alone.
-// Data: the "position" of an object spec is replaced by AnchoredPosition for x and y.
+// Data: the "position" of an object description is replaced by AnchoredPosition for x and y.
 class RectTransform : public Component, public AnchoredPositionTarget {
     CELLKEEP_REFLECTED(RectTransform);
 
