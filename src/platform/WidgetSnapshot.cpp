@@ -59,7 +59,7 @@ Json WidgetSnapshot::Capture(const Scene& scene) {
 namespace cellkeep::platform {
 namespace {
 // Snapshot lines carry the interface: shown panels, texts, usable flags, toggle states.
-[[maybe_unused]] const bool registered =
-    Snapshot::Register("ui", [](Engine& engine, Json& out) { out["ui"] = WidgetSnapshot::Capture(engine.GetScene()); });
+[[maybe_unused]] const bool registered = Snapshot::Register(
+    "ui", [](Engine& engine, Json& out) { out["ui"] = WidgetSnapshot::Capture(engine.GetScene()); });
 } // namespace
 } // namespace cellkeep::platform
