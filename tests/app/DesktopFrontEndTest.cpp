@@ -5,39 +5,23 @@
 #include <filesystem>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 
 #include <stb/stb_image.h>
 
+#include "support/RunBinary.h"
 #include "support/TestAssets.h"
 
-namespace {
+using cellkeep::test::RunCellkeep;
+using cellkeep::test::RunResult;
 
-struct RunResult {
-    int Status = -1;
-    std::string Output;
-};
+namespace {
 
 // Runs the game binary with the offscreen video driver (no display needed) and silent audio. Under the
 // sanitizers, the GL driver's own leaks (libraries it loads and unloads) are not the game's: leak
 // checking is left out for the child, memory errors are still caught.
 RunResult RunWindowed(const std::string& arguments) {
-    const std::string command =
-        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " +
-        std::string(CELLKEEP_BINARY) + " " + arguments + " 2>&1";
-    RunResult result;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return result;
-    }
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        result.Output.append(buffer.data(), n);
-    }
-    const int status = pclose(pipe);
-    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return RunCellkeep(arguments,
+                       "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0");
 }
 
 // Status 1 with the front end's message: no window or GL context could be had on this machine, which is

@@ -3,35 +3,14 @@
 #include <array>
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
+#include "support/RunBinary.h"
 #include "support/TestAssets.h"
 
+using cellkeep::test::RunCellkeep;
+using cellkeep::test::RunResult;
+
 namespace {
-
-struct RunResult {
-    int Status = -1;
-    std::string Output;
-};
-
-// Runs the game binary with arguments (already quoted for the shell), capturing standard output
-// and standard error together.
-RunResult RunCellkeep(const std::string& arguments) {
-    const std::string command = std::string(CELLKEEP_BINARY) + " " + arguments + " 2>&1";
-    RunResult result;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return result;
-    }
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        result.Output.append(buffer.data(), n);
-    }
-    const int status = pclose(pipe);
-    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 class HeadlessRunnerTest : public ::testing::Test {
 protected:
