@@ -184,4 +184,50 @@ TEST_F(DragTest, MagnetReachCatchesWithinTheDistanceAndNotAHairBeyond) {
     }
 }
 
+TEST_F(DragTest, MergeRulesByTierAndPressReleaseDropsBackAsAMove) {
+    auto place = [&](const char* kind, int x, int y) {
+        combat::GridElement* cell = Cell(*level, x, y);
+        auto& made = engine->GetScene().Create(engine->Assets().LoadTemplate(kind),
+                                               level->MakeCreatePosition(*cell), glm::quat(1, 0, 0, 0));
+        level->PlaceTower(*made.GetComponent<combat::Tower>(), *cell);
+    };
+    struct Case {
+        const char* Dragged;
+        const char* Other;
+        std::string OnTarget;
+        std::string OnStart;
+        std::string Event;
+    };
+    const Case cases[] = {
+        {"red_2", "red_2", "data/red_3", "", "merge"},          // tier 2 + tier 2: the tier-3 tower
+        {"red_3", "red_3", "data/red_3", "data/red_3", "move"}, // the highest tier swaps
+        {"red_1", "red_2", "data/red_1", "data/red_2", "move"}, // another kind swaps
+    };
+    for (const auto& c : cases) {
+        place(c.Dragged, 0, 0);
+        place(c.Other, 0, 2);
+        engine->Frame(0.02);
+        events.clear();
+        Drag({0, 0}, {0, 2});
+        EXPECT_EQ(KindAt(*level, 0, 2), c.OnTarget) << c.Dragged << " onto " << c.Other;
+        EXPECT_EQ(KindAt(*level, 0, 0), c.OnStart) << c.Dragged << " onto " << c.Other;
+        EXPECT_EQ(events, (std::vector<std::string>{c.Event})) << c.Dragged << " onto " << c.Other;
+        for (auto* t : engine->GetScene().FindAll<combat::Tower>()) {
+            t->PlacementGrid()->SetTower(nullptr);
+            engine->GetScene().Remove(t->Object());
+        }
+        engine->Frame(0.02);
+    }
+    // Press and release without moving: the pick-up frame's drag point catches the tower's own cell,
+    // so the release drops it back there as a move.
+    place("red_1", 0, 0);
+    events.clear();
+    engine->Pointer().Press(Screen(0, 0));
+    engine->Frame(1.0 / 60.0);
+    engine->Pointer().Release();
+    engine->Frame(1.0 / 60.0);
+    EXPECT_EQ(KindAt(*level, 0, 0), "data/red_1");
+    EXPECT_EQ(events, (std::vector<std::string>{"move"}));
+}
+
 } // namespace
