@@ -30,18 +30,8 @@ void GunTower::OnFixedStep() {
     if (!owner || !owner->IsPlaced()) {
         return;
     }
-    const glm::vec3 position = GetTransform().GetPosition();
-    switch (targeting.Keep(position, owner->Radius())) {
-    case TowerTargeting::Kept::InRange:
-        Attack(*owner, *targeting.Target());
-        break;
-    case TowerTargeting::Kept::Dropped:
-        owner->RotateAfterKill();
-        break;
-    case TowerTargeting::Kept::None:
-        break;
-    }
-    targeting.Search(GetEngine(), position, owner->Radius());
+    targeting.Step(GetEngine(), *owner, GetTransform().GetPosition(),
+                   [&](EnemyUnit& enemy) { Attack(*owner, enemy); });
 }
 
 void GunTower::Attack(Tower& owner, EnemyUnit& enemy) {

@@ -47,6 +47,23 @@ public:
     Kept Keep(const glm::vec3& towerPosition, float radius);
     // Takes a new target when none is held; does nothing while one is.
     void Search(platform::Engine& engine, const glm::vec3& towerPosition, float radius);
+    // One fixed step of the gun and slow towers: attack a kept target, turn the head back after
+    // dropping one, then search. Tower is the tower core (passed as a template so this header
+    // needs only its declaration).
+    template <class TowerCore, class Attack>
+    void Step(platform::Engine& engine, TowerCore& owner, const glm::vec3& towerPosition, Attack&& attack) {
+        switch (Keep(towerPosition, owner.Radius())) {
+        case Kept::InRange:
+            attack(*Target());
+            break;
+        case Kept::Dropped:
+            owner.RotateAfterKill();
+            break;
+        case Kept::None:
+            break;
+        }
+        Search(engine, towerPosition, owner.Radius());
+    }
 
     // The tower's hit buffer, shared by its own attack queries; its contents last until the next query.
     std::span<platform::PhysicsHit> Hits() { return attackCheck; }
