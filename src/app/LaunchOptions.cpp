@@ -24,6 +24,7 @@ const char* LaunchOptions::Usage() {
            "                [--screen WxH]\n"
            "\n"
            "  --headless       run without a window at a fixed frame time, as fast as possible\n"
+           "  --check-data     load every asset, template and scene and report what the game cannot use\n"
            "  --assets DIR     an asset folder laid over the built-in one (may repeat; later wins)\n"
            "  --data-dir DIR   where the progress store lives (headless default: in memory)\n"
            "  --memory-store   keep the progress store in memory (the headless default)\n"
@@ -66,6 +67,8 @@ std::optional<std::string> LaunchOptions::Parse(int argc, const char* const* arg
             out.Version = true;
         } else if (arg == "--headless") {
             out.Headless = true;
+        } else if (arg == "--check-data") {
+            out.CheckData = true;
         } else if (arg == "--memory-store") {
             out.MemoryStore = true;
         } else if (arg == "--assets") {

@@ -11,6 +11,7 @@ namespace cellkeep::app {
 // What the command line asked for. Parse errors carry a one-line message.
 struct LaunchOptions {
     bool Headless = false;
+    bool CheckData = false;
     bool Help = false;
     bool Version = false;
     std::vector<std::string> AssetDirs;

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "app/DataCheck.h"
 #include "app/DesktopRunner.h"
 #include "app/HeadlessRunner.h"
 #include "app/LaunchOptions.h"
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
     if (options.Version) {
         std::puts("cellkeep " CELLKEEP_VERSION);
         return 0;
+    }
+    if (options.CheckData) {
+        return cellkeep::app::DataCheck::Main(options);
     }
     if (options.Headless) {
         return cellkeep::app::HeadlessRunner(options).Run();

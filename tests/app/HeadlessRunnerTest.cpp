@@ -117,4 +117,28 @@ TEST_F(HeadlessRunnerTest, FreshInstallPlaysLevelOneThroughTheInterfaceUpgradesA
     }
 }
 
+TEST_F(HeadlessRunnerTest, CheckDataPassesTheShippedContentAndNamesEachBrokenExpectation) {
+    RunResult shipped = RunCellkeep("--check-data");
+    EXPECT_EQ(shipped.Status, 0) << shipped.Output;
+    EXPECT_NE(shipped.Output.find("0 problems"), std::string::npos) << shipped.Output;
+
+    // A broken first level: an empty wave, a road that stops short of the player's base, and a level
+    // list whose forest location names a missing scene.
+    cellkeep::test::TestAssets overlay;
+    overlay.Write("data/levels/level_01.json", R"({"type": "LevelData", "Number": 1, "GridX": 6, "GridY": 10,
+        "EnemyBase": [2, -1], "PlayerBase": [2, 10], "RoadGame": [{"X": 2, "Y": 0}, {"X": 2, "Y": 1}],
+        "Waves": [{"WaveParts": [{"UnitTemplate": {"template": "enemies/basic"}, "UnitCount": 0}]}]})");
+    overlay.Write("data/levels.json", R"({"type": "LevelsManager", "ChangeLocationLevels": 3,
+        "Levels": [{"asset": "data/levels/level_01"}, {"asset": "data/levels/level_02"}, {"asset": "data/levels/level_03"},
+                   {"asset": "data/levels/level_02"}],
+        "Locations": [{"Style": "Beach", "Variants": ["Beach_1_scene"]}, {"Style": "Forest", "Variants": ["Nowhere_scene"]}]})");
+    RunResult broken = RunCellkeep("--check-data --assets " + overlay.Folder().string());
+    EXPECT_EQ(broken.Status, 2) << broken.Output;
+    for (const char* expected : {"level_01.json: Waves[0]: spawns no enemy",
+                                 "level_01.json: RoadGame: enemies cannot walk from EnemyBase to PlayerBase",
+                                 "data/levels.json: Locations[1].Variants: no scene 'Nowhere_scene'"}) {
+        EXPECT_NE(broken.Output.find(expected), std::string::npos) << expected << "\n" << broken.Output;
+    }
+}
+
 } // namespace
