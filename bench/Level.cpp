@@ -37,7 +37,6 @@ void LevelFrameWithEnemies(benchmark::State& state) {
     auto& levels = engine->Assets().Load<data::LevelsManager>("data/levels");
     engine->LoadScene(*levels.ChooseLevel(3));
     auto* level = engine->GetScene().FindFirst<level::LevelController>();
-    level->levelStoreManager->Health().SetValue(1 << 30);
     const auto& enemy = engine->Assets().LoadTemplate("enemies/basic");
     const glm::vec3 from = level->EnemyBase()->GetTransform().GetPosition();
     const glm::vec3 to = level->PlayerBase()->GetTransform().GetPosition();

@@ -89,6 +89,14 @@ void Canvas::RefreshAll(Scene& scene) {
     }
 }
 
+void Canvas::RefreshAll(Scene& scene, CanvasMode mode) {
+    for (Canvas* c : scene.FindAll<Canvas>()) {
+        if (c->Mode == mode) {
+            c->Refresh();
+        }
+    }
+}
+
 void Canvas::CollectDrawOrder(std::vector<SceneObject*>& out) const {
     if (!Object().IsShownInHierarchy()) {
         return;

@@ -60,6 +60,8 @@ public:
     // end calls RefreshAll before drawing.
     void Refresh();
     static void RefreshAll(Scene& scene);
+    // Refreshes only the canvases of one mode (the pointer needs the screen-space ones alone).
+    static void RefreshAll(Scene& scene, CanvasMode mode);
     // Shown objects of this canvas's tree in draw order (nested canvases' trees left out).
     void CollectDrawOrder(std::vector<SceneObject*>& out) const;
     // Shown screen-space (or world-space) canvases of the scene, bottom first.

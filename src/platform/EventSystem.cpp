@@ -39,7 +39,9 @@ Selectable* ReceivingControl(SceneObject* o) {
 
 void EventSystem::Process() {
     Scene& scene = engine.GetScene();
-    Canvas::RefreshAll(scene);
+    // World-space canvases (health bars, damage numbers) are never hit by the pointer; the renderer
+    // refreshes them where it draws.
+    Canvas::RefreshAll(scene, CanvasMode::ScreenSpace);
     const PointerInput& pointer = engine.Pointer();
     if (pointer.PressedThisFrame()) {
         const Hit hit = Raycast(pointer.PressPosition());
@@ -93,7 +95,7 @@ EventSystem::ClickResult EventSystem::Click(SceneObject& object, Selectable** re
     if (received) {
         *received = nullptr;
     }
-    Canvas::RefreshAll(engine.GetScene());
+    Canvas::RefreshAll(engine.GetScene(), CanvasMode::ScreenSpace);
     const std::optional<glm::vec2> centre = ScreenCenter(object);
     if (!centre) {
         return ClickResult::NotShown;
