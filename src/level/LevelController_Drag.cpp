@@ -33,10 +33,6 @@ bool LevelController::PointerRay(uint32_t mask, PhysicsHit& hit) const {
 
 void LevelController::DragInput() {
     const PointerInput& pointer = GetEngine().Pointer();
-    // A drag whose tower went away meanwhile (it cannot, short of the scene ending) is dropped.
-    if (!currentDragTower && startGridElement) {
-        startGridElement = nullptr;
-    }
     if (pointer.PressedThisFrame() && !currentDragTower) {
         PickUp();
     }

@@ -14,17 +14,11 @@ void SceneObject::SetShown(bool value) {
     if (shown == value) {
         return;
     }
-    const bool was = shownInHierarchy;
     shown = value;
-    RefreshShown(was);
+    RefreshShown();
 }
 
-void SceneObject::RefreshShown(bool wasShownInHierarchy) {
-    (void)wasShownInHierarchy;
-    RefreshShownRecursive();
-}
-
-void SceneObject::RefreshShownRecursive() {
+void SceneObject::RefreshShown() {
     SceneObject* parent = transform.Parent();
     const bool now = shown && (!parent || parent->shownInHierarchy);
     const bool was = shownInHierarchy;
@@ -33,7 +27,7 @@ void SceneObject::RefreshShownRecursive() {
         scene.ObjectBecameShown(*this);
     }
     for (SceneObject* child : transform.Children()) {
-        child->RefreshShownRecursive();
+        child->RefreshShown();
     }
 }
 

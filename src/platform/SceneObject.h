@@ -71,8 +71,7 @@ private:
     friend class Transform;
     static bool MatchesType(const Component& component, const TypeInfo& type);
     // Recomputes the shown-in-hierarchy flag of this subtree after a change of shown flags or parent.
-    void RefreshShown(bool wasShownInHierarchy);
-    void RefreshShownRecursive();
+    void RefreshShown();
     Component& Attach(std::unique_ptr<Component> component);
 
     Scene& scene;

@@ -21,7 +21,6 @@ bool Transform::SetParent(SceneObject* newParent, bool keepWorld) {
     const glm::vec3 worldPosition = GetPosition();
     const glm::quat worldRotation = GetRotation();
     const glm::vec3 worldScale = LossyScale();
-    const bool wasShown = owner.IsShownInHierarchy();
     if (parent) {
         auto& siblings = parent->GetTransform().children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), &owner), siblings.end());
@@ -37,7 +36,7 @@ bool Transform::SetParent(SceneObject* newParent, bool keepWorld) {
         const glm::vec3 parentScale = parent ? parent->GetTransform().LossyScale() : glm::vec3(1.0f);
         localScale = worldScale / glm::max(parentScale, glm::vec3(1e-12f));
     }
-    owner.RefreshShown(wasShown);
+    owner.RefreshShown();
     return true;
 }
 
