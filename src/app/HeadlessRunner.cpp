@@ -3,10 +3,14 @@
 #include <cmath>
 #include <filesystem>
 
+#include "app/AutoplayBot.h"
+#include "app/AutoplayStrategy.h"
+#include "app/CellDrag.h"
 #include "app/TracingServices.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "data/LevelsManager.h"
+#include "data/SaveDataManager.h"
 #include "level/LevelController.h"
 #include "platform/Camera.h"
 #include "platform/Component.h"
@@ -169,6 +173,9 @@ int HeadlessRunner::Run() {
             }
             scene = settings["startScene"].get<std::string>();
         }
+        if (options.Autoplay) {
+            return Autoplay(scene);
+        }
         if (auto error = engine->LoadScene(scene)) {
             std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
             return 2;
@@ -181,6 +188,40 @@ int HeadlessRunner::Run() {
         std::fprintf(stderr, "cellkeep: %s\n", e.what());
         return 2;
     } catch (const StepError& e) {
+        std::fprintf(stderr, "cellkeep: %s\n", e.what());
+        return 2;
+    }
+    return 0;
+}
+
+int HeadlessRunner::Autoplay(const std::string& menuScene) {
+    const AutoplayStrategy* strategy = AutoplayStrategy::Find(options.Strategy);
+    if (!strategy) {
+        std::fprintf(stderr, "cellkeep: --strategy: no strategy '%s' (there are: %s)\n",
+                     options.Strategy.c_str(), AutoplayStrategy::Names().c_str());
+        return 2;
+    }
+    auto& levels = engine->Assets().Load<data::LevelsManager>(LevelListName(*engine));
+    const auto levelCount = int32_t(levels.Levels.size());
+    if (options.FirstLevel > levelCount) {
+        std::fprintf(stderr, "cellkeep: --levels: the level list has %d levels\n", levelCount);
+        return 2;
+    }
+    const int32_t last = options.LastLevel.value_or(levelCount);
+    data::SaveDataManager::SetLevel(options.FirstLevel);
+    if (auto error = engine->LoadScene(menuScene)) {
+        std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
+        return 2;
+    }
+    AutoplayBot bot(
+        *engine, *strategy, [this] { OneFrame(); },
+        [](const Json& line) {
+            std::puts(line.dump().c_str());
+            std::fflush(stdout);
+        });
+    try {
+        bot.Run(last - options.FirstLevel + 1);
+    } catch (const AutoplayBot::Stuck& e) {
         std::fprintf(stderr, "cellkeep: %s\n", e.what());
         return 2;
     }
@@ -255,8 +296,7 @@ void HeadlessRunner::RunStep(const Scenario::Step& step) {
     }
     case Kind::Drag: {
         auto* level = engine->GetScene().FindFirst<level::LevelController>();
-        Camera* camera = Camera::MainOf(engine->GetScene());
-        if (!level || !camera) {
+        if (!level || !Camera::MainOf(engine->GetScene())) {
             throw StepError("drag: the scene has no level controller or no main camera");
         }
         auto cellAt = [&](glm::ivec2 at) -> combat::GridElement* {
@@ -269,15 +309,7 @@ void HeadlessRunner::RunStep(const Scenario::Step& step) {
         };
         combat::GridElement* from = cellAt(step.FromCell);
         combat::GridElement* to = cellAt(step.ToCell);
-        const glm::vec3 grabAt = from->CurrentTower() ? from->CurrentTower()->GetTransform().GetPosition()
-                                                      : from->GetTransform().GetPosition();
-        PointerInput& pointer = engine->Pointer();
-        pointer.Press(camera->WorldToScreenPoint(grabAt));
-        engine->Frame(options.Dt);
-        pointer.Move(camera->WorldToScreenPoint(to->GetTransform().GetPosition()));
-        engine->Frame(options.Dt);
-        pointer.Release();
-        engine->Frame(options.Dt);
+        CellDrag::Perform(*engine, *from, *to, [this] { engine->Frame(options.Dt); });
         break;
     }
     }

@@ -38,6 +38,8 @@ public:
     static std::unique_ptr<platform::Engine> MakeEngine(const LaunchOptions& options, bool windowed);
 
 private:
+    // The bot's run from the menu scene (see AutoplayBot); returns the exit status.
+    int Autoplay(const std::string& menuScene);
     void RunStep(const Scenario::Step& step);
     void Frames(int64_t count);
     void OneFrame();

@@ -22,6 +22,7 @@ const char* LaunchOptions::Usage() {
            "       cellkeep --headless [--assets DIR]... [--data-dir DIR | --memory-store] [--seed N]\n"
            "                [--dt S] [--scenario FILE] [--trace FILE|-] [--frames N] [--scene NAME]\n"
            "                [--screen WxH]\n"
+           "       cellkeep --headless --autoplay [--strategy naive|good] [--levels A-B] [run options]\n"
            "\n"
            "  --headless       run without a window at a fixed frame time, as fast as possible\n"
            "  --check-data     load every asset, template and scene and report what the game cannot use\n"
@@ -36,6 +37,10 @@ const char* LaunchOptions::Usage() {
            "scenario)\n"
            "  --scene NAME     the scene to start in (default: the settings' start scene)\n"
            "  --screen WxH     screen size in pixels (headless default 1080x1920; the window's 540x960)\n"
+           "  --autoplay       a bot plays from the menu: buys, merges, starts each level, buys upgrades\n"
+           "                   between levels, and prints one JSON line per level\n"
+           "  --strategy NAME  the bot's way of playing: naive or good (default good)\n"
+           "  --levels A-B     the levels the bot plays, counted from 1 (default: the whole list)\n"
            "\n"
            "  without --headless the game opens a resizable window (the data folder holds the progress)\n"
            "  --screenshot FILE  draw the frames of a run as --headless would run them (scenario, --dt,\n"
@@ -138,6 +143,22 @@ std::optional<std::string> LaunchOptions::Parse(int argc, const char* const* arg
                 return "--bench-frames needs a whole number >= 1";
             }
             out.BenchFrames = n;
+        } else if (arg == "--autoplay") {
+            out.Autoplay = true;
+        } else if (arg == "--strategy") {
+            if (!value(v) || v.empty()) {
+                return "--strategy needs a name";
+            }
+            out.Strategy = v;
+        } else if (arg == "--levels") {
+            int64_t a = 0, b = 0;
+            const size_t dash = value(v) ? v.find('-') : std::string::npos;
+            if (dash == std::string::npos || !ParseInt(v.substr(0, dash), a) ||
+                !ParseInt(v.substr(dash + 1), b) || a < 1 || b < a || b > 100000) {
+                return "--levels needs A-B with 1 <= A <= B, for example 1-30";
+            }
+            out.FirstLevel = int32_t(a);
+            out.LastLevel = int32_t(b);
         } else {
             return "unknown argument '" + arg + "'";
         }
@@ -148,6 +169,12 @@ std::optional<std::string> LaunchOptions::Parse(int argc, const char* const* arg
     }
     if (out.ScreenshotFile && out.BenchFrames) {
         return "--screenshot and --bench-frames exclude each other";
+    }
+    if (out.Autoplay && !out.Headless) {
+        return "--autoplay runs with --headless";
+    }
+    if (out.Autoplay && out.ScenarioFile) {
+        return "--autoplay and --scenario exclude each other";
     }
     if (out.DataDir && out.MemoryStore) {
         return "--data-dir and --memory-store exclude each other";

@@ -29,6 +29,12 @@ struct LaunchOptions {
     // scene for N frames and print frame times.
     std::optional<std::string> ScreenshotFile;
     std::optional<int64_t> BenchFrames;
+    // Headless only: a bot plays the campaign from the menu (strategy by name; levels A to B, counted
+    // from 1; B unset means to the end of the level list).
+    bool Autoplay = false;
+    std::string Strategy = "good";
+    int32_t FirstLevel = 1;
+    std::optional<int32_t> LastLevel;
 
     // Parses argv; returns the error message on bad arguments.
     static std::optional<std::string> Parse(int argc, const char* const* argv, LaunchOptions& out);

@@ -1,0 +1,317 @@
+#include "app/AutoplayBot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <glm/geometric.hpp>
+
+#include "app/CellDrag.h"
+#include "combat/GridElement.h"
+#include "combat/Tower.h"
+#include "data/LevelData.h"
+#include "data/LevelStoreManager.h"
+#include "data/LevelsManager.h"
+#include "data/SaveDataManager.h"
+#include "data/TowersManager.h"
+#include "level/LevelController.h"
+#include "platform/Engine.h"
+#include "ui/MainMenuController.h"
+
+namespace cellkeep::app {
+
+using namespace platform;
+using level::LevelController;
+using LevelState = LevelController::LevelState;
+using data::SaveDataManager;
+
+namespace {
+// Game seconds to wait for a scene that a transition has asked for.
+constexpr double MAX_LOAD_SECONDS = 30.0;
+// How far past a tower's range an enemy on a road cell is still hit (about an enemy's radius).
+constexpr float RANGE_SLACK = 0.3f;
+// Higher deserves a better cell among towers of one tier: damage first, slowing last.
+int TypeRank(data::TowerType type) {
+    switch (type) {
+    case data::TowerType::Red:
+        return 4;
+    case data::TowerType::Dark:
+        return 3;
+    case data::TowerType::Green:
+        return 2;
+    case data::TowerType::White:
+        return 1;
+    case data::TowerType::Blue:
+        return 0;
+    }
+    return 0;
+}
+
+std::vector<combat::Tower*> PlacedTowers(const LevelController& level) {
+    std::vector<combat::Tower*> towers;
+    for (const auto& ref : level.Grids()) {
+        if (combat::GridElement* g = ref.Get(); g && g->CurrentTower() && g->CurrentTower()->TowerData()) {
+            towers.push_back(g->CurrentTower());
+        }
+    }
+    return towers;
+}
+} // namespace
+
+AutoplayBot::AutoplayBot(Engine& e, const AutoplayStrategy& s, std::function<void()> f,
+                         std::function<void(const Json&)> o)
+    : engine(e), strategy(s), frame(std::move(f)), output(std::move(o)) {}
+
+template <class T> T& AutoplayBot::WaitFor(const char* what) {
+    const double end = engine.GetClock().Time() + MAX_LOAD_SECONDS;
+    while (engine.GetClock().Time() < end) {
+        if (T* found = engine.GetScene().FindFirst<T>()) {
+            // One more frame, so that the new scene's start hooks have run.
+            frame();
+            if ((found = engine.GetScene().FindFirst<T>())) {
+                return *found;
+            }
+        }
+        frame();
+    }
+    throw Stuck(std::string("autoplay: no ") + what + " after " + std::to_string(int(MAX_LOAD_SECONDS)) +
+                " s of game time (scene " + engine.SceneName() + ")");
+}
+
+void AutoplayBot::Run(int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        ui::MainMenuController& menu = WaitFor<ui::MainMenuController>("main menu");
+        BuyUpgrades(menu);
+        menu.Play();
+        LevelController& level = WaitFor<LevelController>("level scene");
+        Json line = PlayLevel(level);
+        output(line);
+        level.OpenMenu();
+    }
+}
+
+void AutoplayBot::BuyUpgrades(ui::MainMenuController& menu) {
+    using Upgrade = AutoplayStrategy::Upgrade;
+    auto price = [&](Upgrade u) {
+        switch (u) {
+        case Upgrade::Damage:
+            return ui::MainMenuController::Price(menu.baseDamagePrice, menu.damagePricePerLevel,
+                                                 SaveDataManager::UpgradeDamage());
+        case Upgrade::Luck:
+            return ui::MainMenuController::Price(menu.baseLuckPrice, menu.luckPricePerLevel,
+                                                 SaveDataManager::UpgradeLuck());
+        case Upgrade::Income:
+            return ui::MainMenuController::Price(menu.baseIncomePrice, menu.incomePricePerLevel,
+                                                 SaveDataManager::UpgradeIncome());
+        }
+        return 0;
+    };
+    auto buy = [&](Upgrade u) {
+        switch (u) {
+        case Upgrade::Damage:
+            menu.UpgradeDamage();
+            break;
+        case Upgrade::Luck:
+            menu.UpgradeLuck();
+            break;
+        case Upgrade::Income:
+            menu.UpgradeIncome();
+            break;
+        }
+    };
+    for (;;) {
+        Upgrade next;
+        if (strategy.WeightedUpgrades) {
+            next = Upgrade::Damage;
+            float best = 0;
+            for (Upgrade u : {Upgrade::Damage, Upgrade::Luck, Upgrade::Income}) {
+                const float weight = strategy.UpgradeWeights[size_t(u)];
+                const float score = weight > 0 ? float(price(u)) / weight : INFINITY;
+                if (u == Upgrade::Damage || score < best) {
+                    best = score;
+                    next = u;
+                }
+            }
+        } else {
+            if (strategy.UpgradeOrder.empty()) {
+                return;
+            }
+            next = strategy.UpgradeOrder[nextUpgrade % strategy.UpgradeOrder.size()];
+        }
+        const int32_t money = SaveDataManager::Money();
+        if (money < price(next)) {
+            return;
+        }
+        buy(next);
+        if (SaveDataManager::Money() == money) {
+            return; // the menu refused: never loop on it
+        }
+        ++nextUpgrade;
+    }
+}
+
+Json AutoplayBot::PlayLevel(LevelController& level) {
+    Ref<LevelController> self(&level);
+    bought = 0;
+    merges = 0;
+    const SubscriptionId onBuy = level.OnBuyTower.Subscribe([this](combat::Tower*) { ++bought; });
+    const SubscriptionId onMerge = level.OnMergeTowers.Subscribe([this](combat::Tower*) { ++merges; });
+    const int32_t number = level.CurrentLevelData()->Number;
+    const double start = engine.GetClock().Time();
+    double playStart = -1;
+    double nextThink = start;
+    for (;;) {
+        const auto state = level.Fsm().Current();
+        if (state == LevelState::Win || state == LevelState::Lose) {
+            break;
+        }
+        const double now = engine.GetClock().Time();
+        if (state == LevelState::Play && playStart < 0) {
+            playStart = now;
+        }
+        if (now - start > MAX_LEVEL_SECONDS) {
+            throw Stuck("autoplay: level " + std::to_string(number) + " has no result after " +
+                        std::to_string(int(MAX_LEVEL_SECONDS)) + " s of game time");
+        }
+        if (now >= nextThink) {
+            nextThink = now + THINK_SECONDS;
+            Think(level);
+        }
+        frame();
+        if (!self) {
+            throw Stuck("autoplay: level " + std::to_string(number) + " left its scene without a result");
+        }
+    }
+    const bool won = level.Fsm().Is(LevelState::Win);
+    level.OnBuyTower.Unsubscribe(onBuy);
+    level.OnMergeTowers.Unsubscribe(onMerge);
+    Json line = Json::object();
+    line["level"] = number;
+    line["strategy"] = strategy.Name;
+    line["won"] = won;
+    line["health"] = std::max(0, level.levelStoreManager->Health().Value());
+    line["time"] = std::round((engine.GetClock().Time() - (playStart < 0 ? start : playStart)) * 10) / 10;
+    line["towers_bought"] = bought;
+    line["merges"] = merges;
+    if (!won) {
+        // Passed over, so that the next level is played too.
+        level.levelsManager->SetNextLevel();
+    }
+    line["money"] = SaveDataManager::Money();
+    line["upgrades"] = Json{{"damage", SaveDataManager::UpgradeDamage()},
+                            {"luck", SaveDataManager::UpgradeLuck()},
+                            {"income", SaveDataManager::UpgradeIncome()}};
+    return line;
+}
+
+void AutoplayBot::Think(LevelController& level) {
+    if (level.DragTower()) {
+        return;
+    }
+    data::LevelStoreManager& store = *level.levelStoreManager;
+    while (store.Money().Value() >= level.CurrentTowerPrice->Value()) {
+        const int32_t before = bought;
+        level.BuyNewTower();
+        if (bought == before) {
+            break; // no free cell
+        }
+    }
+    if (Merge(level)) {
+        return;
+    }
+    if (strategy.ArrangeTowers && Arrange(level)) {
+        return;
+    }
+    if (level.Fsm().Is(LevelState::Init) && !PlacedTowers(level).empty()) {
+        level.StartLevel();
+    }
+}
+
+bool AutoplayBot::Drag(combat::GridElement& from, combat::GridElement& to) {
+    return CellDrag::Perform(engine, from, to, frame);
+}
+
+bool AutoplayBot::Merge(LevelController& level) {
+    if (!level.towersManager) {
+        return false;
+    }
+    std::vector<combat::Tower*> towers = PlacedTowers(level);
+    // Higher tiers first: one merge there is worth more than one below.
+    std::stable_sort(towers.begin(), towers.end(), [](combat::Tower* a, combat::Tower* b) {
+        return a->TowerData()->Tier > b->TowerData()->Tier;
+    });
+    for (size_t i = 0; i < towers.size(); ++i) {
+        for (size_t j = i + 1; j < towers.size(); ++j) {
+            combat::Tower* a = towers[i];
+            combat::Tower* b = towers[j];
+            if (a->TowerData() != b->TowerData() || a->TowerData()->Tier >= level.towersManager->MaxTier()) {
+                continue;
+            }
+            // The merged tower stands where the drop lands.
+            combat::Tower* stays = a->Object().Id() < b->Object().Id() ? a : b;
+            combat::Tower* moves = stays == a ? b : a;
+            if (strategy.ArrangeTowers &&
+                Coverage(*moves, *moves->PlacementGrid()) > Coverage(*stays, *stays->PlacementGrid())) {
+                std::swap(stays, moves);
+            }
+            return Drag(*moves->PlacementGrid(), *stays->PlacementGrid());
+        }
+    }
+    return false;
+}
+
+bool AutoplayBot::Arrange(LevelController& level) {
+    std::vector<combat::Tower*> towers = PlacedTowers(level);
+    std::stable_sort(towers.begin(), towers.end(), [](combat::Tower* a, combat::Tower* b) {
+        return Value(*a) > Value(*b) || (Value(*a) == Value(*b) && a->Object().Id() < b->Object().Id());
+    });
+    for (combat::Tower* tower : towers) {
+        combat::GridElement* from = tower->PlacementGrid();
+        const int current = Coverage(*tower, *from);
+        combat::GridElement* best = nullptr;
+        int bestCoverage = current;
+        for (const auto& ref : level.Grids()) {
+            combat::GridElement* g = ref.Get();
+            if (!g || g == from || !g->IsCanPlaceTower) {
+                continue;
+            }
+            // Only an empty cell, or one whose tower deserves less, is worth taking.
+            if (combat::Tower* other = g->CurrentTower(); other && Value(*other) >= Value(*tower)) {
+                continue;
+            }
+            if (const int c = Coverage(*tower, *g); c > bestCoverage) {
+                best = g;
+                bestCoverage = c;
+            }
+        }
+        if (best) {
+            return Drag(*from, *best);
+        }
+    }
+    return false;
+}
+
+int AutoplayBot::Coverage(const combat::Tower& tower, const combat::GridElement& cell) const {
+    auto* level = engine.GetScene().FindFirst<LevelController>();
+    if (!level) {
+        return 0;
+    }
+    const glm::vec3 at = cell.GetTransform().GetPosition();
+    const float reach = tower.Radius() + RANGE_SLACK;
+    int count = 0;
+    for (const auto& ref : level->Grids()) {
+        const combat::GridElement* g = ref.Get();
+        if (g && !g->IsCanPlaceTower) {
+            glm::vec3 d = g->GetTransform().GetPosition() - at;
+            d.y = 0;
+            count += glm::length(d) <= reach ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+int AutoplayBot::Value(const combat::Tower& tower) {
+    return tower.TowerData()->Tier * 10 + TypeRank(tower.TowerData()->Type);
+}
+
+} // namespace cellkeep::app

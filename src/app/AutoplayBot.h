@@ -1,0 +1,72 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include "app/AutoplayStrategy.h"
+#include "platform/Reflection.h"
+
+namespace cellkeep::platform {
+class Engine;
+}
+namespace cellkeep::combat {
+class GridElement;
+class Tower;
+} // namespace cellkeep::combat
+namespace cellkeep::level {
+class LevelController;
+}
+namespace cellkeep::ui {
+class MainMenuController;
+}
+
+namespace cellkeep::app {
+
+// A player made of code: from the main menu it buys upgrades, presses play, and plays the level
+// through the game's own controls (the buy button's action, pointer drags that move, swap and merge
+// towers, the start action), then goes back to the menu. A lost level is passed over with the level
+// list's own advance, so every level of the range is played once. Emits one JSON object per level.
+class AutoplayBot {
+public:
+    // Game seconds between two decisions; each decision makes at most one drag.
+    static constexpr double THINK_SECONDS = 0.25;
+    // A level still running after this much game time is reported as stuck.
+    static constexpr double MAX_LEVEL_SECONDS = 3600.0;
+
+    struct Stuck : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+
+    // frame runs one game frame; output receives each level's line. The engine must be at the main
+    // menu (or about to load it) with the stored level set to the first level to play.
+    AutoplayBot(platform::Engine& engine, const AutoplayStrategy& strategy, std::function<void()> frame,
+                std::function<void(const platform::Json&)> output);
+
+    // Plays `count` levels in a row. Throws Stuck when the game stops moving on (no menu, no level
+    // scene, or a level without a result).
+    void Run(int32_t count);
+
+private:
+    template <class T> T& WaitFor(const char* what);
+    void BuyUpgrades(ui::MainMenuController& menu);
+    platform::Json PlayLevel(level::LevelController& level);
+    void Think(level::LevelController& level);
+    bool Merge(level::LevelController& level);
+    bool Arrange(level::LevelController& level);
+    bool Drag(combat::GridElement& from, combat::GridElement& to);
+    // Road cells within a tower's range from a cell.
+    int Coverage(const combat::Tower& tower, const combat::GridElement& cell) const;
+    // Which tower deserves the better cell: higher tier first, then the type's rank.
+    static int Value(const combat::Tower& tower);
+
+    platform::Engine& engine;
+    const AutoplayStrategy& strategy;
+    std::function<void()> frame;
+    std::function<void(const platform::Json&)> output;
+    size_t nextUpgrade = 0; // the naive rotation, kept across visits to the menu
+    int32_t bought = 0;
+    int32_t merges = 0;
+};
+
+} // namespace cellkeep::app

@@ -1,0 +1,33 @@
+#include "app/CellDrag.h"
+
+#include "combat/GridElement.h"
+#include "combat/Tower.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+
+namespace cellkeep::app {
+
+using namespace platform;
+
+bool CellDrag::Perform(Engine& engine, combat::GridElement& from, combat::GridElement& to,
+                       const std::function<void()>& frame) {
+    Camera* camera = Camera::MainOf(engine.GetScene());
+    if (!camera) {
+        return false;
+    }
+    const glm::vec3 grabAt = from.CurrentTower() ? from.CurrentTower()->GetTransform().GetPosition()
+                                                 : from.GetTransform().GetPosition();
+    // Both points are read before the press: the frames below may move the tower and the cells' owners.
+    const glm::vec2 grab = camera->WorldToScreenPoint(grabAt);
+    const glm::vec2 drop = camera->WorldToScreenPoint(to.GetTransform().GetPosition());
+    PointerInput& pointer = engine.Pointer();
+    pointer.Press(grab);
+    frame();
+    pointer.Move(drop);
+    frame();
+    pointer.Release();
+    frame();
+    return true;
+}
+
+} // namespace cellkeep::app

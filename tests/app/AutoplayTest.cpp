@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/RunBinary.h"
+#include "support/TestAssets.h"
+
+using cellkeep::test::RunCellkeep;
+using cellkeep::test::RunResult;
+
+namespace {
+
+std::vector<nlohmann::ordered_json> JsonLines(const std::string& output) {
+    std::vector<nlohmann::ordered_json> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] == '{') {
+            lines.push_back(nlohmann::ordered_json::parse(line));
+        }
+    }
+    return lines;
+}
+
+TEST(AutoplayTest, BadArgumentsAreRefusedWithOneLine) {
+    struct Case {
+        std::string Arguments;
+        std::string Message;
+    };
+    const std::vector<Case> cases = {
+        {"--autoplay", "--autoplay runs with --headless"},
+        {"--headless --autoplay --strategy clever", "no strategy 'clever' (there are: naive, good)"},
+        {"--headless --autoplay --levels 3-1", "--levels needs A-B"},
+        {"--headless --autoplay --levels 2", "--levels needs A-B"},
+        {"--headless --autoplay --levels 9999-9999", "the level list has"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = RunCellkeep(c.Arguments);
+        EXPECT_EQ(r.Status, 2) << c.Arguments << "\n" << r.Output;
+        EXPECT_NE(r.Output.find(c.Message), std::string::npos) << c.Arguments << "\n" << r.Output;
+    }
+}
+
+// Both strategies play from a fresh store through the menu; neither writes a player's progress.
+TEST(AutoplayTest, EachStrategyPrintsOneLinePerLevelAndLeavesTheSavedProgressAlone) {
+    cellkeep::test::TestAssets home;
+    const std::string environment =
+        "HOME=" + home.Folder().string() + " XDG_DATA_HOME=" + (home.Folder() / "data").string();
+    for (const char* strategy : {"naive", "good"}) {
+        RunResult r = RunCellkeep(
+            "--headless --autoplay --strategy " + std::string(strategy) + " --levels 1-3", environment);
+        ASSERT_EQ(r.Status, 0) << strategy << "\n" << r.Output;
+        const auto lines = JsonLines(r.Output);
+        ASSERT_EQ(lines.size(), 3u) << r.Output;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const auto& line = lines[i];
+            EXPECT_EQ(line["level"], int(i) + 1) << line;
+            EXPECT_EQ(line["strategy"], strategy) << line;
+            for (const char* key :
+                 {"won", "health", "time", "towers_bought", "merges", "money", "upgrades"}) {
+                EXPECT_TRUE(line.contains(key)) << key << " in " << line;
+            }
+            EXPECT_GE(line["towers_bought"].get<int>(), 1) << line;
+            EXPECT_GT(line["time"].get<double>(), 0) << line;
+        }
+        if (std::string(strategy) == "good") {
+            // The tutorial level is won with every heart, and its reward buys the first damage level
+            // in the menu before level 2.
+            EXPECT_EQ(lines[0]["won"], true) << lines[0];
+            EXPECT_EQ(lines[0]["health"], 5) << lines[0];
+            EXPECT_EQ(lines[1]["upgrades"]["damage"], 1) << lines[1];
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(home.Folder())) << "the bot wrote under HOME";
+}
+
+} // namespace
