@@ -58,6 +58,10 @@ class Rng:
         return self.shuffle(list(items))[:k]
 
 
+def level_rng(seed, level, stream):
+    return Rng(Rng(seed * 1000003 + level * 7919 + stream).next_u64())
+
+
 class KnobError(Exception):
     pass
 
@@ -380,7 +384,6 @@ def build(knobs):
     for k in [knobs["bosses"]["kind"]] + [k for m in knobs["mix"] for k in m["weights"]]:
         if k not in hp_of:
             raise KnobError(f"kind '{k}' is used but not listed in kinds")
-    rng = Rng(knobs["seed"])
     levels, used, ends = [], set(), []
     for number in range(1, knobs["level_count"] + 1):
         spec = knobs["fixed_levels"].get(str(number))
@@ -388,8 +391,10 @@ def build(knobs):
             level = fixed_level(number, spec, grid_x, grid_y)
         else:
             recent = set(ends[-knobs["roads"]["distinct_ends_window"]:])
-            road, eb, pb = make_road(rng, knobs, number, used, recent)
-            waves, base = make_waves(rng, knobs, number, hp_of)
+            # Each level draws from its own two streams, so retuning the waves of one level leaves the
+            # roads and the other levels as they were.
+            road, eb, pb = make_road(level_rng(knobs["seed"], number, 1), knobs, number, used, recent)
+            waves, base = make_waves(level_rng(knobs["seed"], number, 2), knobs, number, hp_of)
             level = level_record(number, waves, base, eb, pb, road, grid_x, grid_y)
         cells = frozenset((r["X"], r["Y"]) for r in level["RoadGame"])
         if cells in used:
