@@ -185,6 +185,11 @@ def make_road(rng, knobs, level, used, previous_ends):
     grid_x, grid_y = knobs["grid"]["x"], knobs["grid"]["y"]
     spec = by_range(knobs["roads"]["by_level"], level, "roads.by_level")
     lo, hi = spec["length"]
+    # Turns and the one-cell gaps between parallel runs leave about 3/5 of the board for the road.
+    longest = grid_x * grid_y * 3 // 5
+    if not 1 <= lo <= hi or lo > longest:
+        raise KnobError(f"roads.by_level: length [{lo}, {hi}] for level {level}: expected 1 <= min <= max, "
+                        f"min at most {longest} on a {grid_x} x {grid_y} board")
     for _ in range(knobs["roads"]["attempts"]):
         ex, px = rng.below(grid_x), rng.below(grid_x)
         if (ex, px) in previous_ends:
