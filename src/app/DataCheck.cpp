@@ -2,13 +2,16 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "app/HeadlessRunner.h"
+#include "combat/EnemyUnit.h"
 #include "data/LevelData.h"
 #include "data/LevelLoader.h"
 #include "data/LevelsManager.h"
 #include "data/TowersManager.h"
+#include "data/UnitStats.h"
 #include "level/LevelController.h"
 #include "platform/Engine.h"
 #include "platform/RecastNavigationSurface.h"
@@ -60,6 +63,42 @@ bool RoadConnectsTheBases(const data::LevelData& level, float gridSize) {
     const glm::vec3 from(gridSize * level.EnemyBase.x, 0, -gridSize * level.EnemyBase.y);
     const glm::vec3 to(gridSize * level.PlayerBase.x, 0, -gridSize * level.PlayerBase.y);
     return surface.FindPath(from, to, path) == NavPathStatus::Complete;
+}
+
+// The first road cell that does not have exactly two neighbours (road cells or bases, side by side):
+// a branch, a dead end or a wide patch would let enemies leave the single path. Off-board entries name
+// no cell and repeated entries one cell.
+std::optional<std::pair<glm::ivec2, int>> RoadCellOffThePath(const data::LevelData& level) {
+    std::set<std::pair<int, int>> road;
+    for (const auto& r : level.RoadGame) {
+        if (r.X >= 0 && r.X < level.GridX && r.Y >= 0 && r.Y < level.GridY) {
+            road.insert({r.X, r.Y});
+        }
+    }
+    std::set<std::pair<int, int>> walkable = road;
+    walkable.insert({level.PlayerBase.x, level.PlayerBase.y});
+    walkable.insert({level.EnemyBase.x, level.EnemyBase.y});
+    for (const auto& [x, y] : road) {
+        const int neighbours = int(walkable.count({x + 1, y}) + walkable.count({x - 1, y}) +
+                                   walkable.count({x, y + 1}) + walkable.count({x, y - 1}));
+        if (neighbours != 2) {
+            return std::make_pair(glm::ivec2(x, y), neighbours);
+        }
+    }
+    return std::nullopt;
+}
+
+// Why a wave part's template cannot be spawned as an enemy, or empty.
+std::string NotAnEnemy(const TemplateRef& unit) {
+    for (const auto& c : unit->Root->Components()) {
+        if (auto* enemy = dynamic_cast<const combat::EnemyUnit*>(c.get())) {
+            if (!enemy->stats || !(enemy->stats->Hp > 0)) {
+                return "'" + unit->Name + "' has no stats with a positive Hp";
+            }
+            return {};
+        }
+    }
+    return "'" + unit->Name + "' has no EnemyUnit";
 }
 
 } // namespace
@@ -177,6 +216,10 @@ std::vector<std::string> DataCheck::Run(Engine& engine) {
                 units += part.UnitCount;
                 if (part.UnitCount > 0 && !part.UnitTemplate) {
                     report(file + ": Waves[" + std::to_string(w) + "]: a part without an enemy template");
+                } else if (part.UnitTemplate) {
+                    if (const std::string why = NotAnEnemy(part.UnitTemplate); !why.empty()) {
+                        report(file + ": Waves[" + std::to_string(w) + "]: UnitTemplate " + why);
+                    }
                 }
             }
             if (units == 0) {
@@ -185,6 +228,14 @@ std::vector<std::string> DataCheck::Run(Engine& engine) {
         }
         if (!RoadConnectsTheBases(*level, gridSize)) {
             report(file + ": RoadGame: enemies cannot walk from EnemyBase to PlayerBase");
+        } else if (const auto off = RoadCellOffThePath(*level)) {
+            report(file + ": RoadGame: cell (" + std::to_string(off->first.x) + ", " +
+                   std::to_string(off->first.y) + ") has " + std::to_string(off->second) +
+                   " road or base neighbours, not 2: the road must be one path one cell wide");
+        }
+        if (level->TotalUnits() >= 4 * level->TotalBaseUnits()) {
+            report(file + ": baseUnitTemplate: base enemies " + std::to_string(level->TotalBaseUnits()) +
+                   " of " + std::to_string(level->TotalUnits()) + ", not more than a quarter");
         }
         if (level->Number > 1 && baseMoney < firstPrice) {
             report(file + ": base money " + std::to_string(baseMoney) + " cannot buy the first tower (" +

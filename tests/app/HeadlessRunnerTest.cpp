@@ -141,4 +141,30 @@ TEST_F(HeadlessRunnerTest, CheckDataPassesTheShippedContentAndNamesEachBrokenExp
     }
 }
 
+TEST_F(HeadlessRunnerTest, CheckDataNamesAWideRoadAFewBaseEnemiesAndAPartThatIsNoEnemy) {
+    // The road connects the bases but widens into a 2 x 2 patch at rows 4 and 5; one base enemy among
+    // four; a wave of towers.
+    cellkeep::test::TestAssets overlay;
+    overlay.Write("data/levels/level_02.json", R"({"type": "LevelData", "Number": 2, "GridX": 6, "GridY": 10,
+        "EnemyBase": [2, -1], "PlayerBase": [2, 10], "baseUnitTemplate": {"template": "enemies/basic"},
+        "RoadGame": [{"X": 2, "Y": 0}, {"X": 2, "Y": 1}, {"X": 2, "Y": 2}, {"X": 2, "Y": 3}, {"X": 2, "Y": 4},
+                     {"X": 3, "Y": 4}, {"X": 3, "Y": 5}, {"X": 2, "Y": 5}, {"X": 2, "Y": 6}, {"X": 2, "Y": 7},
+                     {"X": 2, "Y": 8}, {"X": 2, "Y": 9}, {"X": 2, "Y": 9}, {"X": 7, "Y": 3}],
+        "Waves": [{"WaveParts": [{"UnitTemplate": {"template": "enemies/basic"}, "UnitCount": 1},
+                                 {"UnitTemplate": {"template": "enemies/fast"}, "UnitCount": 2}]},
+                  {"WaveParts": [{"UnitTemplate": {"template": "towers/red_1"}, "UnitCount": 1}]}]})");
+    RunResult broken = RunCellkeep("--check-data --assets " + overlay.Folder().string());
+    EXPECT_EQ(broken.Status, 2) << broken.Output;
+    for (const char* expected :
+         {"level_02.json: RoadGame: cell (2, 4) has 3 road or base neighbours, not 2",
+          "level_02.json: baseUnitTemplate: base enemies 1 of 4, not more than a quarter",
+          "level_02.json: Waves[1]: UnitTemplate 'towers/red_1' has no EnemyUnit"}) {
+        EXPECT_NE(broken.Output.find(expected), std::string::npos) << expected << "\n" << broken.Output;
+    }
+    // The repeated and the off-board entries are harmless: no other road line.
+    EXPECT_EQ(broken.Output.find("RoadGame: cell (2, 9)"), std::string::npos) << broken.Output;
+    EXPECT_EQ(broken.Output.find("RoadGame: enemies cannot walk"), std::string::npos) << broken.Output;
+    EXPECT_NE(broken.Output.find("3 problems"), std::string::npos) << broken.Output;
+}
+
 } // namespace

@@ -1,0 +1,504 @@
+#!/usr/bin/env python3
+"""Writes the campaign: assets/data/levels/level_NN.json and the Levels list of assets/data/levels.json.
+
+Every value comes from the knobs file (tools/campaign.json by default); the same knobs always give the same
+files. Run from anywhere:
+
+    tools/make_campaign.py            # write the levels and print a summary table
+    tools/make_campaign.py --check    # write nothing; exit 1 if a written file would change
+    tools/make_campaign.py --knobs other.json --table-only
+
+Board cells are (x, y) with 0 <= x < GridX, 0 <= y < GridY. The enemy base stands just off the board at
+(ex, -1), above road cell (ex, 0); the player's base at (px, GridY), below road cell (px, GridY - 1). The road
+is one path of width 1 from (ex, 0) to (px, GridY - 1): consecutive cells share a side, and cells (bases
+included) three or more steps apart along the path do not touch, not even at a corner, so the navigation
+surface built over road and bases has no short cut.
+"""
+
+import argparse
+import json
+import math
+import os
+import sys
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+ASSETS = os.path.join(ROOT, "assets")
+
+
+class Rng:
+    """splitmix64: the same stream on every platform and Python version."""
+
+    def __init__(self, seed):
+        self.state = seed & 0xFFFFFFFFFFFFFFFF
+
+    def next_u64(self):
+        self.state = (self.state + 0x9E3779B97F4A7C15) & 0xFFFFFFFFFFFFFFFF
+        z = self.state
+        z = ((z ^ (z >> 30)) * 0xBF58476D1CE4E5B9) & 0xFFFFFFFFFFFFFFFF
+        z = ((z ^ (z >> 27)) * 0x94D049BB133111EB) & 0xFFFFFFFFFFFFFFFF
+        return z ^ (z >> 31)
+
+    def uniform(self):
+        return (self.next_u64() >> 11) / float(1 << 53)
+
+    def below(self, n):
+        return self.next_u64() % n
+
+    def between(self, lo, hi):
+        """An integer in [lo, hi]."""
+        return lo + self.below(hi - lo + 1)
+
+    def shuffle(self, items):
+        for i in range(len(items) - 1, 0, -1):
+            j = self.below(i + 1)
+            items[i], items[j] = items[j], items[i]
+        return items
+
+    def sample(self, items, k):
+        return self.shuffle(list(items))[:k]
+
+
+def level_rng(seed, level, stream):
+    return Rng(Rng(seed * 1000003 + level * 7919 + stream).next_u64())
+
+
+class KnobError(Exception):
+    pass
+
+
+def strip_comments(value):
+    """The knobs without their "_..." documentation keys."""
+    if isinstance(value, dict):
+        return {k: strip_comments(v) for k, v in value.items() if not k.startswith("_")}
+    if isinstance(value, list):
+        return [strip_comments(v) for v in value]
+    return value
+
+
+def by_range(table, level, what):
+    """The entry of a [{"from": a, "to": b, ...}] table whose range holds the level."""
+    for entry in table:
+        if entry["from"] <= level <= entry["to"]:
+            return entry
+    raise KnobError(f"{what}: no range holds level {level}")
+
+
+def lerp(a, b, t):
+    return a + (b - a) * t
+
+
+# ---------------------------------------------------------------- roads
+
+
+def cheb(a, b):
+    return max(abs(a[0] - b[0]), abs(a[1] - b[1]))
+
+
+def road_problems(road, enemy_base, player_base, grid_x, grid_y):
+    """Every way the road breaks the board conventions, as text; empty when it is clean."""
+    problems = []
+    for c in road:
+        if not (0 <= c[0] < grid_x and 0 <= c[1] < grid_y):
+            problems.append(f"cell {c} is off the board")
+    if len(set(road)) != len(road):
+        problems.append("a cell repeats")
+    if road and road[0] != (enemy_base[0], enemy_base[1] + 1):
+        problems.append(f"the road does not start below the enemy base {enemy_base}")
+    if road and road[-1] != (player_base[0], player_base[1] - 1):
+        problems.append(f"the road does not end above the player's base {player_base}")
+    seq = [tuple(enemy_base)] + list(road) + [tuple(player_base)]
+    for i in range(len(seq) - 1):
+        if abs(seq[i][0] - seq[i + 1][0]) + abs(seq[i][1] - seq[i + 1][1]) != 1:
+            problems.append(f"{seq[i]} and {seq[i + 1]} do not share a side")
+    for i in range(len(seq)):
+        for j in range(i + 3, len(seq)):
+            if cheb(seq[i], seq[j]) < 2:
+                problems.append(f"{seq[i]} touches {seq[j]}, {j - i} steps further along the road")
+    return problems
+
+
+def find_road(rng, ex, px, length, grid_x, grid_y, straight_bias, budget):
+    """A clean road of exactly `length` cells from (ex, 0) to (px, grid_y - 1), or None."""
+    start, target = (ex, 0), (px, grid_y - 1)
+    player_base = (px, grid_y)
+    seq = [(ex, -1), start]  # enemy base, then the road so far
+    on_road = {start}
+    # Cells that touch the player's base may only be the cell before the last.
+    near_player = {(px - 1, grid_y - 1), (px + 1, grid_y - 1)}
+    expansions = [0]
+
+    def fits(c):
+        if not (0 <= c[0] < grid_x and 0 <= c[1] < grid_y) or c in on_road:
+            return False
+        k = len(seq)  # index c would take
+        for j in range(0, k - 2):
+            if cheb(seq[j], c) < 2:
+                return False
+        return True
+
+    def steps_from(c, came):
+        moves = [(1, 0), (-1, 0), (0, 1), (0, -1)]
+        rng.shuffle(moves)
+        if came is not None and rng.uniform() < straight_bias:
+            moves.remove(came)
+            moves.insert(0, came)
+        return moves
+
+    def walk(came):
+        expansions[0] += 1
+        if expansions[0] > budget:
+            return False
+        here = seq[-1]
+        cells = len(seq) - 1
+        if here == target:
+            if cells != length:
+                return False
+            k = len(seq)  # index of the player's base
+            return all(cheb(seq[j], player_base) >= 2 for j in range(0, k - 2))
+        if here in near_player:
+            moves = [(target[0] - here[0], 0)]
+        else:
+            moves = steps_from(here, came)
+        for m in moves:
+            c = (here[0] + m[0], here[1] + m[1])
+            left = length - cells - 1  # cells still to add after c
+            if abs(c[0] - target[0]) + abs(c[1] - target[1]) > left:
+                continue
+            if c == target and left != 0:
+                continue
+            if not fits(c):
+                continue
+            seq.append(c)
+            on_road.add(c)
+            if walk(m):
+                return True
+            seq.pop()
+            on_road.discard(c)
+        return False
+
+    if walk(None):
+        return seq[1:]
+    return None
+
+
+def make_road(rng, knobs, level, used, previous_ends):
+    grid_x, grid_y = knobs["grid"]["x"], knobs["grid"]["y"]
+    spec = by_range(knobs["roads"]["by_level"], level, "roads.by_level")
+    lo, hi = spec["length"]
+    # Turns and the one-cell gaps between parallel runs leave about 3/5 of the board for the road.
+    longest = grid_x * grid_y * 3 // 5
+    if not 1 <= lo <= hi or lo > longest:
+        raise KnobError(f"roads.by_level: length [{lo}, {hi}] for level {level}: expected 1 <= min <= max, "
+                        f"min at most {longest} on a {grid_x} x {grid_y} board")
+    for _ in range(knobs["roads"]["attempts"]):
+        ex, px = rng.below(grid_x), rng.below(grid_x)
+        if (ex, px) in previous_ends:
+            continue
+        # A path of n cells has n - 1 unit steps, so n has the parity of |ex - px| + grid_y.
+        lengths = [n for n in range(lo, hi + 1) if (n - abs(ex - px) - grid_y) % 2 == 0]
+        if not lengths:
+            continue
+        length = lengths[rng.below(len(lengths))]
+        road = find_road(rng, ex, px, length, grid_x, grid_y, knobs["roads"]["straight_bias"],
+                         knobs["roads"]["search_budget"])
+        if road is None or frozenset(road) in used:
+            continue
+        return road, (ex, -1), (px, grid_y)
+    raise KnobError(f"roads: no clean road of {lo}..{hi} cells found for level {level}; "
+                    "widen the length range or raise attempts / search_budget")
+
+
+# ---------------------------------------------------------------- waves
+
+
+def allot(total, weights, minimum=0):
+    """Splits total into integers proportional to weights (largest remainder), each at least minimum."""
+    n = len(weights)
+    if total < minimum * n:
+        raise ValueError("too few to split")
+    rest = total - minimum * n
+    s = float(sum(weights))
+    exact = [rest * w / s for w in weights]
+    counts = [int(math.floor(e)) for e in exact]
+    order = sorted(range(n), key=lambda i: (-(exact[i] - counts[i]), i))
+    for i in order[: rest - sum(counts)]:
+        counts[i] += 1
+    return [c + minimum for c in counts]
+
+
+def level_budget(knobs, level, is_boss):
+    b = knobs["budget"]
+    hp = b["base"] * b["growth"] ** (level - 1) + b["linear"] * (level - 1)
+    if is_boss:
+        hp *= b["boss_level_factor"]
+    return hp * b["multiplier"].get(str(level), 1.0)
+
+
+def make_waves(rng, knobs, level, hp_of):
+    n_levels = knobs["level_count"]
+    t = (level - 1) / max(1, n_levels - 1)  # 0 at level 1, 1 at the last level
+    boss_count = int(knobs["bosses"]["count"].get(str(level), 0))
+    boss_kind = knobs["bosses"]["kind"]
+    budget = level_budget(knobs, level, boss_count > 0)
+
+    lo, hi = by_range(knobs["waves"]["count"], level, "waves.count")["waves"]
+    wave_count = rng.between(lo, hi)
+    mix = {k: w for k, w in by_range(knobs["mix"], level, "mix")["weights"].items() if w > 0}
+    kinds = sorted(mix, key=lambda k: (-mix[k], k))  # most weight first: that kind is the base
+
+    regular = max(budget - boss_count * hp_of[boss_kind],
+                  knobs["bosses"]["min_escort_share"] * budget if boss_count else 0)
+    mean_hp = sum(mix[k] * hp_of[k] for k in kinds) / sum(mix.values())
+    total = max(wave_count, int(round(regular / mean_hp)))
+    counts = dict(zip(kinds, allot(total, [mix[k] for k in kinds])))
+    base = kinds[0]
+
+    # Wave sizes grow by the ramp. The other kinds go into a random share of the waves, in groups of at
+    # least their min_group; the base kind fills every wave up to its size.
+    weights = [1.0 + knobs["waves"]["ramp"] * i for i in range(wave_count)]
+    sizes = allot(total, weights, minimum=1)
+    presence = knobs["waves"]["presence"]
+    per_wave = [dict() for _ in range(wave_count)]
+    for k in kinds[1:]:
+        if counts[k] == 0:
+            continue
+        group = knobs["kinds"][k].get("min_group", 1)
+        m = max(1, min(wave_count, int(round(wave_count * presence)), counts[k] // group))
+        waves_of_k = sorted(rng.sample(range(wave_count), m))
+        for w, c in zip(waves_of_k, allot(counts[k], [weights[w] for w in waves_of_k],
+                                          minimum=min(group, counts[k] // m))):
+            per_wave[w][k] = c
+    for w in range(wave_count):
+        per_wave[w][base] = max(knobs["kinds"][base].get("min_group", 1), sizes[w] - sum(per_wave[w].values()))
+    # Base enemies must be strictly more than a quarter of all enemies, bosses included.
+    while True:
+        all_units = sum(sum(p.values()) for p in per_wave) + boss_count
+        base_units = sum(p[base] for p in per_wave)
+        if all_units < 4 * base_units:
+            break
+        w = min(range(wave_count), key=lambda i: (per_wave[i][base] / weights[i], i))
+        per_wave[w][base] += 1
+
+    spawn_scale = lerp(1.0, knobs["delays"]["spawn_scale_at_last_level"], t)
+    next_part = lerp(knobs["delays"]["next_part"][0], knobs["delays"]["next_part"][1], t)
+    jitter = knobs["delays"]["jitter"]
+    max_part = knobs["waves"]["max_part_size"]
+
+    def delay_of(kind):
+        d = knobs["kinds"][kind]["delay"] * spawn_scale * (1.0 + jitter * (2.0 * rng.uniform() - 1.0))
+        return round(max(knobs["delays"]["min_delay"], d), 2)
+
+    waves = []
+    for w, kinds_here in enumerate(per_wave):
+        order = rng.shuffle(sorted(kinds_here))
+        if w == 0 and base in order:
+            order.remove(base)
+            order.insert(0, base)
+        chunks = {k: allot(kinds_here[k], [1] * math.ceil(kinds_here[k] / max_part)) for k in order}
+        parts = []
+        while any(chunks.values()):
+            for k in order:
+                if chunks[k]:
+                    parts.append([k, chunks[k].pop(0)])
+        if w == wave_count - 1 and boss_count:
+            parts.insert((len(parts) + 1) // 2, [boss_kind, boss_count])
+        wave = []
+        for i, (k, c) in enumerate(parts):
+            last = i == len(parts) - 1
+            wave.append({
+                "UnitTemplate": {"template": "enemies/" + k},
+                "UnitCount": c,
+                "Delay": delay_of(k),
+                "DelayForNextPart": 0 if last else round(next_part * (1.0 + jitter * (2.0 * rng.uniform() - 1.0)), 2),
+            })
+        waves.append({"WaveParts": wave})
+    return waves, base
+
+
+# ---------------------------------------------------------------- levels
+
+
+def level_record(number, waves, base, enemy_base, player_base, road, grid_x, grid_y):
+    on_road = set(road)
+    return {
+        "type": "LevelData",
+        "Number": number,
+        "Waves": waves,
+        "baseUnitTemplate": {"template": "enemies/" + base},
+        "PlayerBase": list(player_base),
+        "EnemyBase": list(enemy_base),
+        "RoadGame": [{"X": x, "Y": y} for x, y in road],
+        "GridX": grid_x,
+        "GridY": grid_y,
+        "GridRoad": [[(x, y) in on_road for x in range(grid_x)] for y in range(grid_y)],
+    }
+
+
+def fixed_level(number, spec, grid_x, grid_y):
+    waves = [{"WaveParts": [{"UnitTemplate": {"template": "enemies/" + k}, "UnitCount": c, "Delay": d,
+                             "DelayForNextPart": nd} for k, c, d, nd in wave]} for wave in spec["waves"]]
+    road = [tuple(c) for c in spec["road"]]
+    return level_record(number, waves, spec["base"], (road[0][0], -1), (road[-1][0], grid_y), road,
+                        grid_x, grid_y)
+
+
+def read_hp(kinds):
+    hp = {}
+    for k in kinds:
+        path = os.path.join(ASSETS, "data", "enemies", k + ".json")
+        try:
+            with open(path, encoding="utf-8") as f:
+                hp[k] = float(json.load(f)["Hp"])
+        except (OSError, ValueError, KeyError) as e:
+            raise KnobError(f"kinds.{k}: cannot read Hp from {path}: {e}")
+        if not os.path.exists(os.path.join(ASSETS, "templates", "enemies", k + ".json")):
+            raise KnobError(f"kinds.{k}: no template assets/templates/enemies/{k}.json")
+    return hp
+
+
+def summarize(level, hp_of):
+    per_kind = {}
+    for wave in level["Waves"]:
+        for part in wave["WaveParts"]:
+            k = part["UnitTemplate"]["template"].split("/", 1)[1]
+            per_kind[k] = per_kind.get(k, 0) + part["UnitCount"]
+    return per_kind, sum(hp_of[k] * c for k, c in per_kind.items())
+
+
+def check_level(level, hp_of):
+    """Problems a level must not have, as text."""
+    problems = []
+    road = [(r["X"], r["Y"]) for r in level["RoadGame"]]
+    problems += road_problems(road, level["EnemyBase"], level["PlayerBase"], level["GridX"], level["GridY"])
+    if not level["Waves"]:
+        problems.append("no waves")
+    for i, wave in enumerate(level["Waves"]):
+        if sum(p["UnitCount"] for p in wave["WaveParts"]) < 1:
+            problems.append(f"wave {i + 1} spawns no enemy")
+    total = sum(p["UnitCount"] for w in level["Waves"] for p in w["WaveParts"])
+    base = sum(p["UnitCount"] for w in level["Waves"] for p in w["WaveParts"]
+               if p["UnitTemplate"] == level["baseUnitTemplate"])
+    if not total < 4 * base:
+        problems.append(f"base enemies {base} of {total} are not more than a quarter")
+    return problems
+
+
+def build(knobs):
+    grid_x, grid_y = knobs["grid"]["x"], knobs["grid"]["y"]
+    hp_of = read_hp(knobs["kinds"].keys())
+    for k in [knobs["bosses"]["kind"]] + [k for m in knobs["mix"] for k in m["weights"]]:
+        if k not in hp_of:
+            raise KnobError(f"kind '{k}' is used but not listed in kinds")
+    levels, used, ends = [], set(), []
+    for number in range(1, knobs["level_count"] + 1):
+        spec = knobs["fixed_levels"].get(str(number))
+        if spec is not None:
+            level = fixed_level(number, spec, grid_x, grid_y)
+        else:
+            recent = set(ends[-knobs["roads"]["distinct_ends_window"]:])
+            # Each level draws from its own two streams, so retuning the waves of one level leaves the
+            # roads and the other levels as they were.
+            road, eb, pb = make_road(level_rng(knobs["seed"], number, 1), knobs, number, used, recent)
+            waves, base = make_waves(level_rng(knobs["seed"], number, 2), knobs, number, hp_of)
+            level = level_record(number, waves, base, eb, pb, road, grid_x, grid_y)
+        cells = frozenset((r["X"], r["Y"]) for r in level["RoadGame"])
+        if cells in used:
+            raise KnobError(f"level {number}: its road repeats an earlier level's road")
+        used.add(cells)
+        ends.append((level["EnemyBase"][0], level["PlayerBase"][0]))
+        problems = check_level(level, hp_of)
+        if problems:
+            raise KnobError(f"level {number}: " + "; ".join(problems))
+        levels.append(level)
+    boss_levels = sorted(int(k) for k, c in knobs["bosses"]["count"].items() if c > 0)
+    for a, b in zip([0] + boss_levels, boss_levels + [knobs["level_count"] + 5]):
+        if b - a > 5:
+            print(f"warning: no boss level between {a + 1} and {b - 1}", file=sys.stderr)
+    return levels, hp_of
+
+
+def dump(value):
+    return json.dumps(value, indent=2, ensure_ascii=False) + "\n"
+
+
+def outputs(levels):
+    """(path, text) of every file the campaign is made of."""
+    files = []
+    names = []
+    for level in levels:
+        name = "level_%02d" % level["Number"]
+        names.append({"asset": "data/levels/" + name})
+        files.append((os.path.join(ASSETS, "data", "levels", name + ".json"), dump(level)))
+    list_path = os.path.join(ASSETS, "data", "levels.json")
+    with open(list_path, encoding="utf-8") as f:
+        manager = json.load(f)
+    manager["Levels"] = names  # Locations and ChangeLocationLevels stay as they are
+    files.append((list_path, dump(manager)))
+    return files
+
+
+def table(levels, hp_of):
+    kinds = list(hp_of)
+    head = ["level", "road", "waves"] + kinds + ["enemies", "total hp", "base"]
+    rows = []
+    for level in levels:
+        per_kind, hp = summarize(level, hp_of)
+        rows.append([str(level["Number"]), str(len(level["RoadGame"])), str(len(level["Waves"]))] +
+                    [str(per_kind.get(k, 0)) for k in kinds] +
+                    [str(sum(per_kind.values())), "%d" % round(hp),
+                     level["baseUnitTemplate"]["template"].split("/", 1)[1]])
+    lines = ["| " + " | ".join(head) + " |", "|" + "|".join("---" for _ in head) + "|"]
+    lines += ["| " + " | ".join(r) + " |" for r in rows]
+    return "\n".join(lines)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description="Writes the campaign's level files from the knobs.")
+    parser.add_argument("--knobs", default=os.path.join(ROOT, "tools", "campaign.json"))
+    parser.add_argument("--check", action="store_true", help="write nothing; exit 1 if a file would change")
+    parser.add_argument("--table-only", action="store_true", help="print the table, write nothing")
+    args = parser.parse_args(argv)
+    try:
+        with open(args.knobs, encoding="utf-8") as f:
+            knobs = strip_comments(json.load(f))
+        levels, hp_of = build(knobs)
+    except (OSError, ValueError) as e:
+        print(f"make_campaign: {args.knobs}: {e}", file=sys.stderr)
+        return 2
+    except KeyError as e:
+        print(f"make_campaign: {args.knobs}: missing knob {e}", file=sys.stderr)
+        return 2
+    except KnobError as e:
+        print(f"make_campaign: {e}", file=sys.stderr)
+        return 2
+    print(table(levels, hp_of))
+    if args.table_only:
+        return 0
+    stale = []
+    for path, text in outputs(levels):
+        old = None
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                old = f.read()
+        if old == text:
+            continue
+        stale.append(os.path.relpath(path, ROOT))
+        if not args.check:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+    levels_dir = os.path.join(ASSETS, "data", "levels")
+    written = {"level_%02d.json" % l["Number"] for l in levels}
+    extra = sorted(n for n in os.listdir(levels_dir) if n.endswith(".json") and n not in written)
+    if extra:
+        print("note: level files not in the campaign: " + ", ".join(extra), file=sys.stderr)
+    if args.check:
+        for s in stale:
+            print(f"out of date: {s}", file=sys.stderr)
+        return 1 if stale else 0
+    for s in stale:
+        print(f"wrote {s}", file=sys.stderr)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
