@@ -248,23 +248,30 @@ def make_waves(rng, knobs, level, hp_of):
 
     regular = max(budget - boss_count * hp_of[boss_kind],
                   knobs["bosses"]["min_escort_share"] * budget if boss_count else 0)
-    mean_hp = sum(mix[k] * hp_of[k] for k in kinds) / sum(mix.values())
-    total = max(wave_count, int(round(regular / mean_hp)))
+    # Every enemy that gets through costs a heart whatever its Hp, so each one weighs per_enemy on top of
+    # its Hp: a swarm of weak enemies is not cheap.
+    per_enemy = knobs["budget"].get("per_enemy", 0)
+    mean_cost = sum(mix[k] * (hp_of[k] + per_enemy) for k in kinds) / sum(mix.values())
+    total = max(wave_count, int(round(regular / mean_cost)))
     counts = dict(zip(kinds, allot(total, [mix[k] for k in kinds])))
     base = kinds[0]
 
     # Wave sizes grow by the ramp. The other kinds go into a random share of the waves, in groups of at
     # least their min_group; the base kind fills every wave up to its size.
     weights = [1.0 + knobs["waves"]["ramp"] * i for i in range(wave_count)]
+    weights[0] *= knobs["waves"].get("first_wave_weight", 1.0)
     sizes = allot(total, weights, minimum=1)
     presence = knobs["waves"]["presence"]
+    # The first wave meets the two or three towers that the starting money buys.
+    first_wave_kinds = set(knobs["waves"].get("first_wave_kinds", kinds))
     per_wave = [dict() for _ in range(wave_count)]
     for k in kinds[1:]:
         if counts[k] == 0:
             continue
         group = knobs["kinds"][k].get("min_group", 1)
-        m = max(1, min(wave_count, int(round(wave_count * presence)), counts[k] // group))
-        waves_of_k = sorted(rng.sample(range(wave_count), m))
+        allowed = [w for w in range(wave_count) if w > 0 or k in first_wave_kinds]
+        m = max(1, min(len(allowed), int(round(wave_count * presence)), counts[k] // group))
+        waves_of_k = sorted(rng.sample(allowed, m))
         for w, c in zip(waves_of_k, allot(counts[k], [weights[w] for w in waves_of_k],
                                           minimum=min(group, counts[k] // m))):
             per_wave[w][k] = c
@@ -284,8 +291,11 @@ def make_waves(rng, knobs, level, hp_of):
     jitter = knobs["delays"]["jitter"]
     max_part = knobs["waves"]["max_part_size"]
 
-    def delay_of(kind):
-        d = knobs["kinds"][kind]["delay"] * spawn_scale * (1.0 + jitter * (2.0 * rng.uniform() - 1.0))
+    first_wave_delay_scale = knobs["delays"].get("first_wave_scale", 1.0)
+
+    def delay_of(kind, wave):
+        scale = spawn_scale * (first_wave_delay_scale if wave == 0 else 1.0)
+        d = knobs["kinds"][kind]["delay"] * scale * (1.0 + jitter * (2.0 * rng.uniform() - 1.0))
         return round(max(knobs["delays"]["min_delay"], d), 2)
 
     waves = []
@@ -308,7 +318,7 @@ def make_waves(rng, knobs, level, hp_of):
             wave.append({
                 "UnitTemplate": {"template": "enemies/" + k},
                 "UnitCount": c,
-                "Delay": delay_of(k),
+                "Delay": delay_of(k, w),
                 "DelayForNextPart": 0 if last else round(next_part * (1.0 + jitter * (2.0 * rng.uniform() - 1.0)), 2),
             })
         waves.append({"WaveParts": wave})

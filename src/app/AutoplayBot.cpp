@@ -191,6 +191,9 @@ Json AutoplayBot::PlayLevel(LevelController& level) {
     line["won"] = won;
     line["health"] = std::max(0, level.levelStoreManager->Health().Value());
     line["time"] = std::round((engine.GetClock().Time() - (playStart < 0 ? start : playStart)) * 10) / 10;
+    // How far the level got: the wave reached (from 1) of all its waves.
+    line["wave"] = level.CurrentWaveIndex() + 1;
+    line["waves"] = level.CurrentLevelData()->Waves.size();
     line["towers_bought"] = bought;
     line["merges"] = merges;
     if (!won) {

@@ -174,6 +174,10 @@ int HeadlessRunner::Run() {
             scene = settings["startScene"].get<std::string>();
         }
         if (options.Autoplay) {
+            if (!scenario.Steps.empty() || scenario.StartLevel || scenario.StartScene) {
+                throw StepError(
+                    "--autoplay: the scenario may give only store values (the bot plays the rest)");
+            }
             return Autoplay(scene);
         }
         if (auto error = engine->LoadScene(scene)) {

@@ -22,7 +22,8 @@ const char* LaunchOptions::Usage() {
            "       cellkeep --headless [--assets DIR]... [--data-dir DIR | --memory-store] [--seed N]\n"
            "                [--dt S] [--scenario FILE] [--trace FILE|-] [--frames N] [--scene NAME]\n"
            "                [--screen WxH]\n"
-           "       cellkeep --headless --autoplay [--strategy naive|good] [--levels A-B] [run options]\n"
+           "       cellkeep --headless --autoplay [--strategy naive|good] [--levels A-B] [--scenario FILE]\n"
+           "                [run options]\n"
            "\n"
            "  --headless       run without a window at a fixed frame time, as fast as possible\n"
            "  --check-data     load every asset, template and scene and report what the game cannot use\n"
@@ -41,6 +42,7 @@ const char* LaunchOptions::Usage() {
            "                   between levels, and prints one JSON line per level\n"
            "  --strategy NAME  the bot's way of playing: naive or good (default good)\n"
            "  --levels A-B     the levels the bot plays, counted from 1 (default: the whole list)\n"
+           "                   with --autoplay, a scenario gives only the starting store values\n"
            "\n"
            "  without --headless the game opens a resizable window (the data folder holds the progress)\n"
            "  --screenshot FILE  draw the frames of a run as --headless would run them (scenario, --dt,\n"
@@ -172,9 +174,6 @@ std::optional<std::string> LaunchOptions::Parse(int argc, const char* const* arg
     }
     if (out.Autoplay && !out.Headless) {
         return "--autoplay runs with --headless";
-    }
-    if (out.Autoplay && out.ScenarioFile) {
-        return "--autoplay and --scenario exclude each other";
     }
     if (out.DataDir && out.MemoryStore) {
         return "--data-dir and --memory-store exclude each other";

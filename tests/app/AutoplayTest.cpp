@@ -27,6 +27,9 @@ std::vector<nlohmann::ordered_json> JsonLines(const std::string& output) {
 }
 
 TEST(AutoplayTest, BadArgumentsAreRefusedWithOneLine) {
+    cellkeep::test::TestAssets files;
+    files.Write("steps.json", R"({"steps": [{"wait": 1}]})");
+    const std::string steps = (files.Folder() / "steps.json").string();
     struct Case {
         std::string Arguments;
         std::string Message;
@@ -37,6 +40,7 @@ TEST(AutoplayTest, BadArgumentsAreRefusedWithOneLine) {
         {"--headless --autoplay --levels 3-1", "--levels needs A-B"},
         {"--headless --autoplay --levels 2", "--levels needs A-B"},
         {"--headless --autoplay --levels 9999-9999", "the level list has"},
+        {"--headless --autoplay --scenario " + steps, "may give only store values"},
     };
     for (const auto& c : cases) {
         RunResult r = RunCellkeep(c.Arguments);
@@ -76,6 +80,19 @@ TEST(AutoplayTest, EachStrategyPrintsOneLinePerLevelAndLeavesTheSavedProgressAlo
         }
     }
     EXPECT_TRUE(std::filesystem::is_empty(home.Folder())) << "the bot wrote under HOME";
+}
+
+TEST(AutoplayTest, AScenarioStoreStartsTheBotFromThatProgress) {
+    // A player at level 4 with 250 stored money: the good strategy spends it in the menu first.
+    cellkeep::test::TestAssets files;
+    files.Write("progress.json", R"({"store": {"money": 250, "level_loop": 1}})");
+    RunResult r = RunCellkeep("--headless --autoplay --levels 4-4 --scenario " +
+                              (files.Folder() / "progress.json").string());
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const auto lines = JsonLines(r.Output);
+    ASSERT_EQ(lines.size(), 1u) << r.Output;
+    EXPECT_EQ(lines[0]["level"], 4);
+    EXPECT_GE(lines[0]["upgrades"]["damage"].get<int>(), 1) << lines[0];
 }
 
 } // namespace
