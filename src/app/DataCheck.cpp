@@ -200,12 +200,14 @@ std::vector<std::string> DataCheck::Run(Engine& engine) {
         report("scenes: LevelController.baseHealth " + std::to_string(baseHealth) +
                " is more than the win screen's five stars");
     }
+    bool tutorial = false;
     for (size_t i = 0; i < list->Levels.size(); ++i) {
         const data::LevelData* level = list->Levels[i];
         if (!level) {
             report(listFile + ": Levels[" + std::to_string(i) + "]: no level");
             continue;
         }
+        tutorial |= level->Number == 1;
         const std::string file = level->AssetName() + ".json";
         if (level->Waves.empty()) {
             report(file + ": Waves: a level needs at least one wave");
@@ -242,6 +244,9 @@ std::vector<std::string> DataCheck::Run(Engine& engine) {
                    std::to_string(firstPrice) + "): its start-wave button would never appear");
         }
     }
+    if (!list->Levels.empty() && !tutorial) {
+        report(listFile + ": Levels: no level with Number 1, the tutorial level");
+    }
     // Every type that can merge has the next tier.
     try {
         auto& towers = assets.Load<data::TowersManager>("data/towers");
@@ -261,6 +266,27 @@ std::vector<std::string> DataCheck::Run(Engine& engine) {
         };
         check(towers.tier1Tower, 1);
         check(towers.tier2Tower, 2);
+        // A list's templates are of its tier: the shop and the merge take the list for the tier.
+        const std::vector<TemplateRef>* lists[] = {&towers.tier1Tower, &towers.tier2Tower,
+                                                   &towers.tier3Tower};
+        for (int tier = 1; tier <= 3; ++tier) {
+            const auto& list = *lists[tier - 1];
+            for (size_t i = 0; i < list.size(); ++i) {
+                data::TowerData* kind = list[i] ? data::TowersManager::DataOf(*list[i].Value) : nullptr;
+                const std::string where =
+                    "data/towers.json: tier" + std::to_string(tier) + "Tower[" + std::to_string(i) + "]: ";
+                if (!kind) {
+                    report(where + "not a tower template with a TowerData");
+                } else if (kind->Tier != tier) {
+                    report(where + "a tier " + std::to_string(kind->Tier) + " tower in the tier " +
+                           std::to_string(tier) + " list");
+                }
+            }
+        }
+        if (towers.MaxTier() < 1 || towers.MaxTier() > 3) {
+            report("data/towers.json: maxTier: expected 1 to 3 (there are three tier lists), found " +
+                   std::to_string(towers.MaxTier()));
+        }
         if (towers.tier1Tower.empty() || towers.tier2Tower.empty()) {
             report("data/towers.json: tier1Tower and tier2Tower must not be empty");
         }

@@ -167,4 +167,24 @@ TEST_F(HeadlessRunnerTest, CheckDataNamesAWideRoadAFewBaseEnemiesAndAPartThatIsN
     EXPECT_NE(broken.Output.find("3 problems"), std::string::npos) << broken.Output;
 }
 
+TEST_F(HeadlessRunnerTest, CheckDataNamesATowerInTheWrongTierListAndAMissingTutorialLevel) {
+    cellkeep::test::TestAssets overlay;
+    overlay.Write("data/towers.json", R"({"type": "TowersManager", "maxTier": 4,
+        "tutorialTowers": [{"template": "towers/red_1"}],
+        "tier1Tower": [{"template": "towers/red_1"}, {"template": "towers/red_2"}],
+        "tier2Tower": [{"template": "towers/red_2"}, {"template": "enemies/basic"}],
+        "tier3Tower": [{"template": "towers/red_3"}]})");
+    overlay.Write("data/levels.json", R"({"type": "LevelsManager", "ChangeLocationLevels": 3,
+        "Levels": [{"asset": "data/levels/level_02"}],
+        "Locations": [{"Style": "Beach", "Variants": ["Beach_1_scene", "Beach_2_scene"]}]})");
+    RunResult broken = RunCellkeep("--check-data --assets " + overlay.Folder().string());
+    EXPECT_EQ(broken.Status, 2) << broken.Output;
+    for (const char* expected :
+         {"data/towers.json: tier1Tower[1]: a tier 2 tower in the tier 1 list",
+          "data/towers.json: tier2Tower[1]: not a tower template with a TowerData",
+          "data/towers.json: maxTier: expected 1 to 3", "data/levels.json: Levels: no level with Number 1"}) {
+        EXPECT_NE(broken.Output.find(expected), std::string::npos) << expected << "\n" << broken.Output;
+    }
+}
+
 } // namespace
