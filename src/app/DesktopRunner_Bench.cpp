@@ -108,7 +108,8 @@ std::string Populate(Engine& engine, level::LevelController& level) {
     for (int i = 0; i < BENCH_ENEMIES; ++i) {
         const glm::vec3 at = road[size_t(i) % road.size()] +
                              glm::vec3(random.Range(-0.5f, 0.5f), 0.0f, random.Range(-0.5f, 0.5f));
-        const Template& enemy = engine.Assets().LoadTemplate("enemies/" + std::string(kinds[i % 10]));
+        const char* kind = i % 100 == 99 ? kinds[3] : kinds[i % 3];
+        const Template& enemy = engine.Assets().LoadTemplate("enemies/" + std::string(kind));
         scene.Create(enemy, at, glm::quat(1, 0, 0, 0)).GetComponent<combat::EnemyUnit>()->SetTarget(goal);
     }
     return {};

@@ -18,6 +18,8 @@ using namespace platform;
 
 namespace {
 
+// Lighting per vertex: the meshes are low-poly and flat-faced, so the fragment stage only passes the
+// colour on (a software rasteriser spends most of a frame in fragment shading).
 constexpr const char* MESH_VERTEX = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -28,45 +30,36 @@ layout(location = 5) in vec4 iModel3;
 layout(location = 6) in vec4 iColor;
 layout(location = 7) in float iEmission;
 uniform mat4 uViewProj;
-out vec3 vNormal;
-out vec3 vWorld;
-out vec4 vColor;
-out float vEmission;
+uniform vec3 uLightDir; // toward the light, unit length
+uniform vec3 uEye;
+out vec3 vColor;
+const vec3 LIGHT = vec3(1.0, 0.96, 0.88);
+const vec3 SKY = vec3(0.58, 0.64, 0.74);
+const vec3 GROUND = vec3(0.36, 0.32, 0.30);
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
     mat3 linear = mat3(model);
     // For a model of translation, rotation and scale, the normal matrix is R S^-1 = M S^-2.
     vec3 scale2 = vec3(dot(linear[0], linear[0]), dot(linear[1], linear[1]), dot(linear[2], linear[2]));
-    vNormal = linear * (aNormal / max(scale2, vec3(1e-8)));
-    vWorld = world.xyz;
-    vColor = iColor;
-    vEmission = iEmission;
+    vec3 n = normalize(linear * (aNormal / max(scale2, vec3(1e-8))));
+    float diffuse = max(dot(n, uLightDir), 0.0);
+    vec3 ambient = mix(GROUND, SKY, 0.5 + 0.5 * n.y);
+    vec3 view = normalize(uEye - world.xyz);
+    float specular = pow(max(dot(n, normalize(uLightDir + view)), 0.0), 24.0) * 0.18;
+    float rim = pow(1.0 - max(dot(n, view), 0.0), 3.0) * 0.12;
+    vec3 lit = iColor.rgb * (ambient * 0.75 + LIGHT * diffuse * 0.7) + LIGHT * specular + rim;
+    vColor = mix(lit, iColor.rgb, clamp(iEmission, 0.0, 1.0));
     gl_Position = uViewProj * world;
 }
 )";
 
 constexpr const char* MESH_FRAGMENT = R"(#version 300 es
 precision mediump float;
-in vec3 vNormal;
-in vec3 vWorld;
-in vec4 vColor;
-in float vEmission;
-uniform vec3 uLightDir; // toward the light, unit length
-uniform vec3 uEye;
+in vec3 vColor;
 out vec4 oColor;
-const vec3 LIGHT = vec3(1.0, 0.96, 0.88);
-const vec3 SKY = vec3(0.58, 0.64, 0.74);
-const vec3 GROUND = vec3(0.36, 0.32, 0.30);
 void main() {
-    vec3 n = normalize(vNormal);
-    float diffuse = max(dot(n, uLightDir), 0.0);
-    vec3 ambient = mix(GROUND, SKY, 0.5 + 0.5 * n.y);
-    vec3 view = normalize(uEye - vWorld);
-    float specular = pow(max(dot(n, normalize(uLightDir + view)), 0.0), 24.0) * 0.18;
-    float rim = pow(1.0 - max(dot(n, view), 0.0), 3.0) * 0.12;
-    vec3 lit = vColor.rgb * (ambient * 0.75 + LIGHT * diffuse * 0.7) + LIGHT * specular + rim;
-    oColor = vec4(mix(lit, vColor.rgb, clamp(vEmission, 0.0, 1.0)), 1.0);
+    oColor = vec4(vColor, 1.0);
 }
 )";
 
@@ -78,38 +71,42 @@ layout(location = 3) in float aMode;
 uniform mat4 uViewProj;
 out vec2 vUv;
 out vec4 vColor;
-out float vMode;
+flat out int vMode;
 void main() {
     vUv = aUv;
-    vColor = aColor;
-    vMode = aMode;
+    // Premultiplied here, once per corner rather than per pixel.
+    vColor = vec4(aColor.rgb * aColor.a, aColor.a);
+    vMode = int(aMode + 0.5);
     gl_Position = uViewProj * vec4(aPosition, 1.0);
 }
 )";
 
-// Output is premultiplied alpha: blend with ONE, ONE_MINUS_SRC_ALPHA.
+// Output is premultiplied alpha: blend with ONE, ONE_MINUS_SRC_ALPHA. The mode is flat, the same for
+// every pixel of a quad, so each branch samples (and differentiates) only what it needs: a blob
+// samples nothing.
 constexpr const char* QUAD_FRAGMENT = R"(#version 300 es
 precision mediump float;
 in vec2 vUv;
 in vec4 vColor;
-in float vMode;
+flat in int vMode;
 uniform sampler2D uSprites;
 uniform sampler2D uGlyphs;
 out vec4 oColor;
 void main() {
-    // Sampled and differentiated outside the branches: derivatives need uniform control flow.
-    vec4 sprite = texture(uSprites, vUv);
-    float distance = texture(uGlyphs, vUv).r;
-    float width = max(fwidth(distance) * 0.7, 0.004);
-    vec4 tint = vec4(vColor.rgb * vColor.a, vColor.a);
     vec4 c;
-    if (vMode < 0.5) {
-        c = sprite * tint;
-    } else if (vMode < 1.5) {
-        c = tint * smoothstep(0.5 - width, 0.5 + width, distance);
+    if (vMode == 0) {
+        c = texture(uSprites, vUv) * vColor;
+    } else if (vMode == 1) {
+        float distance = texture(uGlyphs, vUv).r;
+        float width = max(fwidth(distance) * 0.7, 0.004);
+        c = vColor * smoothstep(0.5 - width, 0.5 + width, distance);
     } else {
-        float r = length(vUv * 2.0 - 1.0);
-        c = tint * (1.0 - smoothstep(0.4, 1.0, r));
+        vec2 d = vUv * 2.0 - 1.0;
+        float r2 = dot(d, d);
+        if (r2 >= 1.0) {
+            discard;
+        }
+        c = vColor * (1.0 - smoothstep(0.16, 1.0, r2));
     }
     if (c.a < 0.002) {
         discard;
@@ -160,6 +157,9 @@ unsigned Link(const char* vertex, const char* fragment, std::string& error) {
 }
 
 constexpr size_t MAX_QUADS_PER_DRAW = 16384;
+// Around-the-axis segments of the round meshes: enough for smooth outlines at phone sizes, few enough
+// that vertex work stays small for hundreds of instances.
+constexpr int MESH_SEGMENTS = 12;
 const char* REGULAR_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
@@ -211,7 +211,7 @@ std::string Renderer::Init() {
 
     glGenBuffers(1, &instanceBuffer);
     for (int k = 0; k < MESH_KIND_COUNT; ++k) {
-        const MeshData data = ProceduralMesh::Build(MeshKind(k));
+        const MeshData data = ProceduralMesh::Build(MeshKind(k), MESH_SEGMENTS);
         GpuMesh& m = meshes[size_t(k)];
         glGenVertexArrays(1, &m.Vao);
         glBindVertexArray(m.Vao);
