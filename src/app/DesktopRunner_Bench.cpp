@@ -13,6 +13,7 @@
 #include <fstream>
 #include <numeric>
 #include <string>
+#include <time.h>
 
 #include "app/DesktopRunner.h"
 #include "app/Renderer.h"
@@ -51,6 +52,13 @@ double Megabytes(const char* field) {
 
 double MillisecondsSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Processor time of every thread of the process: the work done, whatever else the machine runs.
+double ProcessCpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
 std::string Summary(std::vector<double> v) {
@@ -176,16 +184,19 @@ int DesktopRunner::RunBench() {
         draws.push_back(MillisecondsSince(t0));
     };
     const int count = *options.BenchFrames;
+    double cpuStart = 0.0;
     for (int i = 0; i < WARM_UP_FRAMES + count; ++i) {
         if (i == WARM_UP_FRAMES) {
             frames.clear();
             draws.clear();
+            cpuStart = ProcessCpuMilliseconds();
         }
         const auto t0 = std::chrono::steady_clock::now();
         SDL_PumpEvents();
         engine->Frame(dt);
         frames.push_back(MillisecondsSince(t0));
     }
+    const double cpuPerFrame = (ProcessCpuMilliseconds() - cpuStart) / double(count);
     const Renderer::Stats stats = renderer->LastStats();
     size_t enemies = 0;
     for (combat::EnemyUnit* unit : engine->GetScene().FindAll<combat::EnemyUnit>()) {
@@ -200,6 +211,7 @@ int DesktopRunner::RunBench() {
                 firstFrame, firstResident);
     std::printf("bench: frame (engine + draw + finish): %s\n", Summary(frames).c_str());
     std::printf("bench: draw + finish: %s\n", Summary(draws).c_str());
+    std::printf("bench: processor time per frame, all threads (the driver's too): %.2f ms\n", cpuPerFrame);
     std::printf("bench: %d draw calls, %d meshes, %d triangles, %d quads per frame\n", stats.DrawCalls,
                 stats.Meshes, stats.Triangles, stats.Quads);
     std::printf("bench: resident memory %.1f MB (peak %.1f MB)\n", Megabytes("VmRSS:"), Megabytes("VmHWM:"));

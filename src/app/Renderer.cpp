@@ -100,6 +100,8 @@ void main() {
         float distance = texture(uGlyphs, vUv).r;
         float width = max(fwidth(distance) * 0.7, 0.004);
         c = vColor * smoothstep(0.5 - width, 0.5 + width, distance);
+    } else if (vMode == 3) {
+        c = vColor;
     } else {
         vec2 d = vUv * 2.0 - 1.0;
         float r2 = dot(d, d);
@@ -162,6 +164,23 @@ constexpr size_t MAX_QUADS_PER_DRAW = 16384;
 constexpr int MESH_SEGMENTS = 12;
 const char* REGULAR_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// Box-filters an RGBA image (premultiplied, rows of size.x pixels) to half its size in each dimension.
+void HalveRgba(const std::vector<uint8_t>& from, glm::ivec2 size, std::vector<uint8_t>& to, glm::ivec2 half) {
+    for (int y = 0; y < half.y; ++y) {
+        const int y0 = std::min(2 * y, size.y - 1), y1 = std::min(2 * y + 1, size.y - 1);
+        for (int x = 0; x < half.x; ++x) {
+            const int x0 = std::min(2 * x, size.x - 1), x1 = std::min(2 * x + 1, size.x - 1);
+            for (int c = 0; c < 4; ++c) {
+                const auto at = [&](int px, int py) {
+                    return unsigned(from[(size_t(py) * size_t(size.x) + size_t(px)) * 4 + size_t(c)]);
+                };
+                to[(size_t(y) * size_t(half.x) + size_t(x)) * 4 + size_t(c)] =
+                    uint8_t((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+            }
+        }
+    }
+}
 
 } // namespace
 
@@ -294,9 +313,22 @@ void Renderer::UploadAtlases() {
     if (sprites.TakeChanged()) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, spriteTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, SpriteAtlas::WIDTH, SpriteAtlas::HEIGHT, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, sprites.Pixels().data());
-        glGenerateMipmap(GL_TEXTURE_2D);
+        // The mipmaps are averaged here: the driver's own generation (a software renderer draws each level
+        // with shaders it first has to build) costs far more on the first frame.
+        glm::ivec2 size(SpriteAtlas::WIDTH, SpriteAtlas::HEIGHT);
+        const std::vector<uint8_t>* level = &sprites.Pixels();
+        for (int l = 0;; ++l) {
+            glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         level->data());
+            if (size.x == 1 && size.y == 1) {
+                break;
+            }
+            const glm::ivec2 half = glm::max(size / 2, glm::ivec2(1));
+            mipScratch[l % 2].resize(size_t(half.x) * size_t(half.y) * 4);
+            HalveRgba(*level, size, mipScratch[l % 2], half);
+            level = &mipScratch[l % 2];
+            size = half;
+        }
     }
     if (fonts.TakeChanged()) {
         glActiveTexture(GL_TEXTURE1);

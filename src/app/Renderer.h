@@ -78,8 +78,11 @@ private:
         glm::vec3 Position;
         glm::vec2 Uv;
         glm::vec4 Color; // straight alpha
-        float Mode;      // 0 sprite atlas, 1 glyph distance field, 2 round soft blob
+        float Mode;      // one of the QUAD_ modes
     };
+    // How the quad shader colours a quad: a sprite from the atlas, a glyph from the distance field, a
+    // round soft blob from the uvs (0..1 over the quad), or the plain colour.
+    static constexpr float QUAD_SPRITE = 0.0f, QUAD_GLYPH = 1.0f, QUAD_BLOB = 2.0f, QUAD_SOLID = 3.0f;
     struct MeshInstance {
         glm::mat4 Model;
         glm::vec4 Color;
@@ -91,6 +94,15 @@ private:
         glm::mat4 Inverse;
         float Height;
         float Footprint;
+    };
+    // A shadow before merging: the hierarchy it belongs to, its centre (x, z) on the ground at GroundY,
+    // its footprint radius and the height of the shape above the ground, in world units.
+    struct ShadowBlob {
+        const platform::SceneObject* Root;
+        glm::vec2 Centre;
+        float GroundY;
+        float Radius;
+        float Height;
     };
     struct GpuMesh {
         unsigned Vao = 0, Vertices = 0, Indices = 0;
@@ -130,9 +142,11 @@ private:
     size_t quadCapacity = 0;
     unsigned spriteTexture = 0, fontTexture = 0;
     std::vector<QuadVertex> quads;
+    std::vector<uint8_t> mipScratch[2];
     std::array<std::vector<MeshInstance>, platform::MESH_KIND_COUNT> instances;
     std::vector<GlyphQuad> glyphScratch;
     std::vector<GroundPatch> grounds;
+    std::vector<ShadowBlob> blobs;
     std::vector<platform::SceneObject*> drawOrder;
     std::function<glm::vec2(std::string_view, float, bool)> previousMeasure;
     glm::mat4 overlayProjection{1.0f};

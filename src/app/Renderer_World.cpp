@@ -11,6 +11,7 @@
 #include "platform/Engine.h"
 #include "platform/MeshRenderer.h"
 #include "platform/ParticleEffect.h"
+#include "platform/SceneObject.h"
 
 namespace cellkeep::app {
 
@@ -21,6 +22,7 @@ namespace {
 // the shapes rather than hidden behind them.
 const glm::vec3 LIGHT_DIRECTION = glm::normalize(glm::vec3(-0.6f, 1.0f, -0.25f));
 constexpr float SHADOW_ALPHA = 0.5f;
+constexpr float SHADOW_SPREAD = 1.4f;      // blob diameter over footprint diameter, on the ground
 constexpr float SHADOW_FADE_HEIGHT = 4.0f; // world units above the ground where a blob has faded out
 constexpr float GROUND_LIFT = 0.01f;       // blobs float this far above the ground they lie on
 } // namespace
@@ -95,6 +97,16 @@ void Renderer::Billboard(const AtlasSprite& sprite, glm::vec3 centre, glm::vec2 
     quads.push_back({centre - r + u, {a.x, a.y}, color, mode});
 }
 
+namespace {
+SceneObject* RootOf(SceneObject& object) {
+    SceneObject* root = &object;
+    while (SceneObject* parent = root->GetTransform().Parent()) {
+        root = parent;
+    }
+    return root;
+}
+} // namespace
+
 void Renderer::AddShadowsAndGlyphs(Engine& engine, const glm::vec3& right, const glm::vec3& up) {
     const auto all = engine.GetScene().FindAll<MeshRenderer>();
     // The grounds: every shown plane and every shown mesh that casts no shadow (a board, its cells, a
@@ -107,6 +119,7 @@ void Renderer::AddShadowsAndGlyphs(Engine& engine, const glm::vec3& right, const
                                ProceduralMesh::FootprintRadius(mesh->Mesh)});
         }
     }
+    blobs.clear();
     for (MeshRenderer* mesh : all) {
         if (!mesh->Object().IsShownInHierarchy() || mesh->Object().IsRemoved()) {
             continue;
@@ -125,21 +138,10 @@ void Renderer::AddShadowsAndGlyphs(Engine& engine, const glm::vec3& right, const
                 }
             }
             const float height = std::max(0.0f, bottom - groundY);
-            const float fade = 1.0f - height / SHADOW_FADE_HEIGHT;
-            if (groundY > -1e29f && fade > 0.0f) {
+            if (groundY > -1e29f && height < SHADOW_FADE_HEIGHT) {
                 const float radius = ProceduralMesh::FootprintRadius(mesh->Mesh) *
                                      std::max(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[2])));
-                const float size = 2.0f * radius * (1.75f + 0.15f * height);
-                // Pushed a little away from the sun, more for shapes above the ground.
-                const glm::vec2 shift =
-                    -glm::vec2(LIGHT_DIRECTION.x, LIGHT_DIRECTION.z) * (0.2f * radius + 0.3f * height);
-                const glm::vec3 at(centre.x + shift.x, groundY + GROUND_LIFT, centre.z + shift.y);
-                Billboard(sprites.White(), at, {size, size}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f},
-                          {0.04f, 0.05f, 0.1f, SHADOW_ALPHA * fade}, 2.0f);
-                // The blob's falloff is computed from uvs over 0..1, not from an atlas picture.
-                for (size_t i = quads.size() - 4; i < quads.size(); ++i) {
-                    quads[i].Uv = {i % 4 == 1 || i % 4 == 2 ? 1.0f : 0.0f, i % 4 >= 2 ? 1.0f : 0.0f};
-                }
+                blobs.push_back({RootOf(mesh->Object()), {centre.x, centre.z}, groundY, radius, height});
             }
         }
         if (!mesh->Glyph.Empty() && mesh->GlyphSize > 0.0f) {
@@ -148,8 +150,38 @@ void Renderer::AddShadowsAndGlyphs(Engine& engine, const glm::vec3& right, const
                 const float w = h * float(glyph->Pixels.x) / float(std::max(glyph->Pixels.y, 1));
                 const glm::vec3 centre = mesh->WorldTop() + up * (0.6f * h);
                 const Color& c = mesh->GlyphColor;
-                Billboard(*glyph, centre, {w, h}, right, up, {c.R, c.G, c.B, c.A}, 0.0f);
+                Billboard(*glyph, centre, {w, h}, right, up, {c.R, c.G, c.B, c.A}, QUAD_SPRITE);
             }
+        }
+    }
+    // One blob per object: the meshes of one hierarchy whose blobs overlap (a tower's base, body and
+    // head) share the largest one, so a tower darkens the ground once.
+    std::sort(blobs.begin(), blobs.end(), [](const ShadowBlob& a, const ShadowBlob& b) {
+        return a.Root != b.Root ? a.Root < b.Root : a.Radius > b.Radius;
+    });
+    for (size_t i = 0; i < blobs.size(); ++i) {
+        ShadowBlob& blob = blobs[i];
+        if (blob.Radius <= 0.0f) {
+            continue;
+        }
+        for (size_t j = i + 1; j < blobs.size() && blobs[j].Root == blob.Root; ++j) {
+            ShadowBlob& other = blobs[j];
+            if (other.Radius > 0.0f && glm::distance(other.Centre, blob.Centre) <= blob.Radius) {
+                blob.Height = std::min(blob.Height, other.Height);
+                other.Radius = 0.0f;
+            }
+        }
+        const float fade = 1.0f - blob.Height / SHADOW_FADE_HEIGHT;
+        const float size = 2.0f * blob.Radius * (SHADOW_SPREAD + 0.15f * blob.Height);
+        // Pushed a little away from the sun, more for shapes above the ground.
+        const glm::vec2 shift =
+            -glm::vec2(LIGHT_DIRECTION.x, LIGHT_DIRECTION.z) * (0.2f * blob.Radius + 0.3f * blob.Height);
+        const glm::vec3 at(blob.Centre.x + shift.x, blob.GroundY + GROUND_LIFT, blob.Centre.y + shift.y);
+        Billboard(sprites.White(), at, {size, size}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f},
+                  {0.04f, 0.05f, 0.1f, SHADOW_ALPHA * fade}, QUAD_BLOB);
+        // The blob's falloff is computed from uvs over 0..1, not from an atlas picture.
+        for (size_t k = quads.size() - 4; k < quads.size(); ++k) {
+            quads[k].Uv = {k % 4 == 1 || k % 4 == 2 ? 1.0f : 0.0f, k % 4 >= 2 ? 1.0f : 0.0f};
         }
     }
 }
@@ -168,11 +200,12 @@ void Renderer::AddParticles(Engine& engine, const glm::vec3& right, const glm::v
         if (!sprite) {
             sprite = &sprites.White();
         }
+        const float mode = sprite == &sprites.White() ? QUAD_SOLID : QUAD_SPRITE;
         const Color& tint = effect->Tint;
         const glm::vec4 t(tint.R, tint.G, tint.B, tint.A);
         for (const Particle& p : particles) {
             if (p.Size > 0.0f && p.Color.a > 0.0f) {
-                Billboard(*sprite, p.Position, {p.Size, p.Size}, right, up, p.Color * t, 0.0f);
+                Billboard(*sprite, p.Position, {p.Size, p.Size}, right, up, p.Color * t, mode);
             }
         }
     }
