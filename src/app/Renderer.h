@@ -87,7 +87,8 @@ private:
         glm::mat4 Model;
         glm::vec4 Color;
         float Emission;
-        float Pad[3];
+        float Depth; // along the view, for sorting only (the shader does not read it)
+        float Pad[2];
     };
     // A surface shadows lie on: a footprint (|x|, |z| <= Footprint in the frame of Inverse) at a height.
     struct GroundPatch {

@@ -2,6 +2,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <glm/geometric.hpp>
@@ -40,7 +41,8 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
         instances[size_t(kind)].push_back({mesh->WorldMatrix(),
                                            {mesh->Tint.R, mesh->Tint.G, mesh->Tint.B, 1.0f},
                                            mesh->Emission,
-                                           {0.0f, 0.0f, 0.0f}});
+                                           0.0f,
+                                           {0.0f, 0.0f}});
         ++total;
     }
     stats.Meshes = int(total);
@@ -57,9 +59,27 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity * sizeof(MeshInstance)), nullptr,
                      GL_STREAM_DRAW);
     }
+    // Nearest first within each kind, and the kinds in the order of their nearest instance with planes
+    // (the ground) last: hidden pixels then fail the depth test before they are shaded.
+    const glm::vec4 depthRow(viewProj[0][3], viewProj[1][3], viewProj[2][3], viewProj[3][3]); // clip w
+    std::array<float, MESH_KIND_COUNT> nearest{};
+    for (size_t k = 0; k < instances.size(); ++k) {
+        auto& list = instances[k];
+        for (MeshInstance& m : list) {
+            m.Depth = glm::dot(depthRow, m.Model[3]);
+        }
+        std::sort(list.begin(), list.end(),
+                  [](const MeshInstance& a, const MeshInstance& b) { return a.Depth < b.Depth; });
+        nearest[k] = MeshKind(k) == MeshKind::Plane ? 1e30f : list.empty() ? 0.0f : list.front().Depth;
+    }
+    std::array<size_t, MESH_KIND_COUNT> order{};
+    for (size_t k = 0; k < order.size(); ++k) {
+        order[k] = k;
+    }
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return nearest[a] < nearest[b]; });
     // One upload, kinds one after another; each kind's draw points its instance attributes at its run.
     size_t offset = 0;
-    for (size_t k = 0; k < instances.size(); ++k) {
+    for (size_t k : order) {
         const auto& list = instances[k];
         if (list.empty()) {
             continue;
