@@ -2,6 +2,8 @@
 
 #include <GLES3/gl3.h>
 
+#include <cmath>
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -206,6 +208,10 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &quadIndices);
     glDeleteTextures(1, &spriteTexture);
     glDeleteTextures(1, &fontTexture);
+    if (worldFramebuffer) {
+        glDeleteFramebuffers(1, &worldFramebuffer);
+        glDeleteRenderbuffers(2, worldRenderbuffers);
+    }
     glDeleteProgram(meshProgram);
     glDeleteProgram(quadProgram);
 }
@@ -381,9 +387,43 @@ void Renderer::FlushQuads(const glm::mat4& viewProj) {
 
 // --- A frame ---
 
+glm::ivec2 Renderer::WorldSize(glm::ivec2 size) const {
+    const double pixels = double(size.x) * double(size.y);
+    const double scale = std::min(1.0, std::sqrt(double(worldPixelBudget) / std::max(pixels, 1.0)));
+    return glm::max(glm::ivec2(glm::dvec2(size) * scale + 0.5), glm::ivec2(1));
+}
+
+void Renderer::BindWorldTarget(glm::ivec2 worldSize) {
+    if (worldSize == worldTargetSize) {
+        glBindFramebuffer(GL_FRAMEBUFFER, worldFramebuffer);
+        return;
+    }
+    if (!worldFramebuffer) {
+        glGenFramebuffers(1, &worldFramebuffer);
+        glGenRenderbuffers(2, worldRenderbuffers);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, worldRenderbuffers[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, worldSize.x, worldSize.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, worldRenderbuffers[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, worldSize.x, worldSize.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, worldFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, worldRenderbuffers[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, worldRenderbuffers[1]);
+    worldTargetSize = worldSize;
+}
+
 void Renderer::Draw(Engine& engine, glm::ivec2 size) {
     stats = {};
-    glViewport(0, 0, size.x, size.y);
+    Scene& scene = engine.GetScene();
+    Camera* camera = ready ? Camera::MainOf(scene) : nullptr;
+    // The world goes to a smaller target on large screens and is scaled up onto the screen: its pixel
+    // work stays within the budget whatever the screen (the interface is drawn at full size).
+    const glm::ivec2 worldSize = camera ? WorldSize(size) : size;
+    const bool scaled = worldSize != size;
+    if (scaled) {
+        BindWorldTarget(worldSize);
+    }
+    glViewport(0, 0, worldSize.x, worldSize.y);
     glClearColor(0.62f, 0.74f, 0.80f, 1.0f);
     glClearDepthf(1.0f);
     glDepthMask(GL_TRUE);
@@ -391,11 +431,10 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
     if (!ready) {
         return;
     }
-    Scene& scene = engine.GetScene();
     Canvas::RefreshAll(scene);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-    if (Camera* camera = Camera::MainOf(scene)) {
+    if (camera) {
         const glm::mat4 viewProj = camera->ProjectionMatrix() * camera->ViewMatrix();
         const Transform& eye = camera->GetTransform();
         // The world pass: opaque meshes, then the depth-tested quads that lie in the world.
@@ -420,6 +459,15 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
             AddCanvas(*canvas);
         }
         FlushQuads(viewProj);
+    }
+    if (scaled) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, worldFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, worldSize.x, worldSize.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, size.x, size.y);
+        ++stats.DrawCalls;
     }
 
     // The screen pass: canvas world units are pixels from the lower-left corner.

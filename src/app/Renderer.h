@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -69,6 +70,11 @@ public:
                      platform::Color color, platform::Alignment align, bool bold);
     void EndOverlay();
 
+    // The most pixels the world is drawn with: on a larger screen the world is drawn smaller and scaled
+    // up (the interface always at full size). 0 or less: always at full size.
+    void SetWorldPixelBudget(long pixels) { worldPixelBudget = pixels > 0 ? pixels : LONG_MAX; }
+    static constexpr long DEFAULT_WORLD_PIXEL_BUDGET = 1280L * 720L;
+
     // Reads the framebuffer (size pixels) as RGBA rows from the bottom up.
     static std::vector<uint8_t> ReadPixels(glm::ivec2 size);
     const Stats& LastStats() const { return stats; }
@@ -129,6 +135,8 @@ private:
                    platform::Alignment align, const glm::mat4& world, glm::vec4 color);
 
     // --- Renderer.cpp ---
+    glm::ivec2 WorldSize(glm::ivec2 screen) const;
+    void BindWorldTarget(glm::ivec2 worldSize);
     void UploadAtlases();
     void FlushQuads(const glm::mat4& viewProj);
 
@@ -142,6 +150,9 @@ private:
     unsigned quadVao = 0, quadBuffer = 0, quadIndices = 0;
     size_t quadCapacity = 0;
     unsigned spriteTexture = 0, fontTexture = 0;
+    unsigned worldFramebuffer = 0, worldRenderbuffers[2] = {0, 0}; // colour, depth
+    glm::ivec2 worldTargetSize{0};
+    long worldPixelBudget = DEFAULT_WORLD_PIXEL_BUDGET;
     std::vector<QuadVertex> quads;
     std::vector<uint8_t> mipScratch[2];
     std::array<std::vector<MeshInstance>, platform::MESH_KIND_COUNT> instances;
