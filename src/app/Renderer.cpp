@@ -34,7 +34,7 @@ layout(location = 7) in float iEmission;
 uniform mat4 uViewProj;
 uniform vec3 uLightDir; // toward the light, unit length
 uniform vec3 uEye;
-out vec3 vColor;
+out vec4 vColor; // premultiplied alpha
 const vec3 LIGHT = vec3(1.0, 0.96, 0.88);
 const vec3 SKY = vec3(0.58, 0.64, 0.74);
 const vec3 GROUND = vec3(0.36, 0.32, 0.30);
@@ -51,17 +51,17 @@ void main() {
     float specular = pow(max(dot(n, normalize(uLightDir + view)), 0.0), 24.0) * 0.18;
     float rim = pow(1.0 - max(dot(n, view), 0.0), 3.0) * 0.12;
     vec3 lit = iColor.rgb * (ambient * 0.75 + LIGHT * diffuse * 0.7) + LIGHT * specular + rim;
-    vColor = mix(lit, iColor.rgb, clamp(iEmission, 0.0, 1.0));
+    vColor = vec4(mix(lit, iColor.rgb, clamp(iEmission, 0.0, 1.0)) * iColor.a, iColor.a);
     gl_Position = uViewProj * world;
 }
 )";
 
 constexpr const char* MESH_FRAGMENT = R"(#version 300 es
 precision mediump float;
-in vec3 vColor;
+in vec4 vColor;
 out vec4 oColor;
 void main() {
-    oColor = vec4(vColor, 1.0);
+    oColor = vColor;
 }
 )";
 
@@ -452,6 +452,7 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-1.0f, -2.0f);
         AddShadowsAndGlyphs(engine, eye.Right(), eye.Up());
+        AddCellHighlights(engine);
         AddParticles(engine, eye.Right(), eye.Up());
         FlushQuads(viewProj);
         glDisable(GL_POLYGON_OFFSET_FILL);

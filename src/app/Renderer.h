@@ -28,8 +28,10 @@ namespace cellkeep::app {
 // Draws the engine's scene with OpenGL ES 3.0 (GLSL ES 300, so the shaders also serve WebGL2) into
 // the current context's default framebuffer:
 //  1. meshes, instanced: one draw per mesh kind, colour and emission per instance; one directional
-//     light with sky/ground ambient, from the scene's main camera;
-//  2. soft shadow blobs on the ground below shadow-casting meshes, glyphs over meshes, particles as
+//     light with sky/ground ambient, from the scene's main camera; meshes whose tint is translucent
+//     (a tower's range zone) after the opaque ones, blended;
+//  2. soft shadow blobs on the ground below shadow-casting meshes, highlights on board cells (the cell
+//     under a dragged tower, merge candidates), glyphs over meshes, particles as
 //     camera-facing billboards, then world-space canvases: one depth-tested, unwritten quad batch;
 //  3. screen-space canvases in draw order; 4. whatever the front end adds as overlay.
 // Every quad (sprite, 9-slice part, glyph, blob) goes through one shader and two atlases (sprites,
@@ -119,7 +121,10 @@ private:
     // --- Renderer_World.cpp ---
     void DrawMeshes(platform::Engine& engine, const glm::mat4& viewProj, const glm::vec3& eye);
     void AddShadowsAndGlyphs(platform::Engine& engine, const glm::vec3& right, const glm::vec3& up);
+    size_t DrawInstanceRuns(std::array<std::vector<MeshInstance>, platform::MESH_KIND_COUNT>& lists,
+                            const glm::vec4& depthRow, bool farFirst, size_t offset);
     void AddParticles(platform::Engine& engine, const glm::vec3& right, const glm::vec3& up);
+    void AddCellHighlights(platform::Engine& engine);
     void Billboard(const AtlasSprite& sprite, glm::vec3 centre, glm::vec2 size, const glm::vec3& right,
                    const glm::vec3& up, glm::vec4 color, float mode);
 
@@ -155,7 +160,7 @@ private:
     long worldPixelBudget = DEFAULT_WORLD_PIXEL_BUDGET;
     std::vector<QuadVertex> quads;
     std::vector<uint8_t> mipScratch[2];
-    std::array<std::vector<MeshInstance>, platform::MESH_KIND_COUNT> instances;
+    std::array<std::vector<MeshInstance>, platform::MESH_KIND_COUNT> instances, translucentInstances;
     std::vector<GlyphQuad> glyphScratch;
     std::vector<GroundPatch> grounds;
     std::vector<ShadowBlob> blobs;

@@ -9,6 +9,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "app/Renderer.h"
+#include "combat/GridElement.h"
 #include "platform/Engine.h"
 #include "platform/MeshRenderer.h"
 #include "platform/ParticleEffect.h"
@@ -26,23 +27,30 @@ constexpr float SHADOW_ALPHA = 0.5f;
 constexpr float SHADOW_SPREAD = 1.4f;      // blob diameter over footprint diameter, on the ground
 constexpr float SHADOW_FADE_HEIGHT = 4.0f; // world units above the ground where a blob has faded out
 constexpr float GROUND_LIFT = 0.01f;       // blobs float this far above the ground they lie on
+constexpr float HIGHLIGHT_UNITS = 100.0f;  // a cell highlight's size in the units its sprites slice in
+const glm::vec3 HOVER_HIGHLIGHT(1.0f, 1.0f, 1.0f);
+const glm::vec3 MERGE_HIGHLIGHT(0.49f, 1.0f, 0.54f);
 } // namespace
 
 void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::vec3& eye) {
     for (auto& list : instances) {
         list.clear();
     }
+    for (auto& list : translucentInstances) {
+        list.clear();
+    }
     size_t total = 0;
     for (MeshRenderer* mesh : engine.GetScene().FindAll<MeshRenderer>()) {
-        if (!mesh->Object().IsShownInHierarchy() || mesh->Object().IsRemoved()) {
+        if (!mesh->Object().IsShownInHierarchy() || mesh->Object().IsRemoved() || mesh->Tint.A <= 0.0f) {
             continue;
         }
-        const int kind = std::clamp(int(mesh->Mesh), 0, MESH_KIND_COUNT - 1);
-        instances[size_t(kind)].push_back({mesh->WorldMatrix(),
-                                           {mesh->Tint.R, mesh->Tint.G, mesh->Tint.B, 1.0f},
-                                           mesh->Emission,
-                                           0.0f,
-                                           {0.0f, 0.0f}});
+        const size_t kind = size_t(std::clamp(int(mesh->Mesh), 0, MESH_KIND_COUNT - 1));
+        auto& list = mesh->Tint.A < 1.0f ? translucentInstances[kind] : instances[kind];
+        list.push_back({mesh->WorldMatrix(),
+                        {mesh->Tint.R, mesh->Tint.G, mesh->Tint.B, std::min(mesh->Tint.A, 1.0f)},
+                        mesh->Emission,
+                        0.0f,
+                        {0.0f, 0.0f}});
         ++total;
     }
     stats.Meshes = int(total);
@@ -59,28 +67,43 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity * sizeof(MeshInstance)), nullptr,
                      GL_STREAM_DRAW);
     }
-    // Nearest first within each kind, and the kinds in the order of their nearest instance with planes
-    // (the ground) last: hidden pixels then fail the depth test before they are shaded.
+    // Opaque meshes nearest first within each kind, and the kinds in the order of their nearest
+    // instance with planes (the ground) last: hidden pixels then fail the depth test before they are
+    // shaded. Translucent ones (a range zone) follow, farthest first, blended and leaving depth as it is.
     const glm::vec4 depthRow(viewProj[0][3], viewProj[1][3], viewProj[2][3], viewProj[3][3]); // clip w
-    std::array<float, MESH_KIND_COUNT> nearest{};
-    for (size_t k = 0; k < instances.size(); ++k) {
-        auto& list = instances[k];
+    size_t offset = 0;
+    offset = DrawInstanceRuns(instances, depthRow, false, offset);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    DrawInstanceRuns(translucentInstances, depthRow, true, offset);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+size_t Renderer::DrawInstanceRuns(std::array<std::vector<MeshInstance>, MESH_KIND_COUNT>& lists,
+                                  const glm::vec4& depthRow, bool farFirst, size_t offset) {
+    std::array<float, MESH_KIND_COUNT> first{};
+    for (size_t k = 0; k < lists.size(); ++k) {
+        auto& list = lists[k];
         for (MeshInstance& m : list) {
-            m.Depth = glm::dot(depthRow, m.Model[3]);
+            m.Depth = glm::dot(depthRow, m.Model[3]) * (farFirst ? -1.0f : 1.0f);
         }
         std::sort(list.begin(), list.end(),
                   [](const MeshInstance& a, const MeshInstance& b) { return a.Depth < b.Depth; });
-        nearest[k] = MeshKind(k) == MeshKind::Plane ? 1e30f : list.empty() ? 0.0f : list.front().Depth;
+        first[k] = !farFirst && MeshKind(k) == MeshKind::Plane ? 1e30f
+                   : list.empty()                              ? 0.0f
+                                                               : list.front().Depth;
     }
     std::array<size_t, MESH_KIND_COUNT> order{};
     for (size_t k = 0; k < order.size(); ++k) {
         order[k] = k;
     }
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return nearest[a] < nearest[b]; });
-    // One upload, kinds one after another; each kind's draw points its instance attributes at its run.
-    size_t offset = 0;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return first[a] < first[b]; });
+    // One upload per kind into the shared buffer; each kind's draw points its instance attributes at
+    // its run.
     for (size_t k : order) {
-        const auto& list = instances[k];
+        const auto& list = lists[k];
         if (list.empty()) {
             continue;
         }
@@ -103,7 +126,46 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
         stats.Triangles += m.IndexCount / 3 * int(list.size());
         offset += list.size();
     }
-    glBindVertexArray(0);
+    return offset;
+}
+
+// A flat picture on the top of each highlighted cell: the cell under a dragged tower and the cells
+// whose tower it can merge with, as the drag input switches their effects on.
+void Renderer::AddCellHighlights(Engine& engine) {
+    const AtlasSprite* frame = sprites.Get("rounded_frame");
+    const AtlasSprite* fill = sprites.Get("rounded_rect");
+    for (combat::GridElement* cell : engine.GetScene().FindAll<combat::GridElement>()) {
+        if (!cell->Object().IsShownInHierarchy() || cell->Object().IsRemoved()) {
+            continue;
+        }
+        const ParticleEffect* hover = cell->gridParticle.Get();
+        const ParticleEffect* merge = cell->correctGridParticle.Get();
+        const bool hovered = hover && hover->IsEmitting(), candidate = merge && merge->IsEmitting();
+        if (!hovered && !candidate) {
+            continue;
+        }
+        const MeshRenderer* tile = cell->Object().GetComponentInChildren<MeshRenderer>();
+        if (!tile) {
+            continue;
+        }
+        const glm::mat4 m = tile->WorldMatrix();
+        const float width = glm::length(glm::vec3(m[0])), depth = glm::length(glm::vec3(m[2]));
+        // The tile's top, as a plane whose local x, y run along the world's x and z, in units of
+        // 1/HIGHLIGHT_UNITS of the tile.
+        glm::mat4 world(1.0f);
+        world[0] = glm::vec4(width / HIGHLIGHT_UNITS, 0.0f, 0.0f, 0.0f);
+        world[1] = glm::vec4(0.0f, 0.0f, depth / HIGHLIGHT_UNITS, 0.0f);
+        world[3] = glm::vec4(tile->WorldTop() + glm::vec3(0.0f, GROUND_LIFT, 0.0f), 1.0f);
+        const float half = 0.5f * HIGHLIGHT_UNITS;
+        const UiRect rect{{-half, -half}, {half, half}};
+        const glm::vec3 c = candidate ? MERGE_HIGHLIGHT : HOVER_HIGHLIGHT;
+        if (fill) {
+            AddSprite(*fill, rect, world, {c, hovered ? 0.45f : 0.3f});
+        }
+        if (frame) {
+            AddSprite(*frame, rect, world, {c, 0.95f});
+        }
+    }
 }
 
 void Renderer::Billboard(const AtlasSprite& sprite, glm::vec3 centre, glm::vec2 size, const glm::vec3& right,
@@ -133,8 +195,8 @@ void Renderer::AddShadowsAndGlyphs(Engine& engine, const glm::vec3& right, const
     // road), each as its footprint in its own frame and the height of its top.
     grounds.clear();
     for (MeshRenderer* mesh : all) {
-        if ((mesh->Mesh == MeshKind::Plane || !mesh->CastShadow) && mesh->Object().IsShownInHierarchy() &&
-            !mesh->Object().IsRemoved()) {
+        if ((mesh->Mesh == MeshKind::Plane || !mesh->CastShadow) && mesh->Tint.A >= 1.0f &&
+            mesh->Object().IsShownInHierarchy() && !mesh->Object().IsRemoved()) {
             grounds.push_back({glm::inverse(mesh->WorldMatrix()), mesh->WorldTop().y,
                                ProceduralMesh::FootprintRadius(mesh->Mesh)});
         }
