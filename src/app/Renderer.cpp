@@ -405,7 +405,7 @@ void Renderer::BindWorldTarget(glm::ivec2 worldSize) {
     glBindRenderbuffer(GL_RENDERBUFFER, worldRenderbuffers[0]);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, worldSize.x, worldSize.y);
     glBindRenderbuffer(GL_RENDERBUFFER, worldRenderbuffers[1]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, worldSize.x, worldSize.y);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, worldSize.x, worldSize.y);
     glBindFramebuffer(GL_FRAMEBUFFER, worldFramebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, worldRenderbuffers[0]);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, worldRenderbuffers[1]);
