@@ -164,6 +164,8 @@ constexpr size_t MAX_QUADS_PER_DRAW = 16384;
 // Around-the-axis segments of the round meshes: enough for smooth outlines at phone sizes, few enough
 // that vertex work stays small for hundreds of instances.
 constexpr int MESH_SEGMENTS = 12;
+// A translucent disc (a range zone) shows its outline on the board: it gets a round one.
+constexpr int SMOOTH_CYLINDER_SEGMENTS = 48;
 const char* REGULAR_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
@@ -235,8 +237,10 @@ std::string Renderer::Init() {
     glUniform1i(glGetUniformLocation(quadProgram, "uGlyphs"), 1);
 
     glGenBuffers(1, &instanceBuffer);
-    for (int k = 0; k < MESH_KIND_COUNT; ++k) {
-        const MeshData data = ProceduralMesh::Build(MeshKind(k), MESH_SEGMENTS);
+    for (int k = 0; k <= MESH_KIND_COUNT; ++k) {
+        const MeshData data = k == SMOOTH_CYLINDER
+                                  ? ProceduralMesh::Build(MeshKind::Cylinder, SMOOTH_CYLINDER_SEGMENTS)
+                                  : ProceduralMesh::Build(MeshKind(k), MESH_SEGMENTS);
         GpuMesh& m = meshes[size_t(k)];
         glGenVertexArrays(1, &m.Vao);
         glBindVertexArray(m.Vao);

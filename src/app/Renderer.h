@@ -149,7 +149,9 @@ private:
     SpriteAtlas sprites;
     unsigned meshProgram = 0, quadProgram = 0;
     int meshViewProj = -1, meshLightDir = -1, meshEye = -1, quadViewProj = -1;
-    std::array<GpuMesh, platform::MESH_KIND_COUNT> meshes{};
+    // One per mesh kind, then SMOOTH_CYLINDER: a finer cylinder for translucent ones.
+    static constexpr int SMOOTH_CYLINDER = platform::MESH_KIND_COUNT;
+    std::array<GpuMesh, platform::MESH_KIND_COUNT + 1> meshes{};
     unsigned instanceBuffer = 0;
     size_t instanceCapacity = 0;
     unsigned quadVao = 0, quadBuffer = 0, quadIndices = 0;

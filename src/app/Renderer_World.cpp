@@ -109,7 +109,8 @@ size_t Renderer::DrawInstanceRuns(std::array<std::vector<MeshInstance>, MESH_KIN
         }
         glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset * sizeof(MeshInstance)),
                         GLsizeiptr(list.size() * sizeof(MeshInstance)), list.data());
-        const GpuMesh& m = meshes[k];
+        const GpuMesh& m =
+            farFirst && MeshKind(k) == MeshKind::Cylinder ? meshes[SMOOTH_CYLINDER] : meshes[k];
         glBindVertexArray(m.Vao);
         const GLsizei stride = sizeof(MeshInstance);
         const size_t base = offset * sizeof(MeshInstance);

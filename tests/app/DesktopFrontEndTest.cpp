@@ -193,6 +193,37 @@ TEST_F(DesktopFrontEndTest, ScreenshotsOfTheMenuALevelInPlayAndTheWinScreenShowT
     }
 }
 
+TEST_F(DesktopFrontEndTest, DraggingATowerShowsItsRangeZoneTheCellUnderItAndItsMergeCandidate) {
+    // Two towers of one kind bought onto the top row; the first is picked up and held over the board.
+    const std::string buy = R"({"store": {"level": 1, "level_loop": 1}, "start": {"level": 2}, "steps": [
+        {"wait": 0.5}, {"click": "LevelInterface/Game/BuyButton"}, {"click": "LevelInterface/Game/BuyButton"},
+        {"wait": 0.5})";
+    files.Write("still.json", buy + R"(, {"wait": 0.7}]})");
+    files.Write("drag.json", buy + R"(, {"pointer": "press", "screen": [297, 215]}, {"wait": 0.1},
+        {"pointer": "move", "screen": [300, 400]}, {"wait": 0.6}]})");
+    const std::string still = Path("still.png"), drag = Path("drag.png");
+    RunResult r = RunWindowed("--screenshot " + still + " --screen 540x960 --scenario " + Path("still.json"));
+    SKIP_WITHOUT_DISPLAY(r);
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    r = RunWindowed("--screenshot " + drag + " --screen 540x960 --trace - --scenario " + Path("drag.json"));
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    ASSERT_EQ(r.Output.find(R"("ev":"move")"), std::string::npos) << "the tower was dropped";
+    const Picture a = Read(still), b = Read(drag);
+    ASSERT_EQ(a.Width, b.Width);
+    // Lighter: the translucent zone around the held tower and the highlight of the cell under it.
+    // Greener: the frame on the cell of the other tower, which the held one can merge with.
+    int lighter = 0, greener = 0;
+    for (int y = 0; y < a.Height; ++y) {
+        for (int x = 0; x < a.Width; ++x) {
+            const auto p = a.At(x, y), q = b.At(x, y);
+            lighter += q[0] + q[1] + q[2] > p[0] + p[1] + p[2] + 30 && q[0] > 200 && q[1] > 200;
+            greener += q[1] > p[1] + 30 && q[1] > q[0] + 60 && q[1] > q[2] + 60;
+        }
+    }
+    EXPECT_GT(lighter, 5000) << "no range zone or cell highlight";
+    EXPECT_GT(greener, 600) << "no merge-candidate highlight (the cell's sparks alone give about 400 pixels)";
+}
+
 TEST_F(DesktopFrontEndTest, ScreenshotRunsAScenarioAndAnEmptySceneStillDraws) {
     files.Write("scenes/Empty_scene.json", R"({"objects": []})");
     files.Write("run.json", R"({"start": {"scene": "Demo_scene"}, "steps": [{"wait": 0.5},
