@@ -364,12 +364,10 @@ void Renderer::FlushQuads(const glm::mat4& viewProj) {
     glBindVertexArray(quadVao);
     glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
     const size_t count = quads.size() / 4;
-    if (count > quadCapacity) {
-        quadCapacity = std::max(count, quadCapacity * 2);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quadCapacity * 4 * sizeof(QuadVertex)), nullptr,
-                     GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(quads.size() * sizeof(QuadVertex)), quads.data());
+    // Fresh storage for every batch: the previous batch's draw may still be reading the old one, and a
+    // software driver waits for it before it lets the buffer change.
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quads.size() * sizeof(QuadVertex)), quads.data(),
+                 GL_STREAM_DRAW);
     for (size_t first = 0; first < count; first += MAX_QUADS_PER_DRAW) {
         const size_t n = std::min(MAX_QUADS_PER_DRAW, count - first);
         // The shared index buffer counts from 0: point the attributes at this run's first vertex.

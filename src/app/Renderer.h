@@ -113,6 +113,11 @@ private:
         float Radius;
         float Height;
     };
+    // Instances of one mesh drawn with one call, from First in the instance buffer.
+    struct InstanceRun {
+        size_t Mesh, First, Count;
+        bool Translucent;
+    };
     struct GpuMesh {
         unsigned Vao = 0, Vertices = 0, Indices = 0;
         int IndexCount = 0;
@@ -121,8 +126,9 @@ private:
     // --- Renderer_World.cpp ---
     void DrawMeshes(platform::Engine& engine, const glm::mat4& viewProj, const glm::vec3& eye);
     void AddShadowsAndGlyphs(platform::Engine& engine, const glm::vec3& right, const glm::vec3& up);
-    size_t DrawInstanceRuns(std::array<std::vector<MeshInstance>, platform::MESH_KIND_COUNT>& lists,
-                            const glm::vec4& depthRow, bool farFirst, size_t offset);
+    // Sorts each kind's instances and appends them to the staging list, one run per kind.
+    void AppendInstanceRuns(std::array<std::vector<MeshInstance>, platform::MESH_KIND_COUNT>& lists,
+                            const glm::vec4& depthRow, bool translucent);
     void AddParticles(platform::Engine& engine, const glm::vec3& right, const glm::vec3& up);
     void AddCellHighlights(platform::Engine& engine);
     void Billboard(const AtlasSprite& sprite, glm::vec3 centre, glm::vec2 size, const glm::vec3& right,
@@ -153,9 +159,9 @@ private:
     static constexpr int SMOOTH_CYLINDER = platform::MESH_KIND_COUNT;
     std::array<GpuMesh, platform::MESH_KIND_COUNT + 1> meshes{};
     unsigned instanceBuffer = 0;
-    size_t instanceCapacity = 0;
+    std::vector<MeshInstance> instanceStaging;
+    std::vector<InstanceRun> instanceRuns;
     unsigned quadVao = 0, quadBuffer = 0, quadIndices = 0;
-    size_t quadCapacity = 0;
     unsigned spriteTexture = 0, fontTexture = 0;
     unsigned worldFramebuffer = 0, worldRenderbuffers[2] = {0, 0}; // colour, depth
     glm::ivec2 worldTargetSize{0};

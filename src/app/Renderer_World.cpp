@@ -61,59 +61,28 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
     glUniformMatrix4fv(meshViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     glUniform3fv(meshLightDir, 1, glm::value_ptr(LIGHT_DIRECTION));
     glUniform3fv(meshEye, 1, glm::value_ptr(eye));
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    if (total > instanceCapacity) {
-        instanceCapacity = std::max(total, instanceCapacity * 2);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity * sizeof(MeshInstance)), nullptr,
-                     GL_STREAM_DRAW);
-    }
     // Opaque meshes nearest first within each kind, and the kinds in the order of their nearest
     // instance with planes (the ground) last: hidden pixels then fail the depth test before they are
     // shaded. Translucent ones (a range zone) follow, farthest first, blended and leaving depth as it is.
     const glm::vec4 depthRow(viewProj[0][3], viewProj[1][3], viewProj[2][3], viewProj[3][3]); // clip w
-    size_t offset = 0;
-    offset = DrawInstanceRuns(instances, depthRow, false, offset);
-    glEnable(GL_BLEND);
-    glDepthMask(GL_FALSE);
-    DrawInstanceRuns(translucentInstances, depthRow, true, offset);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glBindVertexArray(0);
-}
-
-size_t Renderer::DrawInstanceRuns(std::array<std::vector<MeshInstance>, MESH_KIND_COUNT>& lists,
-                                  const glm::vec4& depthRow, bool farFirst, size_t offset) {
-    std::array<float, MESH_KIND_COUNT> first{};
-    for (size_t k = 0; k < lists.size(); ++k) {
-        auto& list = lists[k];
-        for (MeshInstance& m : list) {
-            m.Depth = glm::dot(depthRow, m.Model[3]) * (farFirst ? -1.0f : 1.0f);
+    instanceStaging.clear();
+    instanceRuns.clear();
+    AppendInstanceRuns(instances, depthRow, false);
+    AppendInstanceRuns(translucentInstances, depthRow, true);
+    // One upload into fresh storage before any draw: a software driver waits for the draws that still
+    // read a buffer before it lets the buffer change.
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceStaging.size() * sizeof(MeshInstance)),
+                 instanceStaging.data(), GL_STREAM_DRAW);
+    for (const InstanceRun& run : instanceRuns) {
+        if (run.Translucent && !glIsEnabled(GL_BLEND)) {
+            glEnable(GL_BLEND);
+            glDepthMask(GL_FALSE);
         }
-        std::sort(list.begin(), list.end(),
-                  [](const MeshInstance& a, const MeshInstance& b) { return a.Depth < b.Depth; });
-        first[k] = !farFirst && MeshKind(k) == MeshKind::Plane ? 1e30f
-                   : list.empty()                              ? 0.0f
-                                                               : list.front().Depth;
-    }
-    std::array<size_t, MESH_KIND_COUNT> order{};
-    for (size_t k = 0; k < order.size(); ++k) {
-        order[k] = k;
-    }
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return first[a] < first[b]; });
-    // One upload per kind into the shared buffer; each kind's draw points its instance attributes at
-    // its run.
-    for (size_t k : order) {
-        const auto& list = lists[k];
-        if (list.empty()) {
-            continue;
-        }
-        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset * sizeof(MeshInstance)),
-                        GLsizeiptr(list.size() * sizeof(MeshInstance)), list.data());
-        const GpuMesh& m =
-            farFirst && MeshKind(k) == MeshKind::Cylinder ? meshes[SMOOTH_CYLINDER] : meshes[k];
+        const GpuMesh& m = meshes[run.Mesh];
         glBindVertexArray(m.Vao);
         const GLsizei stride = sizeof(MeshInstance);
-        const size_t base = offset * sizeof(MeshInstance);
+        const size_t base = run.First * sizeof(MeshInstance);
         for (GLuint column = 0; column < 4; ++column) {
             glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, stride,
                                   reinterpret_cast<void*>(base + column * sizeof(glm::vec4)));
@@ -122,12 +91,43 @@ size_t Renderer::DrawInstanceRuns(std::array<std::vector<MeshInstance>, MESH_KIN
                               reinterpret_cast<void*>(base + offsetof(MeshInstance, Color)));
         glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<void*>(base + offsetof(MeshInstance, Emission)));
-        glDrawElementsInstanced(GL_TRIANGLES, m.IndexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(list.size()));
+        glDrawElementsInstanced(GL_TRIANGLES, m.IndexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(run.Count));
         ++stats.DrawCalls;
-        stats.Triangles += m.IndexCount / 3 * int(list.size());
-        offset += list.size();
+        stats.Triangles += m.IndexCount / 3 * int(run.Count);
     }
-    return offset;
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+void Renderer::AppendInstanceRuns(std::array<std::vector<MeshInstance>, MESH_KIND_COUNT>& lists,
+                                  const glm::vec4& depthRow, bool translucent) {
+    std::array<float, MESH_KIND_COUNT> first{};
+    for (size_t k = 0; k < lists.size(); ++k) {
+        auto& list = lists[k];
+        for (MeshInstance& m : list) {
+            m.Depth = glm::dot(depthRow, m.Model[3]) * (translucent ? -1.0f : 1.0f);
+        }
+        std::sort(list.begin(), list.end(),
+                  [](const MeshInstance& a, const MeshInstance& b) { return a.Depth < b.Depth; });
+        first[k] = !translucent && MeshKind(k) == MeshKind::Plane ? 1e30f
+                   : list.empty()                                 ? 0.0f
+                                                                  : list.front().Depth;
+    }
+    std::array<size_t, MESH_KIND_COUNT> order{};
+    for (size_t k = 0; k < order.size(); ++k) {
+        order[k] = k;
+    }
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return first[a] < first[b]; });
+    for (size_t k : order) {
+        const auto& list = lists[k];
+        if (list.empty()) {
+            continue;
+        }
+        const size_t mesh = translucent && MeshKind(k) == MeshKind::Cylinder ? size_t(SMOOTH_CYLINDER) : k;
+        instanceRuns.push_back({mesh, instanceStaging.size(), list.size(), translucent});
+        instanceStaging.insert(instanceStaging.end(), list.begin(), list.end());
+    }
 }
 
 // A flat picture on the top of each highlighted cell: the cell under a dragged tower and the cells
