@@ -447,6 +447,8 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         glFrontFace(GL_CW); // see the class comment: the left-handed world reaches the screen unmirrored
         glDisable(GL_BLEND);
         DrawMeshes(engine, viewProj, eye.GetPosition());
+        // A software driver starts shading the meshes on its worker threads while the quads are built.
+        glFlush();
 
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
