@@ -2,7 +2,9 @@
 
 #include <GLES3/gl3.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdio>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -395,10 +397,10 @@ glm::ivec2 Renderer::WorldSize(glm::ivec2 size) const {
     return glm::max(glm::ivec2(glm::dvec2(size) * scale + 0.5), glm::ivec2(1));
 }
 
-void Renderer::BindWorldTarget(glm::ivec2 worldSize) {
+bool Renderer::BindWorldTarget(glm::ivec2 worldSize) {
     if (worldSize == worldTargetSize) {
         glBindFramebuffer(GL_FRAMEBUFFER, worldFramebuffer);
-        return;
+        return true;
     }
     if (!worldFramebuffer) {
         glGenFramebuffers(1, &worldFramebuffer);
@@ -412,6 +414,13 @@ void Renderer::BindWorldTarget(glm::ivec2 worldSize) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, worldRenderbuffers[0]);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, worldRenderbuffers[1]);
     worldTargetSize = worldSize;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        std::fprintf(stderr, "cellkeep: no off-screen target for the world here; it is drawn at full size\n");
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        worldPixelBudget = LONG_MAX;
+        return false;
+    }
+    return true;
 }
 
 void Renderer::Draw(Engine& engine, glm::ivec2 size) {
@@ -420,11 +429,11 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
     Camera* camera = ready ? Camera::MainOf(scene) : nullptr;
     // The world goes to a smaller target on large screens and is scaled up onto the screen: its pixel
     // work stays within the budget whatever the screen (the interface is drawn at full size).
-    const glm::ivec2 worldSize = camera ? WorldSize(size) : size;
-    const bool scaled = worldSize != size;
-    if (scaled) {
-        BindWorldTarget(worldSize);
+    glm::ivec2 worldSize = camera ? WorldSize(size) : size;
+    if (worldSize != size && !BindWorldTarget(worldSize)) {
+        worldSize = size;
     }
+    const bool scaled = worldSize != size;
     glViewport(0, 0, worldSize.x, worldSize.y);
     glClearColor(0.62f, 0.74f, 0.80f, 1.0f);
     glClearDepthf(1.0f);

@@ -147,7 +147,9 @@ private:
 
     // --- Renderer.cpp ---
     glm::ivec2 WorldSize(glm::ivec2 screen) const;
-    void BindWorldTarget(glm::ivec2 worldSize);
+    // Binds the off-screen world target, (re)made at worldSize; false (and no more scaling) when the
+    // driver cannot make one.
+    bool BindWorldTarget(glm::ivec2 worldSize);
     void UploadAtlases();
     void FlushQuads(const glm::mat4& viewProj);
 
