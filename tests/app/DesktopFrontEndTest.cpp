@@ -115,30 +115,30 @@ protected:
 } // namespace
 
 TEST_F(DesktopFrontEndTest, ScreenshotOfTheDemoSceneShowsTheWorldAndTheInterface) {
-    const std::string png = Path("demo.png");
-    RunResult r = RunWindowed("--screenshot " + png + " --frames 20 --screen 270x480 --scene Demo_scene");
-    SKIP_WITHOUT_DISPLAY(r);
-    ASSERT_EQ(r.Status, 0) << r.Output;
-    const Picture p = Read(png);
-    ASSERT_EQ(p.Width, 270);
-    ASSERT_EQ(p.Height, 480);
-    EXPECT_GE(DistinctColours(p), 40u) << "a picture of a few flat colours: the scene did not draw";
-    // The top-left corner is background (sky or the interface's bar); the middle shows the board, in
-    // other colours.
-    const auto corner = p.At(2, 2);
-    int differing = 0;
-    for (int y = p.Height * 2 / 5; y < p.Height * 3 / 5; ++y) {
-        for (int x = p.Width / 3; x < p.Width * 2 / 3; ++x) {
-            const auto c = p.At(x, y);
-            if (std::abs(c[0] - corner[0]) + std::abs(c[1] - corner[1]) + std::abs(c[2] - corner[2]) > 30) {
-                ++differing;
-            }
+    // A small window, and a phone-sized one whose world is drawn smaller and scaled up.
+    struct Size {
+        int Width, Height, Frames;
+    };
+    for (const Size size : {Size{270, 480, 20}, Size{1080, 1920, 3}}) {
+        const std::string screen = std::to_string(size.Width) + "x" + std::to_string(size.Height);
+        SCOPED_TRACE(screen);
+        const std::string png = Path("demo-" + screen + ".png");
+        RunResult r = RunWindowed("--screenshot " + png + " --frames " + std::to_string(size.Frames) +
+                                  " --screen " + screen + " --scene Demo_scene");
+        SKIP_WITHOUT_DISPLAY(r);
+        ASSERT_EQ(r.Status, 0) << r.Output;
+        const Picture p = Read(png);
+        ASSERT_EQ(p.Width, size.Width);
+        ASSERT_EQ(p.Height, size.Height);
+        EXPECT_GE(DistinctColours(p), 40u) << "a picture of a few flat colours: the scene did not draw";
+        // The top-left corner is background (sky or the interface's bar); the middle shows the board,
+        // in other colours.
+        EXPECT_GT(ShareDiffering(p, {1.0 / 3, 0.4, 2.0 / 3, 0.6}, p.At(2, 2)), 0.5)
+            << "the centre looks like the background";
+        // Opaque everywhere: a screenshot with holes would show the desktop behind the window.
+        for (int y = 0; y < p.Height; y += 37) {
+            EXPECT_EQ(p.At(p.Width / 2, y)[3], 255);
         }
-    }
-    EXPECT_GT(differing, (p.Width / 3) * (p.Height / 5) / 2) << "the centre looks like the background";
-    // Opaque everywhere: a screenshot with holes would show the desktop behind the window.
-    for (int y = 0; y < p.Height; y += 37) {
-        EXPECT_EQ(p.At(p.Width / 2, y)[3], 255);
     }
 }
 
