@@ -28,7 +28,7 @@ class SdlAudio;
 //
 // Two more modes draw through the same window code: --screenshot FILE runs the frames of a headless
 // run (scenario included) at the fixed frame time, drawing each, and writes the last picture as a PNG;
-// --bench-frames N draws a generated scene of many meshes and widgets and prints frame times.
+// --bench-frames N draws level 1 in play with 40 towers and 300 enemies and prints frame times.
 class DesktopRunner : public RunnerHost {
 public:
     static constexpr int DEFAULT_WIDTH = 540;

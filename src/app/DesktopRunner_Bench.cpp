@@ -1,5 +1,7 @@
-// The bench mode: a generated scene of many meshes and widgets drawn at a fixed frame time; prints
-// frame and drawing times, draw calls, memory and the time to the first frame.
+// The bench mode: the first level of the level list in play, with BENCH_TOWERS towers of every type and
+// tier on its free cells and BENCH_ENEMIES enemies of every kind along its road, drawn at a fixed frame
+// time. Prints the time from process start to the first drawn frame of the level, frame and drawing
+// times (with glFinish), draw calls and resident memory.
 #include <SDL.h>
 
 #include <GLES3/gl3.h>
@@ -7,14 +9,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <numeric>
 #include <string>
-#include <unistd.h>
+#include <time.h>
 
 #include "app/DesktopRunner.h"
 #include "app/Renderer.h"
+#include "combat/EnemyUnit.h"
+#include "combat/GridElement.h"
+#include "combat/Tower.h"
+#include "data/LevelsManager.h"
+#include "data/UnitStats.h"
+#include "level/LevelController.h"
 #include "platform/Engine.h"
 
 namespace cellkeep::app {
@@ -23,98 +31,13 @@ using namespace platform;
 
 namespace {
 
-constexpr int BENCH_MESHES = 300;
-constexpr int BENCH_WORLD_CANVASES = 20;
-constexpr int BENCH_SCREEN_CANVASES = 20;
+constexpr int BENCH_ENEMIES = 300;
+constexpr int BENCH_TOWERS = 40;
+constexpr int WARM_UP_FRAMES = 30;
+// Enemies walk this slowly and live this long in the bench, so the count stays for the whole run.
+constexpr float BENCH_ENEMY_SPEED = 0.05f;
+constexpr float BENCH_ENEMY_HP = 1e6f;
 const auto processStart = std::chrono::steady_clock::now();
-
-Json Rect(glm::vec2 position, glm::vec2 size) {
-    return {{"type", "RectTransform"},
-            {"AnchoredPosition", {position.x, position.y}},
-            {"SizeDelta", {size.x, size.y}}};
-}
-
-// A board of meshes under a camera looking down, health-bar canvases over some of them and stacked
-// interface panels, as a busy level would show.
-Json BenchScene() {
-    const char* kinds[] = {"Box", "Cylinder", "Sphere", "Capsule", "Cone", "HexPrism", "Torus", "Octahedron"};
-    const char* glyphs[] = {"star", "bolt", "snowflake", "drop"};
-    Json objects = Json::array();
-    objects.push_back({{"name", "Camera"},
-                       {"position", {0, 22, -14}},
-                       {"rotation", {58, 0, 0}},
-                       {"components", {{{"type", "Camera"}, {"FieldOfView", 50}}}}});
-    objects.push_back(
-        {{"name", "Ground"},
-         {"components",
-          {{{"type", "MeshRenderer"}, {"Mesh", "Plane"}, {"Scale", {40, 1, 40}}, {"Color", "#7fb069"}}}}});
-    for (int i = 0; i < BENCH_MESHES; ++i) {
-        const float x = float(i % 15) * 1.3f - 9.1f, z = float(i / 15) * 1.1f - 11.0f;
-        Json mesh = {
-            {"type", "MeshRenderer"},
-            {"Mesh", kinds[i % 8]},
-            {"Offset", {0, 0.5, 0}},
-            {"Scale", {0.8, 0.8, 0.8}},
-            {"Color", {0.3 + 0.6 * ((i * 37) % 10) / 10.0, 0.4 + 0.05 * (i % 7), 0.9 - 0.07 * (i % 9)}}};
-        if (i % 3 == 0) {
-            mesh["Glyph"] = glyphs[i % 4];
-        }
-        objects.push_back(
-            {{"name", "Mesh" + std::to_string(i)}, {"position", {x, 0, z}}, {"components", {mesh}}});
-    }
-    for (int i = 0; i < BENCH_WORLD_CANVASES; ++i) {
-        const float x = float(i % 5) * 3.0f - 6.0f, z = float(i / 5) * 4.0f - 8.0f;
-        objects.push_back(
-            {{"name", "Bar" + std::to_string(i)},
-             {"position", {x, 1.6, z}},
-             {"rotation", {58, 0, 0}},
-             {"scale", {0.01, 0.01, 0.01}},
-             {"components", {{{"type", "Canvas"}, {"Mode", "WorldSpace"}, {"WorldSize", {120, 20}}}}},
-             {"children",
-              {{{"name", "Back"},
-                {"components", {Rect({0, 0}, {120, 20}), {{"type", "Image"}, {"Color", "#202020"}}}}},
-               {{"name", "Fill"},
-                {"components",
-                 {Rect({0, 0}, {116, 16}), {{"type", "Image"}, {"Color", "#e04040"}, {"FillAmount", 0.7}}}}},
-               {{"name", "Damage"},
-                {"components",
-                 {Rect({0, 30}, {120, 40}), {{"type", "Text"}, {"Text", "-12"}, {"FontSize", 30}}}}}}}});
-    }
-    for (int i = 0; i < BENCH_SCREEN_CANVASES; ++i) {
-        Json buttons = Json::array();
-        for (int b = 0; b < 3; ++b) {
-            buttons.push_back(
-                {{"name", "Button" + std::to_string(b)},
-                 {"components",
-                  {Rect({float(b - 1) * 300.0f, -40.0f}, {260, 110}),
-                   {{"type", "Image"}, {"Sprite", "rounded_rect"}, {"Color", "#4a90d9"}},
-                   {{"type", "Button"}}}},
-                 {"children",
-                  {{{"name", "Label"},
-                    {"components",
-                     {Rect({0, 0}, {240, 100}),
-                      {{"type", "Text"}, {"Text", "Buy 125"}, {"FontSize", 44}, {"Bold", true}}}}}}}});
-        }
-        buttons.push_back(
-            {{"name", "Icon"},
-             {"components",
-              {Rect({-380, 60}, {90, 90}), {{"type", "Image"}, {"Sprite", "heart"}, {"Color", "#ff5a5a"}}}}});
-        buttons.push_back({{"name", "Title"},
-                           {"components",
-                            {Rect({40, 60}, {600, 80}),
-                             {{"type", "Text"}, {"Text", "Wave 3 of 10: 1 234 coins"}, {"FontSize", 48}}}}});
-        objects.push_back({{"name", "Hud" + std::to_string(i)},
-                           {"components", {{{"type", "Canvas"}, {"SortOrder", i}}}},
-                           {"children",
-                            {{{"name", "Panel"},
-                              {"components",
-                               {Rect({0, 800.0f - float(i) * 84.0f}, {960, 300}),
-                                {{"type", "Image"}, {"Sprite", "rounded_rect"}, {"Color", "#f4efe6e0"}},
-                                {{"type", "CanvasGroup"}, {"Alpha", 0.9}}}},
-                              {"children", buttons}}}}});
-    }
-    return {{"objects", objects}};
-}
 
 double Megabytes(const char* field) {
     std::ifstream status("/proc/self/status");
@@ -127,79 +50,170 @@ double Megabytes(const char* field) {
     return 0.0;
 }
 
+double MillisecondsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Processor time of every thread of the process: the work done, whatever else the machine runs.
+double ProcessCpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+std::string Summary(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const double mean = std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
+    char text[96];
+    std::snprintf(text, sizeof text, "mean %.2f ms, median %.2f ms, p95 %.2f ms", mean, v[v.size() / 2],
+                  v[std::min(v.size() - 1, v.size() * 95 / 100)]);
+    return text;
+}
+
+// Towers of every type and tier on the free cells, enemies of every kind spread over the road cells.
+// Returns what could not be set up, or an empty string.
+std::string Populate(Engine& engine, level::LevelController& level) {
+    Scene& scene = engine.GetScene();
+    const char* types[] = {"red", "green", "dark", "blue", "white"};
+    int towers = 0;
+    std::vector<glm::vec3> road;
+    for (const auto& ref : level.Grids()) {
+        combat::GridElement* cell = ref.Get();
+        if (!cell) {
+            continue;
+        }
+        if (!cell->IsCanPlaceTower) {
+            road.push_back(cell->GetTransform().GetPosition());
+            continue;
+        }
+        if (cell->CurrentTower() || towers >= BENCH_TOWERS) {
+            continue;
+        }
+        const std::string name =
+            "towers/" + std::string(types[towers % 5]) + "_" + std::to_string(1 + (towers / 5) % 3);
+        SceneObject& made = scene.Create(engine.Assets().LoadTemplate(name), level.MakeCreatePosition(*cell),
+                                         glm::quat(1, 0, 0, 0));
+        if (auto* tower = made.GetComponent<combat::Tower>()) {
+            level.PlaceTower(*tower, *cell);
+            ++towers;
+        }
+    }
+    if (towers < BENCH_TOWERS) {
+        return "the level has free cells for " + std::to_string(towers) + " towers only";
+    }
+    if (road.empty() || !level.PlayerBase()) {
+        return "the level has no road or no player base";
+    }
+    const char* kinds[] = {"basic", "fast",  "tough", "basic", "fast",
+                           "tough", "basic", "fast",  "tough", "boss"};
+    for (const char* kind : kinds) {
+        auto& stats = engine.Assets().Load<data::UnitStats>("data/enemies/" + std::string(kind));
+        stats.Speed = BENCH_ENEMY_SPEED;
+        stats.Hp = BENCH_ENEMY_HP;
+    }
+    Random& random = engine.GetRandom();
+    const glm::vec3 goal = level.PlayerBase()->GetTransform().GetPosition();
+    for (int i = 0; i < BENCH_ENEMIES; ++i) {
+        const glm::vec3 at = road[size_t(i) % road.size()] +
+                             glm::vec3(random.Range(-0.5f, 0.5f), 0.0f, random.Range(-0.5f, 0.5f));
+        const char* kind = i % 100 == 99 ? kinds[3] : kinds[i % 3];
+        const Template& enemy = engine.Assets().LoadTemplate("enemies/" + std::string(kind));
+        scene.Create(enemy, at, glm::quat(1, 0, 0, 0)).GetComponent<combat::EnemyUnit>()->SetTarget(goal);
+    }
+    return {};
+}
+
 } // namespace
 
 int DesktopRunner::RunBench() {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("cellkeep-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder / "scenes");
-    std::ofstream(folder / "scenes/Bench_scene.json") << BenchScene().dump();
-
-    LaunchOptions benchOptions = options;
-    benchOptions.AssetDirs.push_back(folder.string());
-    benchOptions.Scene = "Bench_scene";
-    benchOptions.ScenarioFile.reset();
-    benchOptions.Frames = *options.BenchFrames;
     const glm::ivec2 size = options.ScreenGiven ? options.Screen : glm::ivec2(1080, 1920);
     if (auto error = OpenWindow(size, false)) {
         std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
-        std::filesystem::remove_all(folder);
         return 1;
     }
     SDL_GL_SetSwapInterval(0);
-
-    // Each frame: the engine's frame with drawing, then glFinish so the GPU work is counted.
-    struct Timing : RunnerHost {
-        DesktopRunner* Runner;
-        std::vector<double> Frames, Draws;
-        double FirstFrame = -1.0;
-        Renderer::Stats Stats;
-        void Attach(Engine& e) override {
-            Runner->Attach(e);
-            auto draw = e.DrawHook;
-            e.DrawHook = [this, draw] {
-                const auto t0 = std::chrono::steady_clock::now();
-                draw();
-                glFinish();
-                Draws.push_back(
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-            };
+    LaunchOptions benchOptions = options;
+    benchOptions.MemoryStore = true;
+    benchOptions.DataDir.reset();
+    level::LevelController* level = nullptr;
+    try {
+        engine = HeadlessRunner::MakeEngine(benchOptions, false);
+        InstallDrawing(*engine);
+        auto& levels = engine->Assets().Load<data::LevelsManager>("data/levels");
+        const auto scene = levels.ChooseLevel(1);
+        if (!scene) {
+            std::fprintf(stderr, "cellkeep: bench: the level list has no location for level 1\n");
+            return 2;
         }
-        void Frame(Engine& e, double dt) override {
-            const auto t0 = std::chrono::steady_clock::now();
-            Runner->Frame(e, dt);
-            const auto t1 = std::chrono::steady_clock::now();
-            Frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-            if (FirstFrame < 0.0) {
-                FirstFrame = std::chrono::duration<double, std::milli>(t1 - processStart).count();
-            }
-            Stats = Runner->renderer->LastStats();
+        if (auto error = engine->LoadScene(*scene)) {
+            std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
+            return 2;
         }
-    } timing;
-    timing.Runner = this;
-    HeadlessRunner runner(benchOptions, &timing);
-    const int status = runner.Run();
-    std::filesystem::remove_all(folder);
-    if (status != 0 || timing.Frames.empty()) {
-        return status;
+        level = engine->GetScene().FindFirst<level::LevelController>();
+    } catch (const DataError& e) {
+        std::fprintf(stderr, "cellkeep: %s\n", e.what());
+        return 2;
     }
-    auto summary = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        const double mean = std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
-        char text[96];
-        std::snprintf(text, sizeof text, "mean %.2f ms, median %.2f ms, p95 %.2f ms", mean, v[v.size() / 2],
-                      v[std::min(v.size() - 1, v.size() * 95 / 100)]);
-        return std::string(text);
+    if (!level) {
+        std::fprintf(stderr, "cellkeep: bench: the level scene has no LevelController\n");
+        return 2;
+    }
+    const double dt = options.Dt;
+    // The first frame of the level as the player would see it: drawn and finished.
+    engine->Frame(dt);
+    glFinish();
+    const double firstFrame = MillisecondsSince(processStart);
+    const double firstResident = Megabytes("VmRSS:");
+
+    // Into play without drawing: the countdown, then the board filled.
+    auto draw = std::move(engine->DrawHook);
+    engine->DrawHook = nullptr;
+    level->StartLevel();
+    for (int i = 0; i < 100000 && !level->Fsm().Is(level::LevelController::LevelState::Play); ++i) {
+        engine->Frame(dt);
+    }
+    if (std::string error = Populate(*engine, *level); !error.empty()) {
+        std::fprintf(stderr, "cellkeep: bench: %s\n", error.c_str());
+        return 2;
+    }
+    std::vector<double> frames, draws;
+    engine->DrawHook = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        draw();
+        glFinish();
+        draws.push_back(MillisecondsSince(t0));
     };
+    const int count = *options.BenchFrames;
+    double cpuStart = 0.0;
+    for (int i = 0; i < WARM_UP_FRAMES + count; ++i) {
+        if (i == WARM_UP_FRAMES) {
+            frames.clear();
+            draws.clear();
+            cpuStart = ProcessCpuMilliseconds();
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        SDL_PumpEvents();
+        engine->Frame(dt);
+        frames.push_back(MillisecondsSince(t0));
+    }
+    const double cpuPerFrame = (ProcessCpuMilliseconds() - cpuStart) / double(count);
+    const Renderer::Stats stats = renderer->LastStats();
+    size_t enemies = 0;
+    for (combat::EnemyUnit* unit : engine->GetScene().FindAll<combat::EnemyUnit>()) {
+        enemies += unit->Object().IsRemoved() ? 0 : 1;
+    }
     const char* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    std::printf("bench: %dx%d on %s; %d meshes, %d world-space and %d screen-space canvases, %zu frames\n",
-                drawable.x, drawable.y, glRenderer ? glRenderer : "?", BENCH_MESHES, BENCH_WORLD_CANVASES,
-                BENCH_SCREEN_CANVASES, timing.Frames.size());
-    std::printf("bench: first frame done %.1f ms after start\n", timing.FirstFrame);
-    std::printf("bench: frame (engine + draw + finish): %s\n", summary(timing.Frames).c_str());
-    std::printf("bench: draw + finish: %s\n", summary(timing.Draws).c_str());
-    std::printf("bench: %d draw calls, %d meshes, %d triangles, %d quads per frame\n", timing.Stats.DrawCalls,
-                timing.Stats.Meshes, timing.Stats.Triangles, timing.Stats.Quads);
+    const bool playing = level->Fsm().Is(level::LevelController::LevelState::Play);
+    std::printf("bench: %dx%d on %s; %s %s, %zu enemies, %d towers, %zu frames\n", drawable.x, drawable.y,
+                glRenderer ? glRenderer : "?", engine->SceneName().c_str(),
+                playing ? "in play" : "NOT in play", enemies, BENCH_TOWERS, frames.size());
+    std::printf("bench: first frame of the level done %.1f ms after start (resident %.1f MB then)\n",
+                firstFrame, firstResident);
+    std::printf("bench: frame (engine + draw + finish): %s\n", Summary(frames).c_str());
+    std::printf("bench: draw + finish: %s\n", Summary(draws).c_str());
+    std::printf("bench: processor time per frame, all threads (the driver's too): %.2f ms\n", cpuPerFrame);
+    std::printf("bench: %d draw calls, %d meshes, %d triangles, %d quads per frame\n", stats.DrawCalls,
+                stats.Meshes, stats.Triangles, stats.Quads);
     std::printf("bench: resident memory %.1f MB (peak %.1f MB)\n", Megabytes("VmRSS:"), Megabytes("VmHWM:"));
     return 0;
 }

@@ -63,25 +63,31 @@ std::string FontAtlas::Load(const std::string& regularPath, const std::string& b
         f.Descent = float(-descent) * f.Scale / EM_PIXELS;
         f.LineGap = float(gap) * f.Scale / EM_PIXELS;
     }
-    for (Font& f : fonts) {
-        for (uint32_t cp = 32; cp < 127; ++cp) {
-            GlyphOf(f, cp);
-        }
-    }
     return {};
 }
 
-const FontAtlas::Glyph& FontAtlas::GlyphOf(Font& font, uint32_t codepoint) {
+FontAtlas::Glyph& FontAtlas::MetricsOf(Font& font, uint32_t codepoint) {
     auto found = font.Glyphs.find(codepoint);
     if (found != font.Glyphs.end()) {
         return found->second;
     }
     Glyph g;
-    auto* info = static_cast<stbtt_fontinfo*>(font.Info);
-    if (info) {
+    if (auto* info = static_cast<stbtt_fontinfo*>(font.Info)) {
         int advance = 0, bearing = 0;
         stbtt_GetCodepointHMetrics(info, int(codepoint), &advance, &bearing);
         g.Advance = float(advance) * font.Scale / EM_PIXELS;
+    }
+    return font.Glyphs.emplace(codepoint, g).first->second;
+}
+
+const FontAtlas::Glyph& FontAtlas::GlyphOf(Font& font, uint32_t codepoint) {
+    Glyph& g = MetricsOf(font, codepoint);
+    if (g.Rendered) {
+        return g;
+    }
+    g.Rendered = true;
+    auto* info = static_cast<stbtt_fontinfo*>(font.Info);
+    if (info) {
         int w = 0, h = 0, xoff = 0, yoff = 0;
         unsigned char* sdf = stbtt_GetCodepointSDF(info, font.Scale, int(codepoint), PADDING, 128,
                                                    128.0f / PADDING, &w, &h, &xoff, &yoff);
@@ -107,7 +113,7 @@ const FontAtlas::Glyph& FontAtlas::GlyphOf(Font& font, uint32_t codepoint) {
             stbtt_FreeSDF(sdf, nullptr);
         }
     }
-    return font.Glyphs.emplace(codepoint, g).first->second;
+    return g;
 }
 
 float FontAtlas::Kern(Font& font, uint32_t a, uint32_t b) const {
@@ -123,7 +129,7 @@ float FontAtlas::LineWidth(Font& font, std::string_view line) {
         if (previous) {
             width += Kern(font, previous, cp);
         }
-        width += GlyphOf(font, cp).Advance;
+        width += MetricsOf(font, cp).Advance;
         previous = cp;
     }
     return width;

@@ -19,8 +19,8 @@ struct GlyphQuad {
 };
 
 // The regular and bold TrueType fonts as signed-distance glyphs in one single-channel atlas, so text
-// stays sharp at any size. Glyphs are rendered on first use (ASCII up front); an atlas that is full
-// drops further glyphs rather than failing. Sizes are in the caller's units: fontSize is the em.
+// stays sharp at any size. Glyphs are rendered when first laid out (measuring needs metrics only); an atlas
+// that is full drops further glyphs rather than failing. Sizes are in the caller's units: fontSize is the em.
 class FontAtlas {
 public:
     static constexpr int ATLAS_SIZE = 1024;
@@ -53,6 +53,7 @@ private:
         glm::vec2 Size{0.0f};   // em units
         glm::vec2 UvMin{0.0f}, UvMax{0.0f};
         bool HasBitmap = false;
+        bool Rendered = false; // the distance field was made (or found empty)
     };
     struct Font {
         std::vector<unsigned char> Data;
@@ -61,6 +62,9 @@ private:
         float Ascent = 0, Descent = 0, LineGap = 0; // em units
         std::unordered_map<uint32_t, Glyph> Glyphs;
     };
+    // The glyph's advance only: measuring renders nothing.
+    Glyph& MetricsOf(Font& font, uint32_t codepoint);
+    // The glyph with its distance field in the atlas, rendered on first use.
     const Glyph& GlyphOf(Font& font, uint32_t codepoint);
     float Kern(Font& font, uint32_t a, uint32_t b) const;
     float LineWidth(Font& font, std::string_view line);

@@ -47,7 +47,7 @@ const char* LaunchOptions::Usage() {
            "  without --headless the game opens a resizable window (the data folder holds the progress)\n"
            "  --screenshot FILE  draw the frames of a run as --headless would run them (scenario, --dt,\n"
            "                   --frames) and write the last picture to FILE as a PNG\n"
-           "  --bench-frames N draw a generated busy scene N times and print frame times and memory\n"
+           "  --bench-frames N  level 1 in play with 40 towers and 300 enemies: print frame times, memory\n"
            "\n"
            "keys in the window:\n"
            "  Esc, P           pause or resume (the pause screen also restarts or goes to the menu)\n"

@@ -2,6 +2,10 @@
 
 #include <GLES3/gl3.h>
 
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -18,6 +22,8 @@ using namespace platform;
 
 namespace {
 
+// Lighting per vertex: the meshes are low-poly and flat-faced, so the fragment stage only passes the
+// colour on (a software rasteriser spends most of a frame in fragment shading).
 constexpr const char* MESH_VERTEX = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -28,45 +34,36 @@ layout(location = 5) in vec4 iModel3;
 layout(location = 6) in vec4 iColor;
 layout(location = 7) in float iEmission;
 uniform mat4 uViewProj;
-out vec3 vNormal;
-out vec3 vWorld;
-out vec4 vColor;
-out float vEmission;
+uniform vec3 uLightDir; // toward the light, unit length
+uniform vec3 uEye;
+out vec4 vColor; // premultiplied alpha
+const vec3 LIGHT = vec3(1.0, 0.96, 0.88);
+const vec3 SKY = vec3(0.58, 0.64, 0.74);
+const vec3 GROUND = vec3(0.36, 0.32, 0.30);
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
     mat3 linear = mat3(model);
     // For a model of translation, rotation and scale, the normal matrix is R S^-1 = M S^-2.
     vec3 scale2 = vec3(dot(linear[0], linear[0]), dot(linear[1], linear[1]), dot(linear[2], linear[2]));
-    vNormal = linear * (aNormal / max(scale2, vec3(1e-8)));
-    vWorld = world.xyz;
-    vColor = iColor;
-    vEmission = iEmission;
+    vec3 n = normalize(linear * (aNormal / max(scale2, vec3(1e-8))));
+    float diffuse = max(dot(n, uLightDir), 0.0);
+    vec3 ambient = mix(GROUND, SKY, 0.5 + 0.5 * n.y);
+    vec3 view = normalize(uEye - world.xyz);
+    float specular = pow(max(dot(n, normalize(uLightDir + view)), 0.0), 24.0) * 0.18;
+    float rim = pow(1.0 - max(dot(n, view), 0.0), 3.0) * 0.12;
+    vec3 lit = iColor.rgb * (ambient * 0.75 + LIGHT * diffuse * 0.7) + LIGHT * specular + rim;
+    vColor = vec4(mix(lit, iColor.rgb, clamp(iEmission, 0.0, 1.0)) * iColor.a, iColor.a);
     gl_Position = uViewProj * world;
 }
 )";
 
 constexpr const char* MESH_FRAGMENT = R"(#version 300 es
 precision mediump float;
-in vec3 vNormal;
-in vec3 vWorld;
 in vec4 vColor;
-in float vEmission;
-uniform vec3 uLightDir; // toward the light, unit length
-uniform vec3 uEye;
 out vec4 oColor;
-const vec3 LIGHT = vec3(1.0, 0.96, 0.88);
-const vec3 SKY = vec3(0.58, 0.64, 0.74);
-const vec3 GROUND = vec3(0.36, 0.32, 0.30);
 void main() {
-    vec3 n = normalize(vNormal);
-    float diffuse = max(dot(n, uLightDir), 0.0);
-    vec3 ambient = mix(GROUND, SKY, 0.5 + 0.5 * n.y);
-    vec3 view = normalize(uEye - vWorld);
-    float specular = pow(max(dot(n, normalize(uLightDir + view)), 0.0), 24.0) * 0.18;
-    float rim = pow(1.0 - max(dot(n, view), 0.0), 3.0) * 0.12;
-    vec3 lit = vColor.rgb * (ambient * 0.75 + LIGHT * diffuse * 0.7) + LIGHT * specular + rim;
-    oColor = vec4(mix(lit, vColor.rgb, clamp(vEmission, 0.0, 1.0)), 1.0);
+    oColor = vColor;
 }
 )";
 
@@ -78,38 +75,44 @@ layout(location = 3) in float aMode;
 uniform mat4 uViewProj;
 out vec2 vUv;
 out vec4 vColor;
-out float vMode;
+flat out int vMode;
 void main() {
     vUv = aUv;
-    vColor = aColor;
-    vMode = aMode;
+    // Premultiplied here, once per corner rather than per pixel.
+    vColor = vec4(aColor.rgb * aColor.a, aColor.a);
+    vMode = int(aMode + 0.5);
     gl_Position = uViewProj * vec4(aPosition, 1.0);
 }
 )";
 
-// Output is premultiplied alpha: blend with ONE, ONE_MINUS_SRC_ALPHA.
+// Output is premultiplied alpha: blend with ONE, ONE_MINUS_SRC_ALPHA. The mode is flat, the same for
+// every pixel of a quad, so each branch samples (and differentiates) only what it needs: a blob
+// samples nothing.
 constexpr const char* QUAD_FRAGMENT = R"(#version 300 es
 precision mediump float;
 in vec2 vUv;
 in vec4 vColor;
-in float vMode;
+flat in int vMode;
 uniform sampler2D uSprites;
 uniform sampler2D uGlyphs;
 out vec4 oColor;
 void main() {
-    // Sampled and differentiated outside the branches: derivatives need uniform control flow.
-    vec4 sprite = texture(uSprites, vUv);
-    float distance = texture(uGlyphs, vUv).r;
-    float width = max(fwidth(distance) * 0.7, 0.004);
-    vec4 tint = vec4(vColor.rgb * vColor.a, vColor.a);
     vec4 c;
-    if (vMode < 0.5) {
-        c = sprite * tint;
-    } else if (vMode < 1.5) {
-        c = tint * smoothstep(0.5 - width, 0.5 + width, distance);
+    if (vMode == 0) {
+        c = texture(uSprites, vUv) * vColor;
+    } else if (vMode == 1) {
+        float distance = texture(uGlyphs, vUv).r;
+        float width = max(fwidth(distance) * 0.7, 0.004);
+        c = vColor * smoothstep(0.5 - width, 0.5 + width, distance);
+    } else if (vMode == 3) {
+        c = vColor;
     } else {
-        float r = length(vUv * 2.0 - 1.0);
-        c = tint * (1.0 - smoothstep(0.4, 1.0, r));
+        vec2 d = vUv * 2.0 - 1.0;
+        float r2 = dot(d, d);
+        if (r2 >= 1.0) {
+            discard;
+        }
+        c = vColor * (1.0 - smoothstep(0.16, 1.0, r2));
     }
     if (c.a < 0.002) {
         discard;
@@ -160,8 +163,30 @@ unsigned Link(const char* vertex, const char* fragment, std::string& error) {
 }
 
 constexpr size_t MAX_QUADS_PER_DRAW = 16384;
+// Around-the-axis segments of the round meshes: enough for smooth outlines at phone sizes, few enough
+// that vertex work stays small for hundreds of instances.
+constexpr int MESH_SEGMENTS = 12;
+// A translucent disc (a range zone) shows its outline on the board: it gets a round one.
+constexpr int SMOOTH_CYLINDER_SEGMENTS = 48;
 const char* REGULAR_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// Box-filters an RGBA image (premultiplied, rows of size.x pixels) to half its size in each dimension.
+void HalveRgba(const std::vector<uint8_t>& from, glm::ivec2 size, std::vector<uint8_t>& to, glm::ivec2 half) {
+    for (int y = 0; y < half.y; ++y) {
+        const int y0 = std::min(2 * y, size.y - 1), y1 = std::min(2 * y + 1, size.y - 1);
+        for (int x = 0; x < half.x; ++x) {
+            const int x0 = std::min(2 * x, size.x - 1), x1 = std::min(2 * x + 1, size.x - 1);
+            for (int c = 0; c < 4; ++c) {
+                const auto at = [&](int px, int py) {
+                    return unsigned(from[(size_t(py) * size_t(size.x) + size_t(px)) * 4 + size_t(c)]);
+                };
+                to[(size_t(y) * size_t(half.x) + size_t(x)) * 4 + size_t(c)] =
+                    uint8_t((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+            }
+        }
+    }
+}
 
 } // namespace
 
@@ -187,6 +212,10 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &quadIndices);
     glDeleteTextures(1, &spriteTexture);
     glDeleteTextures(1, &fontTexture);
+    if (worldFramebuffer) {
+        glDeleteFramebuffers(1, &worldFramebuffer);
+        glDeleteRenderbuffers(2, worldRenderbuffers);
+    }
     glDeleteProgram(meshProgram);
     glDeleteProgram(quadProgram);
 }
@@ -210,8 +239,10 @@ std::string Renderer::Init() {
     glUniform1i(glGetUniformLocation(quadProgram, "uGlyphs"), 1);
 
     glGenBuffers(1, &instanceBuffer);
-    for (int k = 0; k < MESH_KIND_COUNT; ++k) {
-        const MeshData data = ProceduralMesh::Build(MeshKind(k));
+    for (int k = 0; k <= MESH_KIND_COUNT; ++k) {
+        const MeshData data = k == SMOOTH_CYLINDER
+                                  ? ProceduralMesh::Build(MeshKind::Cylinder, SMOOTH_CYLINDER_SEGMENTS)
+                                  : ProceduralMesh::Build(MeshKind(k), MESH_SEGMENTS);
         GpuMesh& m = meshes[size_t(k)];
         glGenVertexArrays(1, &m.Vao);
         glBindVertexArray(m.Vao);
@@ -273,7 +304,7 @@ std::string Renderer::Init() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
     glBindTexture(GL_TEXTURE_2D, spriteTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glBindTexture(GL_TEXTURE_2D, fontTexture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -294,9 +325,22 @@ void Renderer::UploadAtlases() {
     if (sprites.TakeChanged()) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, spriteTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, SpriteAtlas::WIDTH, SpriteAtlas::HEIGHT, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, sprites.Pixels().data());
-        glGenerateMipmap(GL_TEXTURE_2D);
+        // The mipmaps are averaged here: the driver's own generation (a software renderer draws each level
+        // with shaders it first has to build) costs far more on the first frame.
+        glm::ivec2 size(SpriteAtlas::WIDTH, SpriteAtlas::HEIGHT);
+        const std::vector<uint8_t>* level = &sprites.Pixels();
+        for (int l = 0;; ++l) {
+            glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         level->data());
+            if (size.x == 1 && size.y == 1) {
+                break;
+            }
+            const glm::ivec2 half = glm::max(size / 2, glm::ivec2(1));
+            mipScratch[l % 2].resize(size_t(half.x) * size_t(half.y) * 4);
+            HalveRgba(*level, size, mipScratch[l % 2], half);
+            level = &mipScratch[l % 2];
+            size = half;
+        }
     }
     if (fonts.TakeChanged()) {
         glActiveTexture(GL_TEXTURE1);
@@ -322,12 +366,10 @@ void Renderer::FlushQuads(const glm::mat4& viewProj) {
     glBindVertexArray(quadVao);
     glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
     const size_t count = quads.size() / 4;
-    if (count > quadCapacity) {
-        quadCapacity = std::max(count, quadCapacity * 2);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quadCapacity * 4 * sizeof(QuadVertex)), nullptr,
-                     GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(quads.size() * sizeof(QuadVertex)), quads.data());
+    // Fresh storage for every batch: the previous batch's draw may still be reading the old one, and a
+    // software driver waits for it before it lets the buffer change.
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quads.size() * sizeof(QuadVertex)), quads.data(),
+                 GL_STREAM_DRAW);
     for (size_t first = 0; first < count; first += MAX_QUADS_PER_DRAW) {
         const size_t n = std::min(MAX_QUADS_PER_DRAW, count - first);
         // The shared index buffer counts from 0: point the attributes at this run's first vertex.
@@ -349,9 +391,50 @@ void Renderer::FlushQuads(const glm::mat4& viewProj) {
 
 // --- A frame ---
 
+glm::ivec2 Renderer::WorldSize(glm::ivec2 size) const {
+    const double pixels = double(size.x) * double(size.y);
+    const double scale = std::min(1.0, std::sqrt(double(worldPixelBudget) / std::max(pixels, 1.0)));
+    return glm::max(glm::ivec2(glm::dvec2(size) * scale + 0.5), glm::ivec2(1));
+}
+
+bool Renderer::BindWorldTarget(glm::ivec2 worldSize) {
+    if (worldSize == worldTargetSize) {
+        glBindFramebuffer(GL_FRAMEBUFFER, worldFramebuffer);
+        return true;
+    }
+    if (!worldFramebuffer) {
+        glGenFramebuffers(1, &worldFramebuffer);
+        glGenRenderbuffers(2, worldRenderbuffers);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, worldRenderbuffers[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, worldSize.x, worldSize.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, worldRenderbuffers[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, worldSize.x, worldSize.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, worldFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, worldRenderbuffers[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, worldRenderbuffers[1]);
+    worldTargetSize = worldSize;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        std::fprintf(stderr, "cellkeep: no off-screen target for the world here; it is drawn at full size\n");
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        worldPixelBudget = LONG_MAX;
+        return false;
+    }
+    return true;
+}
+
 void Renderer::Draw(Engine& engine, glm::ivec2 size) {
     stats = {};
-    glViewport(0, 0, size.x, size.y);
+    Scene& scene = engine.GetScene();
+    Camera* camera = ready ? Camera::MainOf(scene) : nullptr;
+    // The world goes to a smaller target on large screens and is scaled up onto the screen: its pixel
+    // work stays within the budget whatever the screen (the interface is drawn at full size).
+    glm::ivec2 worldSize = camera ? WorldSize(size) : size;
+    if (worldSize != size && !BindWorldTarget(worldSize)) {
+        worldSize = size;
+    }
+    const bool scaled = worldSize != size;
+    glViewport(0, 0, worldSize.x, worldSize.y);
     glClearColor(0.62f, 0.74f, 0.80f, 1.0f);
     glClearDepthf(1.0f);
     glDepthMask(GL_TRUE);
@@ -359,11 +442,10 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
     if (!ready) {
         return;
     }
-    Scene& scene = engine.GetScene();
     Canvas::RefreshAll(scene);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-    if (Camera* camera = Camera::MainOf(scene)) {
+    if (camera) {
         const glm::mat4 viewProj = camera->ProjectionMatrix() * camera->ViewMatrix();
         const Transform& eye = camera->GetTransform();
         // The world pass: opaque meshes, then the depth-tested quads that lie in the world.
@@ -374,6 +456,8 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         glFrontFace(GL_CW); // see the class comment: the left-handed world reaches the screen unmirrored
         glDisable(GL_BLEND);
         DrawMeshes(engine, viewProj, eye.GetPosition());
+        // A software driver starts shading the meshes on its worker threads while the quads are built.
+        glFlush();
 
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
@@ -381,6 +465,7 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-1.0f, -2.0f);
         AddShadowsAndGlyphs(engine, eye.Right(), eye.Up());
+        AddCellHighlights(engine);
         AddParticles(engine, eye.Right(), eye.Up());
         FlushQuads(viewProj);
         glDisable(GL_POLYGON_OFFSET_FILL);
@@ -388,6 +473,15 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
             AddCanvas(*canvas);
         }
         FlushQuads(viewProj);
+    }
+    if (scaled) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, worldFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, worldSize.x, worldSize.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, size.x, size.y);
+        ++stats.DrawCalls;
     }
 
     // The screen pass: canvas world units are pixels from the lower-left corner.

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,8 +28,10 @@ namespace cellkeep::app {
 // Draws the engine's scene with OpenGL ES 3.0 (GLSL ES 300, so the shaders also serve WebGL2) into
 // the current context's default framebuffer:
 //  1. meshes, instanced: one draw per mesh kind, colour and emission per instance; one directional
-//     light with sky/ground ambient, from the scene's main camera;
-//  2. soft shadow blobs on the ground below shadow-casting meshes, glyphs over meshes, particles as
+//     light with sky/ground ambient, from the scene's main camera; meshes whose tint is translucent
+//     (a tower's range zone) after the opaque ones, blended;
+//  2. soft shadow blobs on the ground below shadow-casting meshes, highlights on board cells (the cell
+//     under a dragged tower, merge candidates), glyphs over meshes, particles as
 //     camera-facing billboards, then world-space canvases: one depth-tested, unwritten quad batch;
 //  3. screen-space canvases in draw order; 4. whatever the front end adds as overlay.
 // Every quad (sprite, 9-slice part, glyph, blob) goes through one shader and two atlases (sprites,
@@ -69,6 +72,11 @@ public:
                      platform::Color color, platform::Alignment align, bool bold);
     void EndOverlay();
 
+    // The most pixels the world is drawn with: on a larger screen the world is drawn smaller and scaled
+    // up (the interface always at full size). 0 or less: always at full size.
+    void SetWorldPixelBudget(long pixels) { worldPixelBudget = pixels > 0 ? pixels : LONG_MAX; }
+    static constexpr long DEFAULT_WORLD_PIXEL_BUDGET = 1280L * 720L;
+
     // Reads the framebuffer (size pixels) as RGBA rows from the bottom up.
     static std::vector<uint8_t> ReadPixels(glm::ivec2 size);
     const Stats& LastStats() const { return stats; }
@@ -78,19 +86,37 @@ private:
         glm::vec3 Position;
         glm::vec2 Uv;
         glm::vec4 Color; // straight alpha
-        float Mode;      // 0 sprite atlas, 1 glyph distance field, 2 round soft blob
+        float Mode;      // one of the QUAD_ modes
     };
+    // How the quad shader colours a quad: a sprite from the atlas, a glyph from the distance field, a
+    // round soft blob from the uvs (0..1 over the quad), or the plain colour.
+    static constexpr float QUAD_SPRITE = 0.0f, QUAD_GLYPH = 1.0f, QUAD_BLOB = 2.0f, QUAD_SOLID = 3.0f;
     struct MeshInstance {
         glm::mat4 Model;
         glm::vec4 Color;
         float Emission;
-        float Pad[3];
+        float Depth; // along the view, for sorting only (the shader does not read it)
+        float Pad[2];
     };
     // A surface shadows lie on: a footprint (|x|, |z| <= Footprint in the frame of Inverse) at a height.
     struct GroundPatch {
         glm::mat4 Inverse;
         float Height;
         float Footprint;
+    };
+    // A shadow before merging: the hierarchy it belongs to, its centre (x, z) on the ground at GroundY,
+    // its footprint radius and the height of the shape above the ground, in world units.
+    struct ShadowBlob {
+        const platform::SceneObject* Root;
+        glm::vec2 Centre;
+        float GroundY;
+        float Radius;
+        float Height;
+    };
+    // Instances of one mesh drawn with one call, from First in the instance buffer.
+    struct InstanceRun {
+        size_t Mesh, First, Count;
+        bool Translucent;
     };
     struct GpuMesh {
         unsigned Vao = 0, Vertices = 0, Indices = 0;
@@ -100,7 +126,11 @@ private:
     // --- Renderer_World.cpp ---
     void DrawMeshes(platform::Engine& engine, const glm::mat4& viewProj, const glm::vec3& eye);
     void AddShadowsAndGlyphs(platform::Engine& engine, const glm::vec3& right, const glm::vec3& up);
+    // Sorts each kind's instances and appends them to the staging list, one run per kind.
+    void AppendInstanceRuns(std::array<std::vector<MeshInstance>, platform::MESH_KIND_COUNT>& lists,
+                            const glm::vec4& depthRow, bool translucent);
     void AddParticles(platform::Engine& engine, const glm::vec3& right, const glm::vec3& up);
+    void AddCellHighlights(platform::Engine& engine);
     void Billboard(const AtlasSprite& sprite, glm::vec3 centre, glm::vec2 size, const glm::vec3& right,
                    const glm::vec3& up, glm::vec4 color, float mode);
 
@@ -116,6 +146,10 @@ private:
                    platform::Alignment align, const glm::mat4& world, glm::vec4 color);
 
     // --- Renderer.cpp ---
+    glm::ivec2 WorldSize(glm::ivec2 screen) const;
+    // Binds the off-screen world target, (re)made at worldSize; false (and no more scaling) when the
+    // driver cannot make one.
+    bool BindWorldTarget(glm::ivec2 worldSize);
     void UploadAtlases();
     void FlushQuads(const glm::mat4& viewProj);
 
@@ -123,16 +157,23 @@ private:
     SpriteAtlas sprites;
     unsigned meshProgram = 0, quadProgram = 0;
     int meshViewProj = -1, meshLightDir = -1, meshEye = -1, quadViewProj = -1;
-    std::array<GpuMesh, platform::MESH_KIND_COUNT> meshes{};
+    // One per mesh kind, then SMOOTH_CYLINDER: a finer cylinder for translucent ones.
+    static constexpr int SMOOTH_CYLINDER = platform::MESH_KIND_COUNT;
+    std::array<GpuMesh, platform::MESH_KIND_COUNT + 1> meshes{};
     unsigned instanceBuffer = 0;
-    size_t instanceCapacity = 0;
+    std::vector<MeshInstance> instanceStaging;
+    std::vector<InstanceRun> instanceRuns;
     unsigned quadVao = 0, quadBuffer = 0, quadIndices = 0;
-    size_t quadCapacity = 0;
     unsigned spriteTexture = 0, fontTexture = 0;
+    unsigned worldFramebuffer = 0, worldRenderbuffers[2] = {0, 0}; // colour, depth
+    glm::ivec2 worldTargetSize{0};
+    long worldPixelBudget = DEFAULT_WORLD_PIXEL_BUDGET;
     std::vector<QuadVertex> quads;
-    std::array<std::vector<MeshInstance>, platform::MESH_KIND_COUNT> instances;
+    std::vector<uint8_t> mipScratch[2];
+    std::array<std::vector<MeshInstance>, platform::MESH_KIND_COUNT> instances, translucentInstances;
     std::vector<GlyphQuad> glyphScratch;
     std::vector<GroundPatch> grounds;
+    std::vector<ShadowBlob> blobs;
     std::vector<platform::SceneObject*> drawOrder;
     std::function<glm::vec2(std::string_view, float, bool)> previousMeasure;
     glm::mat4 overlayProjection{1.0f};

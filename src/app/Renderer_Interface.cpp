@@ -39,7 +39,9 @@ void Renderer::AddSprite(const AtlasSprite& sprite, const UiRect& rect, const gl
     if (!sprite.Sliced()) {
         glm::vec2 uvMax = sprite.UvMax;
         uvMax.x = sprite.UvMin.x + (sprite.UvMax.x - sprite.UvMin.x) * std::clamp(fill, 0.0f, 1.0f);
-        AddQuad(world, rect.Min, rect.Max, sprite.UvMin, uvMax, color, 0.0f);
+        // A plain rectangle needs no texture.
+        const float mode = &sprite == &sprites.White() ? QUAD_SOLID : QUAD_SPRITE;
+        AddQuad(world, rect.Min, rect.Max, sprite.UvMin, uvMax, color, mode);
         return;
     }
     // Insets in local units, shrunk together when the rectangle is smaller than the corners.
@@ -66,7 +68,7 @@ void Renderer::AddSprite(const AtlasSprite& sprite, const UiRect& rect, const gl
                 continue;
             }
             AddQuad(world, {xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, {us[i], vs[j + 1]}, {us[i + 1], vs[j]},
-                    color, 0.0f);
+                    color, QUAD_SPRITE);
         }
     }
 }
@@ -97,7 +99,7 @@ void Renderer::AddGlyphs(std::string_view text, const UiRect& rect, float fontSi
     glyphScratch.clear();
     fonts.Layout(text, fontSize, bold, align, rect, glyphScratch);
     for (const GlyphQuad& g : glyphScratch) {
-        AddQuad(world, g.Min, g.Max, g.UvMin, g.UvMax, color, 1.0f);
+        AddQuad(world, g.Min, g.Max, g.UvMin, g.UvMax, color, QUAD_GLYPH);
     }
 }
 

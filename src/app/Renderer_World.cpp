@@ -2,15 +2,18 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "app/Renderer.h"
+#include "combat/GridElement.h"
 #include "platform/Engine.h"
 #include "platform/MeshRenderer.h"
 #include "platform/ParticleEffect.h"
+#include "platform/SceneObject.h"
 
 namespace cellkeep::app {
 
@@ -21,24 +24,33 @@ namespace {
 // the shapes rather than hidden behind them.
 const glm::vec3 LIGHT_DIRECTION = glm::normalize(glm::vec3(-0.6f, 1.0f, -0.25f));
 constexpr float SHADOW_ALPHA = 0.5f;
+constexpr float SHADOW_SPREAD = 1.4f;      // blob diameter over footprint diameter, on the ground
 constexpr float SHADOW_FADE_HEIGHT = 4.0f; // world units above the ground where a blob has faded out
 constexpr float GROUND_LIFT = 0.01f;       // blobs float this far above the ground they lie on
+constexpr float HIGHLIGHT_UNITS = 100.0f;  // a cell highlight's size in the units its sprites slice in
+const glm::vec3 HOVER_HIGHLIGHT(1.0f, 1.0f, 1.0f);
+const glm::vec3 MERGE_HIGHLIGHT(0.49f, 1.0f, 0.54f);
 } // namespace
 
 void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::vec3& eye) {
     for (auto& list : instances) {
         list.clear();
     }
+    for (auto& list : translucentInstances) {
+        list.clear();
+    }
     size_t total = 0;
     for (MeshRenderer* mesh : engine.GetScene().FindAll<MeshRenderer>()) {
-        if (!mesh->Object().IsShownInHierarchy() || mesh->Object().IsRemoved()) {
+        if (!mesh->Object().IsShownInHierarchy() || mesh->Object().IsRemoved() || mesh->Tint.A <= 0.0f) {
             continue;
         }
-        const int kind = std::clamp(int(mesh->Mesh), 0, MESH_KIND_COUNT - 1);
-        instances[size_t(kind)].push_back({mesh->WorldMatrix(),
-                                           {mesh->Tint.R, mesh->Tint.G, mesh->Tint.B, 1.0f},
-                                           mesh->Emission,
-                                           {0.0f, 0.0f, 0.0f}});
+        const size_t kind = size_t(std::clamp(int(mesh->Mesh), 0, MESH_KIND_COUNT - 1));
+        auto& list = mesh->Tint.A < 1.0f ? translucentInstances[kind] : instances[kind];
+        list.push_back({mesh->WorldMatrix(),
+                        {mesh->Tint.R, mesh->Tint.G, mesh->Tint.B, std::min(mesh->Tint.A, 1.0f)},
+                        mesh->Emission,
+                        0.0f,
+                        {0.0f, 0.0f}});
         ++total;
     }
     stats.Meshes = int(total);
@@ -49,25 +61,28 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
     glUniformMatrix4fv(meshViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     glUniform3fv(meshLightDir, 1, glm::value_ptr(LIGHT_DIRECTION));
     glUniform3fv(meshEye, 1, glm::value_ptr(eye));
+    // Opaque meshes nearest first within each kind, and the kinds in the order of their nearest
+    // instance with planes (the ground) last: hidden pixels then fail the depth test before they are
+    // shaded. Translucent ones (a range zone) follow, farthest first, blended and leaving depth as it is.
+    const glm::vec4 depthRow(viewProj[0][3], viewProj[1][3], viewProj[2][3], viewProj[3][3]); // clip w
+    instanceStaging.clear();
+    instanceRuns.clear();
+    AppendInstanceRuns(instances, depthRow, false);
+    AppendInstanceRuns(translucentInstances, depthRow, true);
+    // One upload into fresh storage before any draw: a software driver waits for the draws that still
+    // read a buffer before it lets the buffer change.
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    if (total > instanceCapacity) {
-        instanceCapacity = std::max(total, instanceCapacity * 2);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity * sizeof(MeshInstance)), nullptr,
-                     GL_STREAM_DRAW);
-    }
-    // One upload, kinds one after another; each kind's draw points its instance attributes at its run.
-    size_t offset = 0;
-    for (size_t k = 0; k < instances.size(); ++k) {
-        const auto& list = instances[k];
-        if (list.empty()) {
-            continue;
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceStaging.size() * sizeof(MeshInstance)),
+                 instanceStaging.data(), GL_STREAM_DRAW);
+    for (const InstanceRun& run : instanceRuns) {
+        if (run.Translucent && !glIsEnabled(GL_BLEND)) {
+            glEnable(GL_BLEND);
+            glDepthMask(GL_FALSE);
         }
-        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset * sizeof(MeshInstance)),
-                        GLsizeiptr(list.size() * sizeof(MeshInstance)), list.data());
-        const GpuMesh& m = meshes[k];
+        const GpuMesh& m = meshes[run.Mesh];
         glBindVertexArray(m.Vao);
         const GLsizei stride = sizeof(MeshInstance);
-        const size_t base = offset * sizeof(MeshInstance);
+        const size_t base = run.First * sizeof(MeshInstance);
         for (GLuint column = 0; column < 4; ++column) {
             glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, stride,
                                   reinterpret_cast<void*>(base + column * sizeof(glm::vec4)));
@@ -76,12 +91,82 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
                               reinterpret_cast<void*>(base + offsetof(MeshInstance, Color)));
         glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<void*>(base + offsetof(MeshInstance, Emission)));
-        glDrawElementsInstanced(GL_TRIANGLES, m.IndexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(list.size()));
+        glDrawElementsInstanced(GL_TRIANGLES, m.IndexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(run.Count));
         ++stats.DrawCalls;
-        stats.Triangles += m.IndexCount / 3 * int(list.size());
-        offset += list.size();
+        stats.Triangles += m.IndexCount / 3 * int(run.Count);
     }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
     glBindVertexArray(0);
+}
+
+void Renderer::AppendInstanceRuns(std::array<std::vector<MeshInstance>, MESH_KIND_COUNT>& lists,
+                                  const glm::vec4& depthRow, bool translucent) {
+    std::array<float, MESH_KIND_COUNT> first{};
+    for (size_t k = 0; k < lists.size(); ++k) {
+        auto& list = lists[k];
+        for (MeshInstance& m : list) {
+            m.Depth = glm::dot(depthRow, m.Model[3]) * (translucent ? -1.0f : 1.0f);
+        }
+        std::sort(list.begin(), list.end(),
+                  [](const MeshInstance& a, const MeshInstance& b) { return a.Depth < b.Depth; });
+        first[k] = !translucent && MeshKind(k) == MeshKind::Plane ? 1e30f
+                   : list.empty()                                 ? 0.0f
+                                                                  : list.front().Depth;
+    }
+    std::array<size_t, MESH_KIND_COUNT> order{};
+    for (size_t k = 0; k < order.size(); ++k) {
+        order[k] = k;
+    }
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return first[a] < first[b]; });
+    for (size_t k : order) {
+        const auto& list = lists[k];
+        if (list.empty()) {
+            continue;
+        }
+        const size_t mesh = translucent && MeshKind(k) == MeshKind::Cylinder ? size_t(SMOOTH_CYLINDER) : k;
+        instanceRuns.push_back({mesh, instanceStaging.size(), list.size(), translucent});
+        instanceStaging.insert(instanceStaging.end(), list.begin(), list.end());
+    }
+}
+
+// A flat picture on the top of each highlighted cell: the cell under a dragged tower and the cells
+// whose tower it can merge with, as the drag input switches their effects on.
+void Renderer::AddCellHighlights(Engine& engine) {
+    const AtlasSprite* frame = sprites.Get("rounded_frame");
+    const AtlasSprite* fill = sprites.Get("rounded_rect");
+    for (combat::GridElement* cell : engine.GetScene().FindAll<combat::GridElement>()) {
+        if (!cell->Object().IsShownInHierarchy() || cell->Object().IsRemoved()) {
+            continue;
+        }
+        const ParticleEffect* hover = cell->gridParticle.Get();
+        const ParticleEffect* merge = cell->correctGridParticle.Get();
+        const bool hovered = hover && hover->IsEmitting(), candidate = merge && merge->IsEmitting();
+        if (!hovered && !candidate) {
+            continue;
+        }
+        const MeshRenderer* tile = cell->Object().GetComponentInChildren<MeshRenderer>();
+        if (!tile) {
+            continue;
+        }
+        const glm::mat4 m = tile->WorldMatrix();
+        const float width = glm::length(glm::vec3(m[0])), depth = glm::length(glm::vec3(m[2]));
+        // The tile's top, as a plane whose local x, y run along the world's x and z, in units of
+        // 1/HIGHLIGHT_UNITS of the tile.
+        glm::mat4 world(1.0f);
+        world[0] = glm::vec4(width / HIGHLIGHT_UNITS, 0.0f, 0.0f, 0.0f);
+        world[1] = glm::vec4(0.0f, 0.0f, depth / HIGHLIGHT_UNITS, 0.0f);
+        world[3] = glm::vec4(tile->WorldTop() + glm::vec3(0.0f, GROUND_LIFT, 0.0f), 1.0f);
+        const float half = 0.5f * HIGHLIGHT_UNITS;
+        const UiRect rect{{-half, -half}, {half, half}};
+        const glm::vec3 c = candidate ? MERGE_HIGHLIGHT : HOVER_HIGHLIGHT;
+        if (fill) {
+            AddSprite(*fill, rect, world, {c, hovered ? 0.45f : 0.3f});
+        }
+        if (frame) {
+            AddSprite(*frame, rect, world, {c, 0.95f});
+        }
+    }
 }
 
 void Renderer::Billboard(const AtlasSprite& sprite, glm::vec3 centre, glm::vec2 size, const glm::vec3& right,
@@ -95,18 +180,29 @@ void Renderer::Billboard(const AtlasSprite& sprite, glm::vec3 centre, glm::vec2 
     quads.push_back({centre - r + u, {a.x, a.y}, color, mode});
 }
 
+namespace {
+SceneObject* RootOf(SceneObject& object) {
+    SceneObject* root = &object;
+    while (SceneObject* parent = root->GetTransform().Parent()) {
+        root = parent;
+    }
+    return root;
+}
+} // namespace
+
 void Renderer::AddShadowsAndGlyphs(Engine& engine, const glm::vec3& right, const glm::vec3& up) {
     const auto all = engine.GetScene().FindAll<MeshRenderer>();
     // The grounds: every shown plane and every shown mesh that casts no shadow (a board, its cells, a
     // road), each as its footprint in its own frame and the height of its top.
     grounds.clear();
     for (MeshRenderer* mesh : all) {
-        if ((mesh->Mesh == MeshKind::Plane || !mesh->CastShadow) && mesh->Object().IsShownInHierarchy() &&
-            !mesh->Object().IsRemoved()) {
+        if ((mesh->Mesh == MeshKind::Plane || !mesh->CastShadow) && mesh->Tint.A >= 1.0f &&
+            mesh->Object().IsShownInHierarchy() && !mesh->Object().IsRemoved()) {
             grounds.push_back({glm::inverse(mesh->WorldMatrix()), mesh->WorldTop().y,
                                ProceduralMesh::FootprintRadius(mesh->Mesh)});
         }
     }
+    blobs.clear();
     for (MeshRenderer* mesh : all) {
         if (!mesh->Object().IsShownInHierarchy() || mesh->Object().IsRemoved()) {
             continue;
@@ -125,21 +221,10 @@ void Renderer::AddShadowsAndGlyphs(Engine& engine, const glm::vec3& right, const
                 }
             }
             const float height = std::max(0.0f, bottom - groundY);
-            const float fade = 1.0f - height / SHADOW_FADE_HEIGHT;
-            if (groundY > -1e29f && fade > 0.0f) {
+            if (groundY > -1e29f && height < SHADOW_FADE_HEIGHT) {
                 const float radius = ProceduralMesh::FootprintRadius(mesh->Mesh) *
                                      std::max(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[2])));
-                const float size = 2.0f * radius * (1.75f + 0.15f * height);
-                // Pushed a little away from the sun, more for shapes above the ground.
-                const glm::vec2 shift =
-                    -glm::vec2(LIGHT_DIRECTION.x, LIGHT_DIRECTION.z) * (0.2f * radius + 0.3f * height);
-                const glm::vec3 at(centre.x + shift.x, groundY + GROUND_LIFT, centre.z + shift.y);
-                Billboard(sprites.White(), at, {size, size}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f},
-                          {0.04f, 0.05f, 0.1f, SHADOW_ALPHA * fade}, 2.0f);
-                // The blob's falloff is computed from uvs over 0..1, not from an atlas picture.
-                for (size_t i = quads.size() - 4; i < quads.size(); ++i) {
-                    quads[i].Uv = {i % 4 == 1 || i % 4 == 2 ? 1.0f : 0.0f, i % 4 >= 2 ? 1.0f : 0.0f};
-                }
+                blobs.push_back({RootOf(mesh->Object()), {centre.x, centre.z}, groundY, radius, height});
             }
         }
         if (!mesh->Glyph.Empty() && mesh->GlyphSize > 0.0f) {
@@ -148,8 +233,38 @@ void Renderer::AddShadowsAndGlyphs(Engine& engine, const glm::vec3& right, const
                 const float w = h * float(glyph->Pixels.x) / float(std::max(glyph->Pixels.y, 1));
                 const glm::vec3 centre = mesh->WorldTop() + up * (0.6f * h);
                 const Color& c = mesh->GlyphColor;
-                Billboard(*glyph, centre, {w, h}, right, up, {c.R, c.G, c.B, c.A}, 0.0f);
+                Billboard(*glyph, centre, {w, h}, right, up, {c.R, c.G, c.B, c.A}, QUAD_SPRITE);
             }
+        }
+    }
+    // One blob per object: the meshes of one hierarchy whose blobs overlap (a tower's base, body and
+    // head) share the largest one, so a tower darkens the ground once.
+    std::sort(blobs.begin(), blobs.end(), [](const ShadowBlob& a, const ShadowBlob& b) {
+        return a.Root != b.Root ? a.Root < b.Root : a.Radius > b.Radius;
+    });
+    for (size_t i = 0; i < blobs.size(); ++i) {
+        ShadowBlob& blob = blobs[i];
+        if (blob.Radius <= 0.0f) {
+            continue;
+        }
+        for (size_t j = i + 1; j < blobs.size() && blobs[j].Root == blob.Root; ++j) {
+            ShadowBlob& other = blobs[j];
+            if (other.Radius > 0.0f && glm::distance(other.Centre, blob.Centre) <= blob.Radius) {
+                blob.Height = std::min(blob.Height, other.Height);
+                other.Radius = 0.0f;
+            }
+        }
+        const float fade = 1.0f - blob.Height / SHADOW_FADE_HEIGHT;
+        const float size = 2.0f * blob.Radius * (SHADOW_SPREAD + 0.15f * blob.Height);
+        // Pushed a little away from the sun, more for shapes above the ground.
+        const glm::vec2 shift =
+            -glm::vec2(LIGHT_DIRECTION.x, LIGHT_DIRECTION.z) * (0.2f * blob.Radius + 0.3f * blob.Height);
+        const glm::vec3 at(blob.Centre.x + shift.x, blob.GroundY + GROUND_LIFT, blob.Centre.y + shift.y);
+        Billboard(sprites.White(), at, {size, size}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f},
+                  {0.04f, 0.05f, 0.1f, SHADOW_ALPHA * fade}, QUAD_BLOB);
+        // The blob's falloff is computed from uvs over 0..1, not from an atlas picture.
+        for (size_t k = quads.size() - 4; k < quads.size(); ++k) {
+            quads[k].Uv = {k % 4 == 1 || k % 4 == 2 ? 1.0f : 0.0f, k % 4 >= 2 ? 1.0f : 0.0f};
         }
     }
 }
@@ -168,11 +283,12 @@ void Renderer::AddParticles(Engine& engine, const glm::vec3& right, const glm::v
         if (!sprite) {
             sprite = &sprites.White();
         }
+        const float mode = sprite == &sprites.White() ? QUAD_SOLID : QUAD_SPRITE;
         const Color& tint = effect->Tint;
         const glm::vec4 t(tint.R, tint.G, tint.B, tint.A);
         for (const Particle& p : particles) {
             if (p.Size > 0.0f && p.Color.a > 0.0f) {
-                Billboard(*sprite, p.Position, {p.Size, p.Size}, right, up, p.Color * t, 0.0f);
+                Billboard(*sprite, p.Position, {p.Size, p.Size}, right, up, p.Color * t, mode);
             }
         }
     }

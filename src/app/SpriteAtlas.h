@@ -24,9 +24,9 @@ struct AtlasSprite {
 // side; a solid white block serves plain rectangles. A full atlas refuses further sprites.
 class SpriteAtlas {
 public:
-    static constexpr int WIDTH = 2048;
-    static constexpr int HEIGHT = 2048;
-    static constexpr int SPRITE_PIXELS = 256;
+    static constexpr int WIDTH = 1024;
+    static constexpr int HEIGHT = 1024;
+    static constexpr int SPRITE_PIXELS = 160;
     static constexpr int PADDING = 4;
 
     SpriteAtlas();

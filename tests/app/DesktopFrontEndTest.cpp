@@ -3,11 +3,13 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
 #include <stb/stb_image.h>
 
+#include "platform/Reflection.h"
 #include "support/RunBinary.h"
 #include "support/TestAssets.h"
 
@@ -62,6 +64,48 @@ size_t DistinctColours(const Picture& p) {
     return colours.size();
 }
 
+// Share of the pixels of a region (fractions of the picture, y from the top) that differ clearly from
+// colour.
+double ShareDiffering(const Picture& p, std::array<double, 4> region, std::array<uint8_t, 4> colour) {
+    int differing = 0, all = 0;
+    for (int y = int(region[1] * p.Height); y < int(region[3] * p.Height); ++y) {
+        for (int x = int(region[0] * p.Width); x < int(region[2] * p.Width); ++x) {
+            const auto c = p.At(x, y);
+            differing +=
+                std::abs(c[0] - colour[0]) + std::abs(c[1] - colour[1]) + std::abs(c[2] - colour[2]) > 30;
+            ++all;
+        }
+    }
+    return all ? double(differing) / all : 0.0;
+}
+
+// Near-white pixels (glyphs, icons) in a band of rows (fractions of the height, from the top).
+int BrightPixels(const Picture& p, double top, double bottom) {
+    int bright = 0;
+    for (int y = int(top * p.Height); y < int(bottom * p.Height); ++y) {
+        for (int x = 0; x < p.Width; ++x) {
+            const auto c = p.At(x, y);
+            bright += std::min({c[0], c[1], c[2]}) >= 225;
+        }
+    }
+    return bright;
+}
+
+// The scenario that plays level 1 through the interface, cut after its win snapshot.
+std::string WinScenario(const std::filesystem::path& to) {
+    std::ifstream in(std::string(CELLKEEP_TEST_DATA) + "/scenarios/first_level.json");
+    cellkeep::platform::Json scenario = cellkeep::platform::Json::parse(in);
+    auto& steps = scenario["steps"];
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].contains("snapshot") && steps[i]["snapshot"] == "won") {
+            steps.erase(steps.begin() + std::ptrdiff_t(i) + 1, steps.end());
+            break;
+        }
+    }
+    std::ofstream(to) << scenario.dump();
+    return to.string();
+}
+
 class DesktopFrontEndTest : public ::testing::Test {
 protected:
     cellkeep::test::TestAssets files;
@@ -71,31 +115,113 @@ protected:
 } // namespace
 
 TEST_F(DesktopFrontEndTest, ScreenshotOfTheDemoSceneShowsTheWorldAndTheInterface) {
-    const std::string png = Path("demo.png");
-    RunResult r = RunWindowed("--screenshot " + png + " --frames 20 --screen 270x480 --scene Demo_scene");
-    SKIP_WITHOUT_DISPLAY(r);
-    ASSERT_EQ(r.Status, 0) << r.Output;
-    const Picture p = Read(png);
-    ASSERT_EQ(p.Width, 270);
-    ASSERT_EQ(p.Height, 480);
-    EXPECT_GE(DistinctColours(p), 40u) << "a picture of a few flat colours: the scene did not draw";
-    // The top-left corner is background (sky or the interface's bar); the middle shows the board, in
-    // other colours.
-    const auto corner = p.At(2, 2);
-    int differing = 0;
-    for (int y = p.Height * 2 / 5; y < p.Height * 3 / 5; ++y) {
-        for (int x = p.Width / 3; x < p.Width * 2 / 3; ++x) {
-            const auto c = p.At(x, y);
-            if (std::abs(c[0] - corner[0]) + std::abs(c[1] - corner[1]) + std::abs(c[2] - corner[2]) > 30) {
-                ++differing;
-            }
+    // A small window, and a phone-sized one whose world is drawn smaller and scaled up.
+    struct Size {
+        int Width, Height, Frames;
+    };
+    for (const Size size : {Size{270, 480, 20}, Size{1080, 1920, 3}}) {
+        const std::string screen = std::to_string(size.Width) + "x" + std::to_string(size.Height);
+        SCOPED_TRACE(screen);
+        const std::string png = Path("demo-" + screen + ".png");
+        RunResult r = RunWindowed("--screenshot " + png + " --frames " + std::to_string(size.Frames) +
+                                  " --screen " + screen + " --scene Demo_scene");
+        SKIP_WITHOUT_DISPLAY(r);
+        ASSERT_EQ(r.Status, 0) << r.Output;
+        const Picture p = Read(png);
+        ASSERT_EQ(p.Width, size.Width);
+        ASSERT_EQ(p.Height, size.Height);
+        EXPECT_GE(DistinctColours(p), 40u) << "a picture of a few flat colours: the scene did not draw";
+        // The top-left corner is background (sky or the interface's bar); the middle shows the board,
+        // in other colours.
+        EXPECT_GT(ShareDiffering(p, {1.0 / 3, 0.4, 2.0 / 3, 0.6}, p.At(2, 2)), 0.5)
+            << "the centre looks like the background";
+        // Opaque everywhere: a screenshot with holes would show the desktop behind the window.
+        for (int y = 0; y < p.Height; y += 37) {
+            EXPECT_EQ(p.At(p.Width / 2, y)[3], 255);
         }
     }
-    EXPECT_GT(differing, (p.Width / 3) * (p.Height / 5) / 2) << "the centre looks like the background";
-    // Opaque everywhere: a screenshot with holes would show the desktop behind the window.
-    for (int y = 0; y < p.Height; y += 37) {
-        EXPECT_EQ(p.At(p.Width / 2, y)[3], 255);
+}
+
+TEST_F(DesktopFrontEndTest, ScreenshotsOfTheMenuALevelInPlayAndTheWinScreenShowTheirContent) {
+    struct Case {
+        std::string Name;
+        std::string Arguments;
+        std::vector<std::string> Trace; // in the trace, in this order
+        std::array<double, 4> Middle;   // a region (x0, y0, x1, y1) that must differ from the background
+        std::array<double, 2> TextBand; // rows (from the top) that must hold bright glyph pixels
+    };
+    const std::string scenarios = std::string(CELLKEEP_TEST_DATA) + "/scenarios/";
+    const std::vector<Case> cases = {
+        // The upgrade rows in the middle, the money and settings icon in the header.
+        {"menu",
+         "--scene MainMenu_scene --frames 30",
+         {R"("name":"MainMenu_scene")"},
+         {0.15, 0.4, 0.85, 0.6},
+         {0.0, 0.12}},
+        // The board under the camera with bought towers and a wave's enemies; money and hearts above.
+        {"play",
+         "--scenario " + scenarios + "level_in_play.json",
+         {R"("ev":"buy")", R"("state":"Play")", R"("ev":"spawn")", R"("name":"in-play")"},
+         {0.25, 0.4, 0.75, 0.6},
+         {0.0, 0.12}},
+        // The dimmed board with the win panel and its title.
+        {"win",
+         "--scenario " + WinScenario(files.Folder() / "win.json"),
+         {R"("state":"Win")", R"("name":"won")"},
+         {0.25, 0.4, 0.75, 0.6},
+         {0.2, 0.35}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string png = Path(c.Name + ".png");
+        RunResult r = RunWindowed("--screenshot " + png + " --screen 270x480 --trace - " + c.Arguments);
+        SKIP_WITHOUT_DISPLAY(r);
+        ASSERT_EQ(r.Status, 0) << r.Output;
+        size_t at = 0;
+        for (const std::string& expected : c.Trace) {
+            at = r.Output.find(expected, at);
+            ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << expected;
+        }
+        const Picture p = Read(png);
+        ASSERT_EQ(p.Width, 270);
+        ASSERT_EQ(p.Height, 480);
+        EXPECT_GE(DistinctColours(p), 30u) << "a picture of a few flat colours";
+        EXPECT_GT(ShareDiffering(p, c.Middle, p.At(2, p.Height - 3)), 0.5)
+            << "the middle looks like the background";
+        EXPECT_GE(BrightPixels(p, c.TextBand[0], c.TextBand[1]), 40) << "no text where the text should be";
+        EXPECT_EQ(p.At(p.Width / 2, p.Height / 2)[3], 255);
     }
+}
+
+TEST_F(DesktopFrontEndTest, DraggingATowerShowsItsRangeZoneTheCellUnderItAndItsMergeCandidate) {
+    // Two towers of one kind bought onto the top row; the first is picked up and held over the board.
+    const std::string buy = R"({"store": {"level": 1, "level_loop": 1}, "start": {"level": 2}, "steps": [
+        {"wait": 0.5}, {"click": "LevelInterface/Game/BuyButton"}, {"click": "LevelInterface/Game/BuyButton"},
+        {"wait": 0.5})";
+    files.Write("still.json", buy + R"(, {"wait": 0.7}]})");
+    files.Write("drag.json", buy + R"(, {"pointer": "press", "screen": [297, 215]}, {"wait": 0.1},
+        {"pointer": "move", "screen": [300, 400]}, {"wait": 0.6}]})");
+    const std::string still = Path("still.png"), drag = Path("drag.png");
+    RunResult r = RunWindowed("--screenshot " + still + " --screen 540x960 --scenario " + Path("still.json"));
+    SKIP_WITHOUT_DISPLAY(r);
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    r = RunWindowed("--screenshot " + drag + " --screen 540x960 --trace - --scenario " + Path("drag.json"));
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    ASSERT_EQ(r.Output.find(R"("ev":"move")"), std::string::npos) << "the tower was dropped";
+    const Picture a = Read(still), b = Read(drag);
+    ASSERT_EQ(a.Width, b.Width);
+    // Lighter: the translucent zone around the held tower and the highlight of the cell under it.
+    // Greener: the frame on the cell of the other tower, which the held one can merge with.
+    int lighter = 0, greener = 0;
+    for (int y = 0; y < a.Height; ++y) {
+        for (int x = 0; x < a.Width; ++x) {
+            const auto p = a.At(x, y), q = b.At(x, y);
+            lighter += q[0] + q[1] + q[2] > p[0] + p[1] + p[2] + 30 && q[0] > 200 && q[1] > 200;
+            greener += q[1] > p[1] + 30 && q[1] > q[0] + 60 && q[1] > q[2] + 60;
+        }
+    }
+    EXPECT_GT(lighter, 5000) << "no range zone or cell highlight";
+    EXPECT_GT(greener, 600) << "no merge-candidate highlight (the cell's sparks alone give about 400 pixels)";
 }
 
 TEST_F(DesktopFrontEndTest, ScreenshotRunsAScenarioAndAnEmptySceneStillDraws) {
