@@ -10,6 +10,7 @@
 #include "platform/FrameRateCounter.h"
 #include "platform/HorizontalLayout.h"
 #include "platform/Image.h"
+#include "platform/ObjectSwitch.h"
 #include "platform/Slider.h"
 #include "platform/Text.h"
 #include "platform/Toggle.h"
@@ -280,6 +281,25 @@ TEST_F(WidgetsTest, ToggleNotifiesOnlyOnChangeAndNotWhenAskedNotTo) {
     toggle.SetIsOn(false);
     EXPECT_EQ(toggleLog.back(), "off");
     EXPECT_EQ(events, 3);
+}
+
+TEST_F(WidgetsTest, AButtonBoundToItsSwitchHidesItselfAfterItsOtherBindings) {
+    Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Once", "components": [{"type": "RectTransform", "SizeDelta": [200, 100]},
+            {"type": "Button", "onClick": [{"object": "Probe", "call": "Changed", "args": [true]},
+                                           {"object": "Canvas/Once", "call": "Hide"}]},
+            {"type": "ObjectSwitch"}]}]},
+        {"name": "Probe", "components": [{"type": "ToggleProbe"}]}]})");
+    toggleLog.clear();
+    SceneObject& once = Get("Canvas/Once");
+    engine->Events().Click(once);
+    EXPECT_EQ(toggleLog, std::vector<std::string>{"on"});
+    EXPECT_FALSE(once.IsShown());
+    // Hidden, it takes no second press.
+    engine->Events().Click(once);
+    EXPECT_EQ(toggleLog.size(), 1u);
+    once.GetComponent<ObjectSwitch>()->Show();
+    EXPECT_TRUE(once.IsShownInHierarchy());
 }
 
 TEST_F(WidgetsTest, SliderKeepsItsValueInRange) {
