@@ -183,8 +183,8 @@ def find_road(rng, ex, px, length, grid_x, grid_y, straight_bias, budget):
 
 def make_road(rng, knobs, level, used, previous_ends):
     grid_x, grid_y = knobs["grid"]["x"], knobs["grid"]["y"]
-    spec = by_range(knobs["roads"]["by_level"], level, "roads.by_level")
-    lo, hi = spec["length"]
+    entry = by_range(knobs["roads"]["by_level"], level, "roads.by_level")
+    lo, hi = entry["length"]
     # Turns and the one-cell gaps between parallel runs leave about 3/5 of the board for the road.
     longest = grid_x * grid_y * 3 // 5
     if not 1 <= lo <= hi or lo > longest:
@@ -344,11 +344,11 @@ def level_record(number, waves, base, enemy_base, player_base, road, grid_x, gri
     }
 
 
-def fixed_level(number, spec, grid_x, grid_y):
+def fixed_level(number, entry, grid_x, grid_y):
     waves = [{"WaveParts": [{"UnitTemplate": {"template": "enemies/" + k}, "UnitCount": c, "Delay": d,
-                             "DelayForNextPart": nd} for k, c, d, nd in wave]} for wave in spec["waves"]]
-    road = [tuple(c) for c in spec["road"]]
-    return level_record(number, waves, spec["base"], (road[0][0], -1), (road[-1][0], grid_y), road,
+                             "DelayForNextPart": nd} for k, c, d, nd in wave]} for wave in entry["waves"]]
+    road = [tuple(c) for c in entry["road"]]
+    return level_record(number, waves, entry["base"], (road[0][0], -1), (road[-1][0], grid_y), road,
                         grid_x, grid_y)
 
 
@@ -401,9 +401,9 @@ def build(knobs):
             raise KnobError(f"kind '{k}' is used but not listed in kinds")
     levels, used, ends = [], set(), []
     for number in range(1, knobs["level_count"] + 1):
-        spec = knobs["fixed_levels"].get(str(number))
-        if spec is not None:
-            level = fixed_level(number, spec, grid_x, grid_y)
+        entry = knobs["fixed_levels"].get(str(number))
+        if entry is not None:
+            level = fixed_level(number, entry, grid_x, grid_y)
         else:
             recent = set(ends[-knobs["roads"]["distinct_ends_window"]:])
             # Each level draws from its own two streams, so retuning the waves of one level leaves the
