@@ -43,6 +43,8 @@ function(cellkeep_web_executable target)
     target_link_options(${target} PRIVATE
         -sUSE_WEBGL2=1 -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
         -sMINIFY_HTML=0 -sENVIRONMENT=web
+        # SDL's audio backend calls these, as emscripten's own SDL2 port would pull them in.
+        "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CELLKEEP_WEB_DIR}/library-functions.json"
         "-sEXPORTED_FUNCTIONS=_main,_malloc,_free"
         "-sEXPORTED_RUNTIME_METHODS=cwrap,ccall"
         "SHELL:--shell-file ${shell}" "SHELL:--pre-js ${navigation}"
@@ -55,3 +57,12 @@ endfunction()
 # for emscripten, whose wasm-ld takes the usual flags.
 set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
 set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
+
+# A program run by node (the navigation path comparison): files through node's own file system, the
+# Recast module from beside the program's .js file.
+function(cellkeep_web_node_program target)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CELLKEEP_WEB_DIR}/navigation.js)
+    # SINGLE_FILE: this emscripten fetch()es a separate .wasm under a node that has fetch, which fails.
+    target_link_options(${target} PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sSINGLE_FILE=1
+        "SHELL:--pre-js ${CELLKEEP_WEB_DIR}/navigation.js")
+endfunction()

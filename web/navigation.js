@@ -2,14 +2,15 @@
 // loaded before main runs and driven by WebNavigationSurface through the functions below. The steps
 // and their settings mirror RecastNavigationSurface, so both give the same surfaces and paths.
 // Module.cellkeepRecastUrl overrides where the module's recast-navigation.wasm.js lies (default: beside
-// the page); under node (the path comparison program) it lies beside this program's .js file.
+// the page); under node (the path comparison program) it lies beside this program's .js file, or in
+// $CELLKEEP_RECAST_DIR.
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
   addRunDependency('cellkeep-recast');
   var load;
   if (typeof process === 'object' && typeof require === 'function') {
     var path = require('path');
-    var dir = Module['cellkeepRecastDir'] || __dirname;
+    var dir = Module['cellkeepRecastDir'] || process.env.CELLKEEP_RECAST_DIR || __dirname;
     var url = require('url').pathToFileURL(path.join(dir, 'recast-navigation.wasm.js')).href;
     var binary = require('fs').readFileSync(path.join(dir, 'recast-navigation.wasm.wasm'));
     load = import(url).then(function (m) { return m.default({ wasmBinary: binary }); });

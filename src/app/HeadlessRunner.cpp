@@ -98,8 +98,7 @@ std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options,
     // The engine owns its clock, and so its trace; wrap the store once the engine exists.
     auto engine = std::make_unique<Engine>(engineOptions, nullptr);
     engine->SetStore(std::make_unique<TracingStore>(std::move(store), engine->GetTrace()));
-    engine->SetAnalytics(
-        std::make_unique<TracingAnalytics>(std::move(analytics), engine->GetTrace()));
+    engine->SetAnalytics(std::make_unique<TracingAnalytics>(std::move(analytics), engine->GetTrace()));
     engine->SetHaptics(std::make_unique<TracingHaptics>(std::make_unique<NullHaptics>(), engine->GetTrace()));
     return engine;
 }

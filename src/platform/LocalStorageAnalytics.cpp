@@ -11,7 +11,7 @@ namespace {
 
 // The UTC time as "2026-12-23T04:50:00Z", into text (at least 21 bytes).
 EM_JS(void, cellkeep_utc_now, (char* text, int size),
-      { stringToUTF8(new Date().toISOString().replace(/\.\d+Z$/, "Z"), text, size); });
+      { stringToUTF8(new Date().toISOString().replace(/\.\d + Z$ /, "Z"), text, size); });
 
 // Appends lines (newline-separated, no final newline) to the entry, keeping the newest maxLines.
 // 1 when written, 0 when the browser refused.
@@ -20,7 +20,8 @@ EM_JS(int, cellkeep_analytics_append, (const char* key, const char* lines, int m
         var name = UTF8ToString(key);
         var old = window.localStorage.getItem(name);
         var all = (old ? old.split("\n") : []).concat(UTF8ToString(lines).split("\n"));
-        if (all.length > maxLines) all = all.slice(all.length - maxLines);
+        if (all.length > maxLines)
+            all = all.slice(all.length - maxLines);
         window.localStorage.setItem(name, all.join("\n"));
         return 1;
     } catch (e) {

@@ -13,9 +13,11 @@ namespace {
 EM_JS(int, cellkeep_storage_read, (const char* name, int* value), {
     try {
         var text = window.localStorage.getItem(UTF8ToString(name));
-        if (text === null || !/^-?[0-9]+$/.test(text)) return 0;
+        if (text === null || !/^-?[0-9]+$/.test(text))
+            return 0;
         var number = Number(text);
-        if (number < -2147483648 || number > 2147483647) return 0;
+        if (number < -2147483648 || number > 2147483647)
+            return 0;
         HEAP32[value >> 2] = number;
         return 1;
     } catch (e) {

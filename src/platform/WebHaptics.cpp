@@ -8,7 +8,8 @@ namespace cellkeep::platform {
 
 namespace {
 
-EM_JS(int, cellkeep_has_vibrate, (), { return typeof navigator === "object" && typeof navigator.vibrate === "function" ? 1 : 0; });
+EM_JS(int, cellkeep_has_vibrate, (),
+      { return typeof navigator == = "object" && typeof navigator.vibrate == = "function" ? 1 : 0; });
 
 // pattern: count durations, vibrate first (the browser's order: on, off, on...).
 EM_JS(void, cellkeep_vibrate, (const int* pattern, int count), {

@@ -22,7 +22,8 @@ EM_JS(int, cellkeep_nav_find_path,
       (int handle, const float* start, const float* end, const float* extents, float* out, int maxCorners,
        int maxPolys, int* status),
       { return Module.cellkeepNavFindPath(handle, start, end, extents, out, maxCorners, maxPolys, status); });
-EM_JS(int, cellkeep_nav_nearest_point, (int handle, const float* point, const float* lo, const float* hi, float* out),
+EM_JS(int, cellkeep_nav_nearest_point,
+      (int handle, const float* point, const float* lo, const float* hi, float* out),
       { return Module.cellkeepNavNearestPoint(handle, point, lo, hi, out); });
 
 // Detour's query node pool, as the native backend's.
@@ -98,7 +99,8 @@ NavBuildResult WebNavigationSurface::Build(const NavBuildInput& input) {
     return {true, {}};
 }
 
-NavPathStatus WebNavigationSurface::FindPath(const glm::vec3& start, const glm::vec3& end, NavPath& path) const {
+NavPathStatus WebNavigationSurface::FindPath(const glm::vec3& start, const glm::vec3& end,
+                                             NavPath& path) const {
     path.Corners.clear();
     path.Status = NavPathStatus::Invalid;
     if (handle <= 0 || !IsFinite(start) || !IsFinite(end)) {
@@ -107,14 +109,15 @@ NavPathStatus WebNavigationSurface::FindPath(const glm::vec3& start, const glm::
     constexpr int maxCorners = MaxPathPolygons + 1;
     static std::vector<float> corners(3 * maxCorners);
     int status = 2;
-    const int count = cellkeep_nav_find_path(handle, &start.x, &end.x, &halfExtents.x, corners.data(), maxCorners,
-                                             MaxPathPolygons, &status);
+    const int count = cellkeep_nav_find_path(handle, &start.x, &end.x, &halfExtents.x, corners.data(),
+                                             maxCorners, MaxPathPolygons, &status);
     if (count <= 0 || status == 2) {
         return path.Status;
     }
     path.Corners.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
-        path.Corners.emplace_back(corners[size_t(3 * i)], corners[size_t(3 * i + 1)], corners[size_t(3 * i + 2)]);
+        path.Corners.emplace_back(corners[size_t(3 * i)], corners[size_t(3 * i + 1)],
+                                  corners[size_t(3 * i + 2)]);
     }
     path.Status = status == 0 ? NavPathStatus::Complete : NavPathStatus::Partial;
     return path.Status;
