@@ -21,13 +21,15 @@ using namespace platform;
 
 namespace {
 
+// The bodies of EM_JS are JavaScript.
+// clang-format off
 EM_JS(int, cellkeep_page_wants_trace, (),
       { return new URLSearchParams(window.location.search).has("trace") ? 1 : 0; });
 EM_JS(void, cellkeep_page_trace, (const char* line),
       { console.log("cellkeep-trace " + UTF8ToString(line)); });
 EM_JS(void, cellkeep_page_scene, (const char* name), { document.body.dataset.scene = UTF8ToString(name); });
 EM_JS(void, cellkeep_page_running, (), {
-    if (document.body.dataset.state == = "error")
+    if (document.body.dataset.state === "error")
         return;
     window.cellkeepFirstFrameMs = performance.now();
     document.body.dataset.state = "running";
@@ -40,6 +42,7 @@ EM_JS(void, cellkeep_page_fail, (const char* message), {
 });
 EM_JS(int, cellkeep_page_width, (), { return window.innerWidth; });
 EM_JS(int, cellkeep_page_height, (), { return window.innerHeight; });
+// clang-format on
 
 struct Page {
     Engine* engine = nullptr;

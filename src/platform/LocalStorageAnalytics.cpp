@@ -10,14 +10,17 @@ namespace cellkeep::platform {
 namespace {
 
 // The UTC time as "2026-12-23T04:50:00Z", into text (at least 21 bytes).
+// The bodies of EM_JS are JavaScript.
+// clang-format off
 EM_JS(void, cellkeep_utc_now, (char* text, int size),
-      { stringToUTF8(new Date().toISOString().replace(/\.\d + Z$ /, "Z"), text, size); });
+      { stringToUTF8(new Date().toISOString().slice(0, 19) + "Z", text, size); });
 
 // Appends lines (newline-separated, no final newline) to the entry, keeping the newest maxLines.
 // 1 when written, 0 when the browser refused.
 EM_JS(int, cellkeep_analytics_append, (const char* key, const char* lines, int maxLines), {
     try {
         var name = UTF8ToString(key);
+        // clang-format on
         var old = window.localStorage.getItem(name);
         var all = (old ? old.split("\n") : []).concat(UTF8ToString(lines).split("\n"));
         if (all.length > maxLines)

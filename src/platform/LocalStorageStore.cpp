@@ -10,12 +10,16 @@ namespace cellkeep::platform {
 namespace {
 
 // 1 and *value set when the entry holds a 32-bit integer; 0 when absent, malformed or unreadable.
+// The bodies of EM_JS are JavaScript.
+// clang-format off
 EM_JS(int, cellkeep_storage_read, (const char* name, int* value), {
     try {
         var text = window.localStorage.getItem(UTF8ToString(name));
-        if (text === null || !/^-?[0-9]+$/.test(text))
+        if (text === null)
             return 0;
-        var number = Number(text);
+        var number = parseInt(text, 10);
+        if (String(number) !== text)
+            return 0;
         if (number < -2147483648 || number > 2147483647)
             return 0;
         HEAP32[value >> 2] = number;
@@ -29,6 +33,7 @@ EM_JS(int, cellkeep_storage_read, (const char* name, int* value), {
 EM_JS(int, cellkeep_storage_write, (const char* name, int value), {
     try {
         window.localStorage.setItem(UTF8ToString(name), String(value));
+        // clang-format on
         return 1;
     } catch (e) {
         return 0;

@@ -8,13 +8,16 @@ namespace cellkeep::platform {
 
 namespace {
 
+// The bodies of EM_JS are JavaScript.
+// clang-format off
 EM_JS(int, cellkeep_has_vibrate, (),
-      { return typeof navigator == = "object" && typeof navigator.vibrate == = "function" ? 1 : 0; });
+      { return typeof navigator === "object" && typeof navigator.vibrate === "function" ? 1 : 0; });
 
 // pattern: count durations, vibrate first (the browser's order: on, off, on...).
 EM_JS(void, cellkeep_vibrate, (const int* pattern, int count), {
     try {
         navigator.vibrate(Array.from(HEAP32.subarray(pattern >> 2, (pattern >> 2) + count)));
+        // clang-format on
     } catch (e) {
     }
 });

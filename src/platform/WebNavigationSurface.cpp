@@ -13,6 +13,8 @@ namespace cellkeep::platform {
 
 namespace {
 
+// The bodies of EM_JS are JavaScript.
+// clang-format off
 EM_JS(int, cellkeep_nav_build,
       (const float* verts, int vertCount, const int* tris, int triCount, const float* config, float* out,
        char* error, int errorSize),
@@ -25,6 +27,7 @@ EM_JS(int, cellkeep_nav_find_path,
 EM_JS(int, cellkeep_nav_nearest_point,
       (int handle, const float* point, const float* lo, const float* hi, float* out),
       { return Module.cellkeepNavNearestPoint(handle, point, lo, hi, out); });
+// clang-format on
 
 // Detour's query node pool, as the native backend's.
 constexpr int QueryNodes = 2048;
