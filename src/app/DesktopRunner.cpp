@@ -14,7 +14,15 @@
 #include "app/SdlAudio.h"
 #include "data/SaveDataManager.h"
 #include "platform/Engine.h"
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "app/TracingServices.h"
+#include "app/WebPage.h"
+#include "platform/WebHaptics.h"
+#else
 #include "platform/SdlHaptics.h"
+#endif
 
 namespace cellkeep::app {
 
@@ -109,13 +117,22 @@ int DesktopRunner::RunWindowed() {
         std::fprintf(stderr, "cellkeep: %s\n", e.what());
         return 2;
     }
-    const glm::ivec2 size = options.ScreenGiven ? options.Screen : glm::ivec2(DEFAULT_WIDTH, DEFAULT_HEIGHT);
+    glm::ivec2 size = options.ScreenGiven ? options.Screen : glm::ivec2(DEFAULT_WIDTH, DEFAULT_HEIGHT);
+#ifdef __EMSCRIPTEN__
+    // The canvas fills the page; SDL follows the page's size from then on (the window is resizable).
+    WebPage::ViewportSize(size.x, size.y);
+#endif
     if (auto error = OpenWindow(size, true)) {
         std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
         return 1;
     }
     InstallDrawing(*engine);
+#ifdef __EMSCRIPTEN__
+    engine->SetHaptics(std::make_unique<TracingHaptics>(std::make_unique<WebHaptics>(), engine->GetTrace()));
+    WebPage::Attach(*engine);
+#else
     engine->SetHaptics(std::make_unique<SdlHaptics>());
+#endif
     auto sdlAudio = std::make_unique<SdlAudio>();
     audio = sdlAudio.get();
     engine->SetAudio(std::move(sdlAudio));
@@ -148,6 +165,18 @@ int DesktopRunner::RunWindowed() {
         return 2;
     }
     lastCounter = SDL_GetPerformanceCounter();
+#ifdef __EMSCRIPTEN__
+    // The browser calls the frame function once per animation frame; this call does not return (the
+    // runner lives on, as main's caller never resumes).
+    emscripten_set_main_loop_arg(
+        [](void* self) {
+            if (!static_cast<DesktopRunner*>(self)->RunFrame()) {
+                emscripten_cancel_main_loop();
+            }
+            WebPage::FrameDrawn();
+        },
+        this, 0, 1);
+#endif
     while (RunFrame()) {
     }
     engine->Store().Save();
@@ -179,7 +208,9 @@ bool DesktopRunner::RunFrame() {
         return false;
     }
     SyncScreenSize();
-    ApplyDisplaySettings();
+#ifndef __EMSCRIPTEN__
+    ApplyDisplaySettings(); // the browser paces the frames by its animation frames
+#endif
     sinceAudioPoll += dt;
     SyncAudioSwitches(false);
     engine->Frame(dt);
@@ -199,6 +230,7 @@ bool DesktopRunner::RunFrame() {
             titleFrames = 0;
         }
     }
+#ifndef __EMSCRIPTEN__
     // Frame limit: the game's target when vertical sync does not pace; the refresh rate when the
     // swap interval could not be set and the game set no target.
     double limit = engine->Display().FrameLimitSeconds();
@@ -211,6 +243,7 @@ bool DesktopRunner::RunFrame() {
             SDL_Delay(Uint32((limit - spent) * 1000.0));
         }
     }
+#endif
     return running;
 }
 

@@ -18,7 +18,12 @@
 #include "platform/NullHaptics.h"
 #include "platform/RecordingAnalytics.h"
 #include "platform/Snapshot.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/LocalStorageAnalytics.h"
+#include "platform/LocalStorageStore.h"
+#else
 #include "platform/SqliteStore.h"
+#endif
 #include "platform/UserDataPaths.h"
 
 namespace cellkeep::app {
@@ -66,6 +71,16 @@ std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options,
     engineOptions.ScreenSize = options.Screen;
 
     std::unique_ptr<KeyValueStore> store;
+    std::unique_ptr<AnalyticsService> analytics = std::make_unique<RecordingAnalytics>();
+#ifdef __EMSCRIPTEN__
+    // The browser keeps the progress and the analytics in the page's local storage.
+    if (windowed && !options.MemoryStore) {
+        store = std::make_unique<LocalStorageStore>();
+        analytics = std::make_unique<LocalStorageAnalytics>();
+    } else {
+        store = std::make_unique<MemoryStore>();
+    }
+#else
     std::filesystem::path dataDir;
     if (options.DataDir) {
         dataDir = *options.DataDir;
@@ -79,11 +94,11 @@ std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options,
     } else {
         store = std::make_unique<MemoryStore>();
     }
+#endif
     // The engine owns its clock, and so its trace; wrap the store once the engine exists.
     auto engine = std::make_unique<Engine>(engineOptions, nullptr);
     engine->SetStore(std::make_unique<TracingStore>(std::move(store), engine->GetTrace()));
-    engine->SetAnalytics(
-        std::make_unique<TracingAnalytics>(std::make_unique<RecordingAnalytics>(), engine->GetTrace()));
+    engine->SetAnalytics(std::make_unique<TracingAnalytics>(std::move(analytics), engine->GetTrace()));
     engine->SetHaptics(std::make_unique<TracingHaptics>(std::make_unique<NullHaptics>(), engine->GetTrace()));
     return engine;
 }

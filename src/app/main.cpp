@@ -4,6 +4,11 @@
 #include "app/DesktopRunner.h"
 #include "app/HeadlessRunner.h"
 #include "app/LaunchOptions.h"
+#ifdef __EMSCRIPTEN__
+#include <string>
+
+#include "app/WebPage.h"
+#endif
 
 int main(int argc, char** argv) {
     using cellkeep::app::LaunchOptions;
@@ -21,10 +26,25 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.CheckData) {
+#ifdef __EMSCRIPTEN__
+        std::fputs("cellkeep: the data check is not part of the web build\n", stderr);
+        return 2;
+#else
         return cellkeep::app::DataCheck::Main(options);
+#endif
     }
     if (options.Headless) {
         return cellkeep::app::HeadlessRunner(options).Run();
     }
+#ifdef __EMSCRIPTEN__
+    // The browser runs the frames after main has handed over; the runner must outlive this call.
+    static cellkeep::app::DesktopRunner runner(options);
+    const int status = runner.Run();
+    if (status != 0) {
+        cellkeep::app::WebPage::Fail("the game stopped (status " + std::to_string(status) + ")");
+    }
+    return status;
+#else
     return cellkeep::app::DesktopRunner(options).Run();
+#endif
 }

@@ -3,7 +3,11 @@
 #include <cstdio>
 
 #include "platform/NavWalkable.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/WebNavigationSurface.h"
+#else
 #include "platform/RecastNavigationSurface.h"
+#endif
 #include "platform/Scene.h"
 
 namespace cellkeep::platform {
@@ -20,7 +24,11 @@ CELLKEEP_DEFINE_COMPONENT(NavSurface, Component) {
     type.Field("BuildOnStart", &NavSurface::BuildOnStart);
 }
 
+#ifdef __EMSCRIPTEN__
+NavSurface::NavSurface() : surface(std::make_unique<WebNavigationSurface>()) {}
+#else
 NavSurface::NavSurface() : surface(std::make_unique<RecastNavigationSurface>()) {}
+#endif
 NavSurface::~NavSurface() = default;
 
 void NavSurface::OnStart() {

@@ -1,0 +1,186 @@
+#include "app/WebPage.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <emscripten.h>
+
+#include "combat/GridElement.h"
+#include "combat/Tower.h"
+#include "level/LevelController.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/Snapshot.h"
+
+namespace cellkeep::app {
+
+using namespace platform;
+
+namespace {
+
+// The bodies of EM_JS are JavaScript.
+// clang-format off
+EM_JS(int, cellkeep_page_wants_trace, (),
+      { return new URLSearchParams(window.location.search).has("trace") ? 1 : 0; });
+EM_JS(void, cellkeep_page_trace, (const char* line),
+      { console.log("cellkeep-trace " + UTF8ToString(line)); });
+EM_JS(void, cellkeep_page_scene, (const char* name), { document.body.dataset.scene = UTF8ToString(name); });
+EM_JS(void, cellkeep_page_running, (), {
+    if (document.body.dataset.state === "error")
+        return;
+    window.cellkeepFirstFrameMs = performance.now();
+    document.body.dataset.state = "running";
+    if (Module.setStatus)
+        Module.setStatus("");
+});
+EM_JS(void, cellkeep_page_fail, (const char* message), {
+    if (Module.cellkeepFail)
+        Module.cellkeepFail(UTF8ToString(message));
+});
+EM_JS(int, cellkeep_page_width, (), { return window.innerWidth; });
+EM_JS(int, cellkeep_page_height, (), { return window.innerHeight; });
+// clang-format on
+
+struct Page {
+    Engine* engine = nullptr;
+    bool running = false;
+    double lastFrameMs = -1.0;
+    std::array<double, WebPage::FRAME_WINDOW> frameMs{};
+    int frameCount = 0; // frame times recorded, at most FRAME_WINDOW kept
+    std::string reply;  // the text last returned to the page, valid until the next call
+};
+
+Page& ThePage() {
+    static Page page;
+    return page;
+}
+
+std::string Point(glm::vec2 p) {
+    char text[64];
+    std::snprintf(text, sizeof text, "{\"x\":%.3f,\"y\":%.3f}", double(p.x), double(p.y));
+    return text;
+}
+
+// Drawable pixels of what the page asked for, as JSON ({"x", "y"} or null).
+std::string ScreenPoint(Engine& engine, const std::string& what) {
+    Scene& scene = engine.GetScene();
+    Camera* camera = Camera::MainOf(scene);
+    const bool cell = what.rfind("cell:", 0) == 0;
+    const bool tower = what.rfind("tower:", 0) == 0;
+    if (cell || tower) {
+        int x = 0, y = 0;
+        char end = 0;
+        if (std::sscanf(what.c_str() + (cell ? 5 : 6), "%d,%d%c", &x, &y, &end) != 2 || !camera) {
+            return "null";
+        }
+        auto* level = scene.FindFirst<level::LevelController>();
+        if (!level) {
+            return "null";
+        }
+        for (const auto& ref : level->Grids()) {
+            combat::GridElement* g = ref.Get();
+            if (!g || level->CellOf(*g) != Json::array({x, y})) {
+                continue;
+            }
+            if (tower) {
+                combat::Tower* t = g->CurrentTower();
+                return t ? Point(camera->WorldToScreenPoint(t->GetTransform().GetPosition())) : "null";
+            }
+            return Point(camera->WorldToScreenPoint(g->GetTransform().GetPosition()));
+        }
+        return "null";
+    }
+    SceneObject* object = scene.Find(what);
+    if (!object) {
+        return "null";
+    }
+    if (auto center = engine.Events().ScreenCenter(*object)) {
+        return Point(*center);
+    }
+    return camera ? Point(camera->WorldToScreenPoint(object->GetTransform().GetPosition())) : "null";
+}
+
+} // namespace
+
+void WebPage::Attach(Engine& engine) {
+    Page& page = ThePage();
+    page.engine = &engine;
+    if (cellkeep_page_wants_trace()) {
+        engine.GetTrace().Sink = [](const Json& line) { cellkeep_page_trace(line.dump().c_str()); };
+    }
+    engine.OnSceneLoaded.Subscribe([](const std::string& name) { cellkeep_page_scene(name.c_str()); });
+}
+
+void WebPage::FrameDrawn() {
+    Page& page = ThePage();
+    const double now = emscripten_get_now();
+    if (page.lastFrameMs >= 0.0) {
+        page.frameMs[size_t(page.frameCount % FRAME_WINDOW)] = now - page.lastFrameMs;
+        ++page.frameCount;
+    }
+    page.lastFrameMs = now;
+    if (!page.running && page.engine && !page.engine->SceneName().empty()) {
+        page.running = true;
+        cellkeep_page_running();
+    }
+}
+
+void WebPage::Fail(const std::string& message) {
+    cellkeep_page_fail(message.c_str());
+}
+
+void WebPage::ViewportSize(int& width, int& height) {
+    width = std::max(cellkeep_page_width(), 1);
+    height = std::max(cellkeep_page_height(), 1);
+}
+
+} // namespace cellkeep::app
+
+// --- Exported to the page (wrapped by web/shell.html) ---
+
+extern "C" {
+
+// {"x", "y"} in drawable pixels (origin top left) of a scene object path, "cell:X,Y" or "tower:X,Y";
+// null when there is no such thing.
+EMSCRIPTEN_KEEPALIVE const char* cellkeep_screen_point(const char* what) {
+    auto& page = cellkeep::app::ThePage();
+    page.reply = page.engine && what ? cellkeep::app::ScreenPoint(*page.engine, what) : "null";
+    return page.reply.c_str();
+}
+
+// {"frames", "meanMs", "p95Ms"}: wall time between the last FRAME_WINDOW frames.
+EMSCRIPTEN_KEEPALIVE const char* cellkeep_frame_stats() {
+    auto& page = cellkeep::app::ThePage();
+    const int n = std::min(page.frameCount, cellkeep::app::WebPage::FRAME_WINDOW);
+    std::vector<double> times(page.frameMs.begin(), page.frameMs.begin() + n);
+    double mean = 0.0, p95 = 0.0;
+    if (n > 0) {
+        for (double t : times) {
+            mean += t;
+        }
+        mean /= n;
+        std::sort(times.begin(), times.end());
+        p95 = times[size_t(std::min(n - 1, int(0.95 * n)))];
+    }
+    char text[128];
+    std::snprintf(text, sizeof text, "{\"frames\":%d,\"meanMs\":%.3f,\"p95Ms\":%.3f}", n, mean, p95);
+    page.reply = text;
+    return page.reply.c_str();
+}
+
+// The level's towers as the snapshot's "towers" ([{"cell": [x, y], "type", "tier"}]); [] outside a level.
+EMSCRIPTEN_KEEPALIVE const char* cellkeep_towers() {
+    auto& page = cellkeep::app::ThePage();
+    page.reply = "[]";
+    if (page.engine && page.engine->GetScene().FindFirst<cellkeep::level::LevelController>()) {
+        const cellkeep::platform::Json snapshot = cellkeep::platform::Snapshot::Take(*page.engine);
+        if (snapshot.contains("towers")) {
+            page.reply = snapshot["towers"].dump();
+        }
+    }
+    return page.reply.c_str();
+}
+}
