@@ -95,6 +95,7 @@ template <class T> struct FieldCodec<Ref<T>> {
         Ref<T>* slot = &value;
         c.ResolveObjectLater(path, [slot, componentName, &c, path](SceneObject* o) {
             if constexpr (std::is_same_v<T, SceneObject>) {
+                static_cast<void>(c); // only the component lookup reports
                 slot->Reset(o);
             } else {
                 T* found = nullptr;

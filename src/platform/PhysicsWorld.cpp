@@ -28,7 +28,7 @@ const glm::ivec4 LargeFiled(2, 0, 0, 0);
 constexpr float MaxBroadphaseLength = 1e6f;
 
 bool IsFinite(const glm::vec3& v) {
-    return std::isfinite(v.x) & std::isfinite(v.y) & std::isfinite(v.z);
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 void Require(bool condition, const char* what, const std::string& detail) {
