@@ -30,7 +30,8 @@ JsonLinesAnalytics::~JsonLinesAnalytics() {
     Send();
 }
 
-void JsonLinesAnalytics::Report(const std::string& name, AnalyticsParameters parameters) {
+std::string JsonLinesAnalytics::Line(const std::string& name, AnalyticsParameters parameters,
+                                     const std::string& at) {
     nlohmann::ordered_json values = nlohmann::ordered_json::object();
     for (AnalyticsParameter& parameter : parameters) {
         if (const int32_t* number = std::get_if<int32_t>(&parameter.Value)) {
@@ -39,9 +40,12 @@ void JsonLinesAnalytics::Report(const std::string& name, AnalyticsParameters par
             values[parameter.Name] = std::move(std::get<std::string>(parameter.Value));
         }
     }
-    nlohmann::ordered_json line = {{"event", name}, {"at", clock()}, {"parameters", std::move(values)}};
-    // Text that is not valid UTF-8 is written with replacement characters rather than refused.
-    pending.push_back(line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    nlohmann::ordered_json line = {{"event", name}, {"at", at}, {"parameters", std::move(values)}};
+    return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+void JsonLinesAnalytics::Report(const std::string& name, AnalyticsParameters parameters) {
+    pending.push_back(Line(name, std::move(parameters), clock()));
 }
 
 void JsonLinesAnalytics::Send() {

@@ -23,6 +23,10 @@ public:
     void Report(const std::string& name, AnalyticsParameters parameters) override;
     void Send() override;
 
+    // One event as the line Send writes (without the newline); text that is not valid UTF-8 is written
+    // with replacement characters rather than refused.
+    static std::string Line(const std::string& name, AnalyticsParameters parameters, const std::string& at);
+
     const std::string& Path() const { return path; }
     // Events reported and not yet written.
     std::size_t PendingCount() const { return pending.size(); }

@@ -3,7 +3,8 @@
 #include <utility>
 
 #include <emscripten.h>
-#include <nlohmann/json.hpp>
+
+#include "platform/JsonLinesAnalytics.h"
 
 namespace cellkeep::platform {
 
@@ -41,18 +42,9 @@ LocalStorageAnalytics::~LocalStorageAnalytics() {
 }
 
 void LocalStorageAnalytics::Report(const std::string& name, AnalyticsParameters parameters) {
-    nlohmann::ordered_json values = nlohmann::ordered_json::object();
-    for (AnalyticsParameter& parameter : parameters) {
-        if (const int32_t* number = std::get_if<int32_t>(&parameter.Value)) {
-            values[parameter.Name] = *number;
-        } else {
-            values[parameter.Name] = std::move(std::get<std::string>(parameter.Value));
-        }
-    }
     char at[32] = {};
     cellkeep_utc_now(at, int(sizeof at));
-    nlohmann::ordered_json line = {{"event", name}, {"at", at}, {"parameters", std::move(values)}};
-    pending.push_back(line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    pending.push_back(JsonLinesAnalytics::Line(name, std::move(parameters), at));
 }
 
 void LocalStorageAnalytics::Send() {
