@@ -253,8 +253,8 @@ bool AutoplayBot::Merge(LevelController& level) {
             // The merged tower stands where the drop lands.
             combat::Tower* stays = a->Object().Id() < b->Object().Id() ? a : b;
             combat::Tower* moves = stays == a ? b : a;
-            if (strategy.ArrangeTowers &&
-                Coverage(*moves, *moves->PlacementGrid()) > Coverage(*stays, *stays->PlacementGrid())) {
+            if (strategy.ArrangeTowers && Coverage(level, *moves, *moves->PlacementGrid()) >
+                                              Coverage(level, *stays, *stays->PlacementGrid())) {
                 std::swap(stays, moves);
             }
             return Drag(*moves->PlacementGrid(), *stays->PlacementGrid());
@@ -270,7 +270,7 @@ bool AutoplayBot::Arrange(LevelController& level) {
     });
     for (combat::Tower* tower : towers) {
         combat::GridElement* from = tower->PlacementGrid();
-        const int current = Coverage(*tower, *from);
+        const int current = Coverage(level, *tower, *from);
         combat::GridElement* best = nullptr;
         int bestCoverage = current;
         for (const auto& ref : level.Grids()) {
@@ -282,7 +282,7 @@ bool AutoplayBot::Arrange(LevelController& level) {
             if (combat::Tower* other = g->CurrentTower(); other && Value(*other) >= Value(*tower)) {
                 continue;
             }
-            if (const int c = Coverage(*tower, *g); c > bestCoverage) {
+            if (const int c = Coverage(level, *tower, *g); c > bestCoverage) {
                 best = g;
                 bestCoverage = c;
             }
@@ -294,15 +294,12 @@ bool AutoplayBot::Arrange(LevelController& level) {
     return false;
 }
 
-int AutoplayBot::Coverage(const combat::Tower& tower, const combat::GridElement& cell) const {
-    auto* level = engine.GetScene().FindFirst<LevelController>();
-    if (!level) {
-        return 0;
-    }
+int AutoplayBot::Coverage(const LevelController& level, const combat::Tower& tower,
+                          const combat::GridElement& cell) {
     const glm::vec3 at = cell.GetTransform().GetPosition();
     const float reach = tower.Radius() + RANGE_SLACK;
     int count = 0;
-    for (const auto& ref : level->Grids()) {
+    for (const auto& ref : level.Grids()) {
         const combat::GridElement* g = ref.Get();
         if (g && !g->IsCanPlaceTower) {
             glm::vec3 d = g->GetTransform().GetPosition() - at;

@@ -55,8 +55,9 @@ private:
     bool Merge(level::LevelController& level);
     bool Arrange(level::LevelController& level);
     bool Drag(combat::GridElement& from, combat::GridElement& to);
-    // Road cells within a tower's range from a cell.
-    int Coverage(const combat::Tower& tower, const combat::GridElement& cell) const;
+    // Road cells of the level within a tower's range from a cell.
+    static int Coverage(const level::LevelController& level, const combat::Tower& tower,
+                        const combat::GridElement& cell);
     // Which tower deserves the better cell: higher tier first, then the type's rank.
     static int Value(const combat::Tower& tower);
 

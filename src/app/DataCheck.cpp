@@ -247,26 +247,10 @@ std::vector<std::string> DataCheck::Run(Engine& engine) {
     if (!list->Levels.empty() && !tutorial) {
         report(listFile + ": Levels: no level with Number 1, the tutorial level");
     }
-    // Every type that can merge has the next tier.
+    // Each list holds towers of its own tier (the shop and the merge take the list for the tier), and
+    // every type that can merge has a tower of the next tier.
     try {
         auto& towers = assets.Load<data::TowersManager>("data/towers");
-        auto check = [&](const std::vector<TemplateRef>& list, int tier) {
-            for (const auto& t : list) {
-                data::TowerData* kind = t ? data::TowersManager::DataOf(*t.Value) : nullptr;
-                if (!kind || kind->Tier >= towers.MaxTier()) {
-                    continue;
-                }
-                const TemplateRef next =
-                    tier == 1 ? towers.GetTier2(kind->Type) : towers.GetTier3(kind->Type);
-                if (!next) {
-                    report("data/towers.json: tier" + std::to_string(tier + 1) + "Tower: no " +
-                           EnumName(kind->Type) + " tower to merge tier " + std::to_string(tier) + " into");
-                }
-            }
-        };
-        check(towers.tier1Tower, 1);
-        check(towers.tier2Tower, 2);
-        // A list's templates are of its tier: the shop and the merge take the list for the tier.
         const std::vector<TemplateRef>* lists[] = {&towers.tier1Tower, &towers.tier2Tower,
                                                    &towers.tier3Tower};
         for (int tier = 1; tier <= 3; ++tier) {
@@ -277,9 +261,16 @@ std::vector<std::string> DataCheck::Run(Engine& engine) {
                     "data/towers.json: tier" + std::to_string(tier) + "Tower[" + std::to_string(i) + "]: ";
                 if (!kind) {
                     report(where + "not a tower template with a TowerData");
-                } else if (kind->Tier != tier) {
+                    continue;
+                }
+                if (kind->Tier != tier) {
                     report(where + "a tier " + std::to_string(kind->Tier) + " tower in the tier " +
                            std::to_string(tier) + " list");
+                }
+                if (tier < 3 && kind->Tier < towers.MaxTier() &&
+                    !(tier == 1 ? towers.GetTier2(kind->Type) : towers.GetTier3(kind->Type))) {
+                    report("data/towers.json: tier" + std::to_string(tier + 1) + "Tower: no " +
+                           EnumName(kind->Type) + " tower to merge tier " + std::to_string(tier) + " into");
                 }
             }
         }
