@@ -13,18 +13,20 @@
 
 #include <stb/stb_image.h>
 
-#include "data/LevelsManager.h"
-#include "data/SaveDataManager.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
+#include "data/LevelsManager.h"
+#include "data/SaveDataManager.h"
 #include "level/LevelController.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
 #include "platform/Engine.h"
 #include "platform/RectTransform.h"
+#include "platform/Text.h"
 #include "support/RunBinary.h"
 #include "support/TestAssets.h"
 #include "ui/LevelUIController.h"
+#include "ui/MainMenuController.h"
 
 using namespace cellkeep;
 using platform::Json;
@@ -272,6 +274,47 @@ TEST_F(PlayScreensTest, HeadsUpDisplayControlsStayApartOnScreenAndOffTheBoardsFa
             }
         }
     }
+}
+
+TEST_F(PlayScreensTest, BuyTipArrowPointsDownAtBuyUnderADarkLabel) {
+    for (const ScreenShape& shape : SHAPES) {
+        SCOPED_TRACE(shape.Name);
+        ShippedScene s(shape.Size, 4, 2);
+        s.LoadLevel(4);
+        s.Engine().GetScene().FindFirst<ui::LevelUIController>()->ShowTipBuy();
+        s.Frames(1);
+        const UiRect buy = *s.Rect("LevelInterface/Game/BuyButton");
+        const auto arrow = s.Rect("LevelInterface/Game/Tip/Arrow");
+        ASSERT_TRUE(arrow);
+        const float centreX = 0.5f * (arrow->Min.x + arrow->Max.x);
+        EXPECT_TRUE(centreX > buy.Min.x && centreX < buy.Max.x) << Describe(*arrow) << " " << Describe(buy);
+        EXPECT_LE(arrow->Max.y, buy.Min.y + 2.0f);
+        EXPECT_GE(arrow->Max.y, buy.Min.y - 0.1f * float(shape.Size.y));
+        // The arrow sprite points up; turned half round it points down at the button.
+        const glm::quat turn =
+            s.Engine().GetScene().Find("LevelInterface/Game/Tip/Arrow")->GetTransform().GetLocalRotation();
+        const glm::vec3 tip = turn * glm::vec3(0, 1, 0);
+        EXPECT_LT(tip.y, -0.99f);
+        EXPECT_LE(s.Rect("LevelInterface/Game/Tip/Label")->Max.y, arrow->Min.y + 1.0f)
+            << "the label sits above";
+    }
+}
+
+TEST_F(PlayScreensTest, MenuNamesTheLevelPlayStartsAndWhatEachUpgradeGives) {
+    ShippedScene s({540, 960}, 7, 1, 0);
+    s.Load("MainMenu_scene");
+    auto text = [&](const std::string& path) {
+        auto* t = s.Engine().GetScene().Find(path)->GetComponent<platform::Text>();
+        return t ? t->GetText() : std::string("<none>");
+    };
+    EXPECT_EQ(text("Canvas/PlayButton/LevelText"), "Level 7");
+    // From the level store's tuning: 0.1 damage, 0.05 luck and 1 income per level.
+    EXPECT_EQ(text("Canvas/Upgrades/DamageButton/EffectText"), "+10% damage");
+    EXPECT_EQ(text("Canvas/Upgrades/LuckButton/EffectText"), "+5% luck");
+    EXPECT_EQ(text("Canvas/Upgrades/IncomeButton/EffectText"), "+1 income");
+    EXPECT_EQ(ui::MainMenuController::DamageEffectLabel(0.125f), "+13% damage");
+    EXPECT_EQ(ui::MainMenuController::LuckEffectLabel(-0.05f), "-5% luck");
+    EXPECT_EQ(ui::MainMenuController::IncomeEffectLabel(0), "+0 income");
 }
 
 TEST_F(PlayScreensTest, LevelInPlayShowsPauseAndSpeedButtonsAndTheLevelAndWave) {
