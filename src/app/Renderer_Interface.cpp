@@ -106,18 +106,11 @@ void Renderer::AddGlyphs(std::string_view text, const UiRect& rect, float fontSi
     }
     glyphScratch.clear();
     fonts.Layout(text, fontSize, bold, align, rect, glyphScratch);
-    // The outline: the glyphs drawn in the outline colour at eight offsets around their place, under
-    // the glyphs themselves. Eight copies keep the shader as it is; outlined labels are few and short.
+    // The outline: the glyphs drawn in the outline colour at four diagonal offsets (outlineWidth along
+    // each axis) under the glyphs themselves. Copies keep the shader as it is; four close the outline of
+    // bold text at the widths labels use, at half the quads of eight.
     if (outline.a > 0.0f && outlineWidth > 0.0f) {
-        constexpr float DIAGONAL = 0.70710678f;
-        static const glm::vec2 offsets[8] = {{1, 0},
-                                             {-1, 0},
-                                             {0, 1},
-                                             {0, -1},
-                                             {DIAGONAL, DIAGONAL},
-                                             {-DIAGONAL, DIAGONAL},
-                                             {DIAGONAL, -DIAGONAL},
-                                             {-DIAGONAL, -DIAGONAL}};
+        static const glm::vec2 offsets[4] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
         for (const glm::vec2& o : offsets) {
             const glm::vec2 d = o * outlineWidth;
             for (const GlyphQuad& g : glyphScratch) {
