@@ -158,7 +158,7 @@ TEST_F(HeadlessRunnerTest, CheckDataNamesAWideRoadAFewBaseEnemiesAndAPartThatIsN
     for (const char* expected :
          {"level_02.json: RoadGame: cell (2, 4) has 3 road or base neighbours, not 2",
           "level_02.json: baseUnitTemplate: base enemies 1 of 4, not more than a quarter",
-          "level_02.json: Waves[1]: UnitTemplate 'towers/red_1' has no EnemyUnit"}) {
+          "level_02.json: Waves[1].WaveParts[0].UnitTemplate: 'towers/red_1' has no EnemyUnit"}) {
         EXPECT_NE(broken.Output.find(expected), std::string::npos) << expected << "\n" << broken.Output;
     }
     // The repeated and the off-board entries are harmless: no other road line.
