@@ -11,6 +11,14 @@ using cellkeep::test::TestAssets;
 
 namespace {
 
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
 size_t Lines(const std::string& text) {
     size_t n = 0;
     for (char ch : text) {
@@ -56,6 +64,28 @@ TEST(LaunchOptions, AScenarioStartingPastTheLevelListSaysHowLongTheListIs) {
                   std::string::npos)
             << r.Output;
     }
+}
+
+TEST(LaunchOptions, TheWindowWithoutADisplayExitsWithOneLine) {
+    // No display and no driver asked for: SDL would fall back to a driver that shows nothing.
+    RunResult r =
+        RunCellkeep("--memory-store", "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 60 "
+                                      "env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_EQ(r.Status, 1) << r.Output;
+    const bool said = r.Output.find("cellkeep: no display to show the window on") != std::string::npos ||
+                      r.Output.find("cellkeep: cannot start the video system") != std::string::npos;
+    EXPECT_TRUE(said) << r.Output;
+    // One line of ours (the display libraries SDL probes may print their own).
+    EXPECT_EQ(Count(r.Output, "cellkeep: "), 1u) << r.Output;
+
+    // Asked for by name, the offscreen driver runs the game unseen as before, until it is stopped.
+    RunResult asked = RunCellkeep("--memory-store", "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "
+                                                    "SDL_VIDEODRIVER=offscreen timeout 3");
+    if (asked.Status == 1 && asked.Output.find("cellkeep: cannot") != std::string::npos) {
+        GTEST_SKIP() << "no offscreen GLES context here: " << asked.Output;
+    }
+    EXPECT_EQ(asked.Status, 124) << asked.Output;
+    EXPECT_EQ(asked.Output.find("no display"), std::string::npos) << asked.Output;
 }
 
 } // namespace
