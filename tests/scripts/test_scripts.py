@@ -17,6 +17,77 @@ def run(command, env=None, cwd=None):
     return subprocess.run(command, env=env, cwd=cwd, capture_output=True, text=True, timeout=120)
 
 
+@unittest.skipUnless(shutil.which("apt-get"), "no apt-get here")
+class AptMirror(unittest.TestCase):
+    """scripts/apt-mirror reads the archive from what apt reads, in either sources format."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+        for sub in ("parts", "lists/partial"):
+            os.makedirs(os.path.join(self.dir, sub))
+        self.keyring = os.path.join(self.dir, "archive.gpg")
+        open(self.keyring, "w").close()
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def mirror(self, one_line=None, deb822=None):
+        """Runs the script against an apt configuration holding only the given sources."""
+        source_list = os.path.join(self.dir, "sources.list")
+        with open(source_list, "w") as f:
+            f.write(one_line or "")
+        if deb822:
+            with open(os.path.join(self.dir, "parts", "mirror.sources"), "w") as f:
+                f.write(deb822)
+        config = os.path.join(self.dir, "apt.conf")
+        with open(config, "w") as f:
+            f.write(f'Dir::Etc::SourceList "{source_list}";\n'
+                    f'Dir::Etc::SourceParts "{self.dir}/parts";\n'
+                    f'Dir::State::Lists "{self.dir}/lists";\n')
+        env = dict(os.environ, APT_CONFIG=config)
+        return run([os.path.join(ROOT, "scripts", "apt-mirror"), "libsdl2-dev"], env=env)
+
+    def suite(self):
+        # The suite the script settles on without package lists: the system's codename.
+        with open("/etc/os-release") as f:
+            fields = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+        return (fields.get("UBUNTU_CODENAME") or fields.get("VERSION_CODENAME", "")).strip('"')
+
+    def test_one_line_and_deb822_sources_give_the_archive_and_its_keyring(self):
+        suite = self.suite()
+        if not suite:
+            self.skipTest("no codename in /etc/os-release")
+        cases = [
+            ("one-line", {"one_line": f"# a comment\ndeb-src http://src.invalid/d {suite} main\n"
+                                      f"deb [arch=amd64 signed-by={self.keyring}] http://one.invalid/d {suite} main contrib\n"}),
+            ("deb822", {"deb822": f"Types: deb\nURIs: http://other.invalid/x\nSuites: {suite}-other\nComponents: main\n\n"
+                                  f"# the second stanza\nTypes: deb\nURIs: http://two.invalid/d\nSuites: {suite}\n"
+                                  f"Components: main\nSigned-By: {self.keyring}\n"}),
+        ]
+        expected = {"one-line": "http://one.invalid/d/", "deb822": "http://two.invalid/d/"}
+        for name, sources in cases:
+            with self.subTest(name):
+                r = self.mirror(**sources)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stdout.split(), [expected[name], suite, self.keyring])
+
+    def test_an_entry_without_a_keyring_leaves_it_to_apt(self):
+        suite = self.suite()
+        if not suite:
+            self.skipTest("no codename in /etc/os-release")
+        r = self.mirror(one_line=f"deb http://plain.invalid/d {suite} main\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.split(), ["http://plain.invalid/d/", suite, "-"])
+
+    def test_no_archive_for_the_suite_says_what_to_add(self):
+        r = self.mirror(one_line="deb http://old.invalid/d ancient main\n")
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stdout, "")
+        self.assertIn("apt has no archive for the suite", r.stderr)
+        self.assertIn("(it has: ancient )", r.stderr)
+        self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
+
+
 @unittest.skipUnless(NODE, "no node here")
 class BrowserTestWithoutItsModules(unittest.TestCase):
     """A web build without tests/web's node modules: the browser test skips in a plain ctest run and
