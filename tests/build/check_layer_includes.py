@@ -11,10 +11,10 @@ import sys
 import tempfile
 
 
-def preprocess(compiler, root, header):
-    """Runs the preprocessor on a file that includes header through root alone."""
+def preprocess(compiler, root, headers):
+    """Runs the preprocessor on a file that includes the headers through root alone."""
     with tempfile.NamedTemporaryFile("w", suffix=".cpp", delete=False) as probe:
-        probe.write(f'#include "{header}"\n')
+        probe.writelines(f'#include "{header}"\n' for header in headers)
     try:
         return subprocess.run([compiler, "-std=c++20", "-E", "-o", os.devnull, "-I", root, probe.name],
                               capture_output=True, text=True)
@@ -28,17 +28,22 @@ def main():
     for index, layer in enumerate(layers):
         root = os.path.join(include_dir, layer)
         for other_index, other in enumerate(layers):
-            headers = sorted(glob.glob(os.path.join(source_dir, "src", other, "*.h")))
             # Headers of the backends that need the window libraries are the platform's own concern.
-            header = next(os.path.basename(h) for h in headers if "Sdl" not in os.path.basename(h))
-            result = preprocess(compiler, root, f"{other}/{header}")
-            allowed = other_index <= index
-            if allowed and result.returncode != 0:
-                failures.append(f"{layer} cannot include {other}/{header}:\n{result.stderr[-800:]}")
-            if not allowed and result.returncode == 0:
-                failures.append(f"{layer} can include {other}/{header}, a layer above it")
-            if not allowed and "No such file" not in result.stderr:
-                failures.append(f"{layer} including {other}/{header} failed otherwise:\n{result.stderr[-800:]}")
+            headers = [f"{other}/{os.path.basename(h)}"
+                       for h in sorted(glob.glob(os.path.join(source_dir, "src", other, "*.h")))
+                       if not os.path.basename(h).startswith(("Sdl", "Web", "LocalStorage"))]
+            if other_index <= index:
+                # Every header of a layer at or below is found.
+                result = preprocess(compiler, root, headers)
+                if result.returncode != 0:
+                    failures.append(f"{layer} cannot include the {other} headers:\n{result.stderr[-800:]}")
+            else:
+                # A header of a layer above is not.
+                result = preprocess(compiler, root, headers[:1])
+                if result.returncode == 0:
+                    failures.append(f"{layer} can include {headers[0]}, a layer above it")
+                elif "No such file" not in result.stderr:
+                    failures.append(f"{layer} including {headers[0]} failed otherwise:\n{result.stderr[-800:]}")
     for f in failures:
         print(f)
     print(f"{len(layers)} layers, {len(failures)} wrong")
