@@ -86,7 +86,7 @@ bool DataCheck::CheckLevelList(Content& content) {
         content.Report(e.what());
         return false;
     }
-    const std::string listFile = "data/levels.json";
+    const std::string listFile = content.FileOf("data/levels.json");
     if (list->Levels.empty()) {
         content.Report(listFile + ": Levels: the level list is empty");
     }

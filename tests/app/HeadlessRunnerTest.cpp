@@ -185,6 +185,11 @@ TEST_F(HeadlessRunnerTest, CheckDataNamesATowerInTheWrongTierListAndAMissingTuto
           "data/towers.json: maxTier: expected 1 to 3", "data/levels.json: Levels: no level with Number 1"}) {
         EXPECT_NE(broken.Output.find(expected), std::string::npos) << expected << "\n" << broken.Output;
     }
+    // The lines name the overlay's files, which hold the faults.
+    for (const char* file : {"data/towers.json: maxTier", "data/levels.json: Levels"}) {
+        const std::string expected = (overlay.Folder() / file).string();
+        EXPECT_NE(broken.Output.find(expected), std::string::npos) << expected << "\n" << broken.Output;
+    }
 }
 
 } // namespace
