@@ -88,6 +88,34 @@ class AptMirror(unittest.TestCase):
         self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
 
 
+@unittest.skipUnless(shutil.which("clang-format") and shutil.which("git"), "no clang-format or git here")
+class CheckFormat(unittest.TestCase):
+    """scripts/check-format passes a formatted tree and names each file that is not."""
+
+    def test_names_the_unformatted_files_and_exits_1(self):
+        with tempfile.TemporaryDirectory() as folder:
+            os.makedirs(os.path.join(folder, "scripts"))
+            shutil.copy(os.path.join(ROOT, "scripts", "check-format"), os.path.join(folder, "scripts"))
+            shutil.copy(os.path.join(ROOT, ".clang-format"), folder)
+            with open(os.path.join(folder, "Good.cpp"), "w") as f:
+                f.write("int Good() { return 1; }\n")
+            run(["clang-format", "-i", "Good.cpp"], cwd=folder)  # in the project's style, whatever it is
+            run(["git", "init", "-q"], cwd=folder)
+            run(["git", "add", "."], cwd=folder)
+            script = os.path.join(folder, "scripts", "check-format")
+            r = run([script])
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(r.stdout, "check-format: 1 files formatted\n")
+            with open(os.path.join(folder, "Bad.h"), "w") as f:
+                f.write("int   Bad( ){return 2;}\n")
+            run(["git", "add", "Bad.h"], cwd=folder)
+            r = run([script])
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("1 file(s) not formatted", r.stderr)
+            self.assertIn("    Bad.h\n", r.stderr)
+            self.assertNotIn("Good.cpp", r.stderr)
+
+
 @unittest.skipUnless(NODE, "no node here")
 class BrowserTestWithoutItsModules(unittest.TestCase):
     """A web build without tests/web's node modules: the browser test skips in a plain ctest run and
