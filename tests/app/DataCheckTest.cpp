@@ -76,7 +76,7 @@ TEST(DataCheck, EveryLevelSceneVariantIsCheckedAndNamedWhereTheValueIsSet) {
     RunResult r = CheckWith(overlay);
     EXPECT_EQ(r.Status, 2) << r.Output;
     const std::string file = (overlay.Folder() / "scenes/Beach_1_scene.json").string();
-    for (const std::string expected :
+    for (const std::string& expected :
          {file + ": overrides.\"Level\".components.LevelController.baseHealth: 9 is more than the win "
                  "screen's five stars",
           file + ": overrides.\"Level\".components.LevelController.baseMoney: 4 cannot buy the first tower "
