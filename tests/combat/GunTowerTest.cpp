@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include <glm/geometric.hpp>
+
 #include "CombatBoard.h"
 #include "combat/Bullet.h"
 #include "combat/GunTower.h"
@@ -99,16 +101,21 @@ TEST(GunTower, TheIntervalAfterAShotIsStrictToo) {
 }
 
 // Turns the head so that the aiming error toward p is exactly the wanted one (side 0), or just below
-// (-1) or just above (+1) it, searched with the tower's own measure; false when no such turn is found.
+// (-1) or just above (+1) it, searched with the tower's own measure: turns of about the wanted angle
+// about many axes away from the wanted look; false when no such turn is found.
 bool TurnHeadForError(Tower& tower, platform::Transform& head, const glm::vec3& p, float wanted, int side) {
     head.SetRotation(CombatBoard::Identity());
-    const float lookYaw = tower.RotateToTarget(p, true); // level aim from a head at rest: only yaw differs
-    float yaw = lookYaw - wanted - 0.01f;
-    for (int i = 0; i < 1000000; ++i, yaw = std::nextafter(yaw, 360.0f)) {
-        head.SetRotation(platform::Euler(0, yaw, 0));
+    tower.RotateToTarget(p, false); // the wanted look
+    const glm::quat look = head.GetRotation();
+    for (int i = 0; i < 1000000; ++i) {
+        const glm::vec3 axis = glm::normalize(glm::vec3(std::sin(0.37f * float(i)), std::cos(0.73f * float(i)),
+                                                        std::sin(1.31f * float(i)) + 0.1f));
+        const float angle = wanted + float(side) * 1e-4f + float(i % 201 - 100) * 2e-7f;
+        head.SetRotation(look * glm::angleAxis(glm::radians(angle), axis));
         const float e = tower.RotateToTarget(p, true);
         if ((side == 0 && e == wanted) || (side < 0 && e < wanted) ||
             (side > 0 && e > wanted && e < wanted + 1e-3f)) {
+            head.SetRotation(look * glm::angleAxis(glm::radians(angle), axis));
             return true;
         }
     }
@@ -142,6 +149,32 @@ TEST(GunTower, FiresOnlyWhileTheAimingErrorIsStrictlyBelowFifteen) {
         board.Step(5);
         EXPECT_EQ(root.GetComponent<GunTower>()->Target(), &enemy) << c.name;
         EXPECT_EQ(board.Count("Bullet") > 0, c.fires) << c.name;
+    }
+}
+
+TEST(GunTower, AHeadPointingAtItsTargetFiresWhateverItsEulerAnglesRead) {
+    struct Case {
+        const char* name;
+        glm::vec3 headEuler;
+    };
+    // Each head is a fraction of a degree from the level look at an enemy straight ahead, with one
+    // angle across the 0/360 wrap.
+    const Case cases[] = {
+        {"a roll of 359.9", {0, 0, 359.9f}},
+        {"a hair below level", {0.05f, 0, 359.9f}},
+        {"a hair above level", {359.95f, 0, 0}},
+        {"a yaw of 359.8", {0, 359.8f, 0}},
+    };
+    for (const Case& c : cases) {
+        CombatBoard board;
+        WriteBullet(board, 0.0f);
+        // A head that never turns keeps the rotation the case gives it.
+        board.WriteTower("gun", 3.0f, Gun(1.0f, 0.0f), 0.0f);
+        board.PlaceTower("gun", {0, TowerHeight, 0});
+        board.Enemy({0, 0, 2}, GOAL);
+        board.Scene().Find("Tower/Head")->GetTransform().SetRotation(platform::Euler(c.headEuler));
+        board.Step(3);
+        EXPECT_GT(board.Count("Bullet"), 0u) << c.name;
     }
 }
 
