@@ -122,6 +122,8 @@ public:
     platform::PhysicsLayerMask towerLayerMask;
     platform::PhysicsLayerMask dragLayerMask;
     float magnetToGridDistance = 1.0f;
+    // A tower stands this fraction of its cell's height scale above the cell.
+    static constexpr float PLACEMENT_HEIGHT_FACTOR = 0.7f;
 
     // The tower being dragged, or nullptr.
     combat::Tower* DragTower() const;

@@ -15,7 +15,6 @@ using namespace platform;
 
 namespace {
 constexpr int LONG_TAP_MS = 100;
-constexpr float PLACEMENT_HEIGHT_FACTOR = 0.7f;
 } // namespace
 
 glm::vec3 LevelController::MakeCreatePosition(combat::GridElement& grid) const {
