@@ -124,6 +124,9 @@ public:
     float magnetToGridDistance = 1.0f;
     // A tower stands this fraction of its cell's height scale above the cell.
     static constexpr float PLACEMENT_HEIGHT_FACTOR = 0.7f;
+    // How far (screen pixels) the pointer must move from its press before a drag may choose another
+    // cell than the tower's own: a tap in place never rearranges the board.
+    float dragStartPixels = 12.0f;
 
     // The tower being dragged, or nullptr.
     combat::Tower* DragTower() const;
@@ -193,6 +196,11 @@ private:
     platform::Ref<combat::GridElement> startGridElement;
     platform::Ref<combat::GridElement> lastGridElement;
     bool isLocked = false;
+    // The drag surface point under the pointer at pick-up, to the tower's cell: the tower keeps this
+    // offset from the pointer while it is dragged.
+    glm::vec3 grabOffset{0.0f};
+    bool hasGrabOffset = false;
+    bool isPointerMoved = false;
 };
 
 } // namespace cellkeep::level
