@@ -56,8 +56,8 @@ void LevelController::OnHealthChanged(int32_t newHealth) {
     if (levelStoreManager->IsVibration()) {
         GetEngine().Haptics().Vibrate(SHORT_TAP_MS);
     }
-    // The last enemy of the last wave may take the last health point: the level is then already won,
-    // its reward and the next level stored. It stays won; only a level still being played is lost.
+    // Health 0 always loses; a last arrival that takes the last heart has already lost the level
+    // inside the arrival, and a won level (health left) is never taken back.
     if (newHealth <= 0 && !fsm->Is(LevelState::Win)) {
         LoseLevel();
     }

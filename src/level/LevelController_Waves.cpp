@@ -3,6 +3,7 @@
 
 #include "combat/EnemyUnit.h"
 #include "data/LevelData.h"
+#include "data/LevelStoreManager.h"
 #include "level/LevelController.h"
 #include "platform/Engine.h"
 #include "platform/ParticleEffect.h"
@@ -91,6 +92,9 @@ void LevelController::OnDeadUnit(combat::EnemyUnit* unit) {
     if (next < int(levelData->Waves.size())) {
         currentWaveIndex = next;
         CreateNextWave(next);
+    } else if (levelStoreManager->Health().Value() <= 0) {
+        // The last arrival took the last heart: health 0 loses the level, even at its very end.
+        LoseLevel();
     } else {
         fsm->ChangeState(LevelState::Win);
     }

@@ -163,19 +163,34 @@ TEST_P(WinTest, WinPaysHealthTimesRewardAdvancesAndTapsOnlyWithVibration) {
 
 INSTANTIATE_TEST_SUITE_P(Vibration, WinTest, ::testing::Bool());
 
-TEST(LevelStates, LastEnemyTakingTheLastHealthPointLeavesTheLevelWon) {
+TEST(LevelStates, LastEnemyTakingTheLastHealthPointLosesTheLevel) {
     test::LevelFixture fixture;
     auto& engine = fixture.Load();
+    TraceLog trace;
+    trace.Attach(engine, {"state"});
+    auto analytics = std::make_unique<platform::RecordingAnalytics>();
+    auto* recorded = analytics.get();
+    engine.SetAnalytics(std::move(analytics));
     auto& level = fixture.Level();
+    const int storedMoney = data::SaveDataManager::Money();
     level.levelStoreManager->Health().SetValue(1);
     engine.Frame(1.0 / 60.0);
     level.StartLevel();
     ASSERT_TRUE(fixture.RunUntilState("Play", 5));
-    // The one enemy walks to the base: health 0 in the same frame as the win.
-    ASSERT_TRUE(fixture.RunUntilState("Win", 20));
+    // The one enemy walks to the base: health 0 in the same frame as the last enemy goes.
+    ASSERT_TRUE(fixture.RunUntilState("Lose", 20));
     test::RunFor(engine, 1.0);
-    EXPECT_TRUE(level.Fsm().Is(State::Win));
+    EXPECT_TRUE(level.Fsm().Is(State::Lose));
     EXPECT_EQ(level.levelStoreManager->Health().Value(), 0);
+    for (const Json& line : trace.Lines) {
+        EXPECT_NE(line["state"], "Win");
+    }
+    EXPECT_EQ(data::SaveDataManager::Money(), storedMoney) << "no reward";
+    EXPECT_EQ(data::SaveDataManager::Level(), 1) << "no level advance";
+    ASSERT_FALSE(recorded->Reported().empty());
+    const platform::AnalyticsValue* result = recorded->Reported().back().Find("result");
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(std::get<std::string>(*result), "lose");
 }
 
 TEST(LevelStates, OverlappingCameraShakesComeToRestAtTheRestRotation) {
