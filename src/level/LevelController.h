@@ -20,6 +20,7 @@
 #include "platform/LayerFields.h"
 #include "platform/ObservableInt.h"
 #include "platform/PhysicsWorld.h"
+#include "platform/SequenceHandle.h"
 #include "platform/StateMachine.h"
 #include "platform/Template.h"
 #include "platform/TweenHandle.h"
@@ -180,6 +181,7 @@ private:
     platform::Camera* camera = nullptr;
     glm::quat cameraRestRotation{1.0f, 0.0f, 0.0f, 0.0f};
     platform::TweenHandle cameraShake;
+    platform::SequenceHandle countdownTween;
     bool healthSeen = false;
     int32_t levelTimeCounter = 0;
     bool isCanBuyTower = false;

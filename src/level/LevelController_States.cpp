@@ -97,8 +97,11 @@ TimedRoutine LevelController::PrePlayTimer() {
             label->GetTransform().SetLocalScale(glm::vec3(0.0f));
             label->SetAlpha(1.0f);
             TweenEngine& tweens = GetEngine().Tweens();
-            tweens.Sequence(Object().Id())
-                .Append(tweens.Scale(label->GetTransform(), 1.0f, 1.0f).SetEase(Ease::OutBack))
+            // A number's fade lasts its whole second, so the last frame of the previous one can come
+            // after this number's start and fade it from 0: end it first, so every number is seen.
+            countdownTween.Kill(false);
+            countdownTween = tweens.Sequence(Object().Id());
+            countdownTween.Append(tweens.Scale(label->GetTransform(), 1.0f, 1.0f).SetEase(Ease::OutBack))
                 .Join(tweens.Fade(*label, 0.0f, 1.0f).SetEase(Ease::InQuint));
         }
         co_await WaitSeconds{1.0};

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "combat/EnemyUnit.h"
 #include "data/LevelStoreManager.h"
 #include "data/SaveDataManager.h"
@@ -7,6 +10,7 @@
 #include "platform/Engine.h"
 #include "platform/RecordingAnalytics.h"
 #include "platform/RecordingHaptics.h"
+#include "platform/Text.h"
 #include "support/LevelFixture.h"
 
 using namespace cellkeep;
@@ -122,6 +126,28 @@ TEST(LevelStates, LossReportsWholeSecondsOfPlayAndStopsEverything) {
     EXPECT_EQ(level.levelStoreManager->Money().Value(), money);
     EXPECT_TRUE(engine.GetScene().FindAll<combat::EnemyUnit>().empty());
     EXPECT_EQ(data::SaveDataManager::Level(), 1) << "a loss stores nothing";
+}
+
+TEST(LevelStates, EveryNumberOfTheCountdownIsSeenAtEveryFrameRate) {
+    for (double dt : {1.0 / 30.0, 1.0 / 60.0, 1.0 / 120.0, 1.0 / 144.0}) {
+        test::LevelFixture fixture;
+        auto& engine = fixture.Load();
+        auto& level = fixture.Level();
+        auto* label = engine.GetScene().Find("View/Countdown")->GetComponent<platform::Text>();
+        engine.Frame(dt);
+        level.StartLevel();
+        std::map<std::string, float> brightest;
+        while (!level.Fsm().Is(State::Play)) {
+            engine.Frame(dt);
+            if (label->Object().IsShown()) {
+                float& seen = brightest[label->GetText()];
+                seen = std::max(seen, label->GetAlpha());
+            }
+        }
+        for (const char* number : {"3", "2", "1", "GO!"}) {
+            EXPECT_GT(brightest[number], 0.5f) << number << " at " << 1.0 / dt << " frames a second";
+        }
+    }
 }
 
 class WinTest : public ::testing::TestWithParam<bool> {};
