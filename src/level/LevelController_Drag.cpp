@@ -2,6 +2,7 @@
 // merge it with a tower of its kind, or swap it with another tower.
 #include <glm/geometric.hpp>
 
+#include "combat/GameSounds.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "data/TowersManager.h"
@@ -177,6 +178,7 @@ void LevelController::DropOn(combat::GridElement& target) {
             PlaceTower(*merged, target);
             PlayBurst(placeTowerParticleTemplate, p + placeTowerParticleOffset);
             GetEngine().GetTrace().Emit("merge", Json{{"template", next->Name}, {"cell", CellOf(target)}});
+            combat::GameSounds::Play(GetEngine(), "merge");
             OnMergeTowers.Raise(merged);
         }
     } else {

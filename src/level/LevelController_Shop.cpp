@@ -1,6 +1,7 @@
 // The tower shop: buying onto the free cell nearest the enemy base, and placing towers on cells.
 #include <glm/geometric.hpp>
 
+#include "combat/GameSounds.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "data/LevelData.h"
@@ -85,6 +86,7 @@ void LevelController::BuyNewTower() {
     CurrentTowerPrice->SetValue(CurrentTowerPrice->Value() + addNextTowerPrice);
     isCanBuyTower = money.Value() >= CurrentTowerPrice->Value();
     GetEngine().GetTrace().Emit("buy", Json{{"template", choice->Name}, {"cell", CellOf(*cell)}});
+    combat::GameSounds::Play(GetEngine(), "buy");
     OnBuyTower.Raise(tower);
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "combat/EnemyUnit.h"
+#include "combat/GameSounds.h"
 #include "data/LevelData.h"
 #include "data/LevelStoreManager.h"
 #include "data/LevelsManager.h"
@@ -53,6 +54,7 @@ void LevelController::OnHealthChanged(int32_t newHealth) {
                                                          loseCameraShakeStrength, loseCameraShakes,
                                                          CAMERA_SHAKE_RANDOMNESS, true);
     }
+    combat::GameSounds::Play(GetEngine(), "heart_lost");
     if (levelStoreManager->IsVibration()) {
         GetEngine().Haptics().Vibrate(SHORT_TAP_MS);
     }
@@ -92,6 +94,7 @@ TimedRoutine LevelController::PrePlayTimer() {
             fsm->ChangeState(LevelState::Play);
             co_return;
         }
+        combat::GameSounds::Play(GetEngine(), i > 0 ? "countdown" : "countdown_go");
         if (label) {
             label->SetText(i > 0 ? std::to_string(i) : std::string("GO!"));
             label->GetTransform().SetLocalScale(glm::vec3(0.0f));
@@ -158,6 +161,7 @@ void LevelController::Lose_Enter() {
             GetScene().Remove(u->Object());
         }
     }
+    combat::GameSounds::Play(GetEngine(), "lose");
     ReportFinish("lose");
 }
 
@@ -170,6 +174,7 @@ void LevelController::Win_Enter() {
     if (levelStoreManager->IsVibration()) {
         GetEngine().Haptics().VibratePattern(DOUBLE_TAP_PATTERN);
     }
+    combat::GameSounds::Play(GetEngine(), "win");
     ReportFinish("win");
     if (levelData->Number == 1) {
         if (tutorialController) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "combat/EnemyUnit.h"
+#include "combat/GameSounds.h"
 #include "data/LevelData.h"
 #include "data/LevelStoreManager.h"
 #include "level/LevelController.h"
@@ -57,6 +58,7 @@ TimedRoutine LevelController::CreateWave(int index) {
                     if (auto* warning = bossWarningAnimation.Get()) {
                         warning->ShowAnimation();
                     }
+                    combat::GameSounds::Play(GetEngine(), "boss_warning");
                 }
             }
             PlayBurst(createUnitParticleTemplate, spawnAt);
