@@ -12,13 +12,13 @@
 
 #include "app/Renderer.h"
 #include "app/SdlAudio.h"
+#include "app/TracingServices.h"
 #include "data/SaveDataManager.h"
 #include "level/LevelController.h"
 #include "platform/Engine.h"
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
-#include "app/TracingServices.h"
 #include "app/WebPage.h"
 #include "platform/WebHaptics.h"
 #else
@@ -140,7 +140,8 @@ int DesktopRunner::RunWindowed() {
 #endif
     auto sdlAudio = std::make_unique<SdlAudio>();
     audio = sdlAudio.get();
-    engine->SetAudio(std::move(sdlAudio));
+    // The game's sounds reach the device through the trace, as in a headless run.
+    engine->SetAudio(std::make_unique<TracingAudio>(std::move(sdlAudio), engine->GetTrace()));
     SyncAudioSwitches(true);
     // Every scene starts at normal speed, before its own creation hooks may change that (a level's
     // pause and speed are the level's own, see LevelController).

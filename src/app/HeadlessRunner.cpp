@@ -15,6 +15,7 @@
 #include "platform/Camera.h"
 #include "platform/Component.h"
 #include "platform/MemoryStore.h"
+#include "platform/NullAudio.h"
 #include "platform/NullHaptics.h"
 #include "platform/RecordingAnalytics.h"
 #include "platform/Snapshot.h"
@@ -100,6 +101,7 @@ std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options,
     engine->SetStore(std::make_unique<TracingStore>(std::move(store), engine->GetTrace()));
     engine->SetAnalytics(std::make_unique<TracingAnalytics>(std::move(analytics), engine->GetTrace()));
     engine->SetHaptics(std::make_unique<TracingHaptics>(std::make_unique<NullHaptics>(), engine->GetTrace()));
+    engine->SetAudio(std::make_unique<TracingAudio>(std::make_unique<NullAudio>(), engine->GetTrace()));
     return engine;
 }
 
