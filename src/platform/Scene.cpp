@@ -297,7 +297,9 @@ void Scene::FixedStep() {
         if (c->hooks & Component::FIXED_STEP_HOOK) {
             c->OnFixedStep();
         }
-        if (!(c->hooks & Component::FIXED_STEP_HOOK)) {
+        // Read c only while its entry stands: a hook that cleared the scene freed it (and emptied
+        // the entry, as lists compact only before a step).
+        if (fixedStepHooks.At(i) == c && !(c->hooks & Component::FIXED_STEP_HOOK)) {
             fixedStepHooks.RemoveAt(i); // the base hook ran: nothing to call again
         }
     }
@@ -314,7 +316,7 @@ void Scene::FrameStep() {
         if (c->hooks & Component::FRAME_HOOK) {
             c->OnFrame();
         }
-        if (!(c->hooks & Component::FRAME_HOOK)) {
+        if (frameHooks.At(i) == c && !(c->hooks & Component::FRAME_HOOK)) {
             frameHooks.RemoveAt(i);
         }
     }
