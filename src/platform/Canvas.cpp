@@ -133,6 +133,10 @@ void Canvas::RefreshChanged(Scene& scene, CanvasMode mode) {
             c->Refresh();
         }
     }
+    RebuildLayouts(scene, mode);
+}
+
+void Canvas::RebuildLayouts(Scene& scene, CanvasMode mode) {
     for (HorizontalLayout* layout : scene.FindAll<HorizontalLayout>()) {
         const SceneObject& o = layout->Object();
         if (!o.IsShownInHierarchy()) {

@@ -67,6 +67,9 @@ public:
     // shown row layouts are rebuilt. Everything else is brought into step where it is read: queries
     // sync their own rectangle, and the pointer and the renderer refresh whole canvases first.
     static void RefreshChanged(Scene& scene, CanvasMode mode);
+    // Only the second half of RefreshChanged, for a frame whose screen is the size of the last one (a
+    // canvas refreshes itself when it is created).
+    static void RebuildLayouts(Scene& scene, CanvasMode mode);
     // Shown objects of this canvas's tree in draw order (nested canvases' trees left out).
     void CollectDrawOrder(std::vector<SceneObject*>& out) const;
     // Shown screen-space (or world-space) canvases of the scene, bottom first.

@@ -45,9 +45,12 @@ void EventSystem::Process() {
     const PointerInput& pointer = engine.Pointer();
     if (pointer.PressedThisFrame() || pointer.ReleasedThisFrame()) {
         Canvas::RefreshAll(scene, CanvasMode::ScreenSpace);
-    } else {
+    } else if (engine.ScreenSize() != refreshedScreen) {
         Canvas::RefreshChanged(scene, CanvasMode::ScreenSpace);
+    } else {
+        Canvas::RebuildLayouts(scene, CanvasMode::ScreenSpace);
     }
+    refreshedScreen = engine.ScreenSize();
     if (pointer.PressedThisFrame()) {
         const Hit hit = Raycast(pointer.PressPosition());
         pressedControl.Reset(hit.Control);

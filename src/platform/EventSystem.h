@@ -59,6 +59,7 @@ private:
     Engine& engine;
     Ref<Selectable> pressedControl;
     bool pressedSomething = false;
+    glm::ivec2 refreshedScreen{-1, -1}; // the screen size at the last input step
 };
 
 } // namespace cellkeep::platform
