@@ -1,4 +1,5 @@
 #pragma once
+#include <set>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,9 @@
 
 namespace cellkeep::platform {
 class Engine;
+}
+namespace cellkeep::data {
+class LevelsManager;
 }
 
 namespace cellkeep::app {
@@ -18,6 +22,58 @@ public:
     static std::vector<std::string> Run(platform::Engine& engine);
     // `cellkeep --check-data`: prints the problems; exit status 0 when there are none, 2 otherwise.
     static int Main(const LaunchOptions& options);
+
+private:
+    // One level scene's controller values that the level rules measure against.
+    struct LevelSceneValues {
+        std::string Scene; // the variant's scene name
+        int32_t BaseMoney = 0;
+        int32_t FirstTowerPrice = 0;
+        int32_t BaseHealth = 0;
+        float GridSize = 1.5f;
+    };
+
+    // What the rules share. Each rule reads it and appends its problems with Report.
+    struct Content {
+        explicit Content(platform::Engine& engine) : Engine(engine) {}
+
+        platform::Engine& Engine;
+        std::set<std::string> Scenes;              // every scene name under scenes/
+        data::LevelsManager* List = nullptr;       // the level list, once it loaded
+        std::vector<LevelSceneValues> LevelScenes; // every variant of every location that loaded
+        std::vector<std::string> Problems;         // in the order found, each line once
+
+        // Adds a problem unless the same line was reported before (a broken file that many others
+        // refer to fails each of their loads the same way).
+        void Report(const std::string& line);
+        // The file a relative asset path reads from (the last asset folder that has it), or the path.
+        std::string FileOf(const std::string& relativePath) const;
+        // "file: JSON path" of the place that sets field of the scene's component of that type: the
+        // last setting in the scene file, else in its base scenes; the scene file when none sets it.
+        std::string SceneFieldOrigin(const std::string& scene, const std::string& component,
+                                     const std::string& field) const;
+
+    private:
+        std::set<std::string> reported;
+    };
+
+    // --- Rules, in the order Run applies them (DataCheck*.cpp, one file per concern) ---
+    // The settings file reads (every template with a physics layer needs it); false when it does not,
+    // so the rules after it have nothing to check.
+    static bool CheckSettings(Content& content);
+    // Every data asset, template and scene loads by its own type.
+    static void CheckEverythingLoads(Content& content);
+    // The level list loads and names a location with scenes for every style it reaches; false when the
+    // list cannot be read, so the rules after it have nothing to check.
+    static bool CheckLevelList(Content& content);
+    // Every level scene can be left and has a level controller with at most five base health; records
+    // the values of each variant.
+    static void CheckLevelScenes(Content& content);
+    // Every level has waves that spawn enemies, a road that connects the bases as one path, enough base
+    // enemies; every level scene has money for the first tower; the list has the tutorial level.
+    static void CheckLevels(Content& content);
+    // Each tower list holds towers of its own tier and every type that merges has a next tier.
+    static void CheckTowerLists(Content& content);
 };
 
 } // namespace cellkeep::app
