@@ -122,15 +122,15 @@ SqliteStore::SqliteStore(std::string path) : path(std::move(path)) {
         persistent = !IsMemoryPath(this->path);
         return;
     }
-    const int failure = db != nullptr ? sqlite3_errcode(db) : SQLITE_CANTOPEN;
     Close();
     std::error_code error;
     const bool exists =
         !IsMemoryPath(this->path) &&
         std::filesystem::symlink_status(this->path, error).type() != std::filesystem::file_type::not_found;
-    // A file held by another process is busy, not damaged: it must stay where it is.
-    const bool busy = (failure & 0xff) == SQLITE_BUSY || (failure & 0xff) == SQLITE_LOCKED;
-    if (exists && !busy) {
+    // Only a file that is not our store, or a damaged one, goes aside. A full disk, a file we may not
+    // read or a lock held by another copy of the game says nothing about the progress in it: the file
+    // stays as it is and this run writes nothing over it.
+    if (exists && openFoundDamage) {
         std::string moveProblem;
         if (MoveAside(moveProblem)) {
             Report("Progress store " + this->path + " was not readable (" + problem + "); moved it to " +
@@ -148,7 +148,7 @@ SqliteStore::SqliteStore(std::string path) : path(std::move(path)) {
                    "); it is left untouched and progress is kept in memory for this run.");
         }
     } else if (exists) {
-        Report("Progress store " + this->path + " is in use (" + problem +
+        Report("Progress store " + this->path + " could not be opened (" + problem +
                "); it is left untouched and progress is kept in memory for this run.");
     } else {
         Report("Progress store " + this->path + " could not be created (" + problem +
@@ -165,6 +165,7 @@ SqliteStore::~SqliteStore() {
 }
 
 bool SqliteStore::Open(const std::string& openPath, std::string& problem) {
+    openFoundDamage = false;
     int rc = sqlite3_open_v2(openPath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         problem = ErrorText(db, rc);
@@ -188,15 +189,16 @@ bool SqliteStore::CheckOrCreateSchema(std::string& problem) {
     int64_t applicationId = 0;
     int64_t version = 0;
     int64_t objects = 0;
+    std::string check;
     if (!QueryInteger(db, "PRAGMA application_id", applicationId, problem) ||
         !QueryInteger(db, "PRAGMA user_version", version, problem) ||
-        !QueryInteger(db, "SELECT count(*) FROM sqlite_master", objects, problem)) {
+        !QueryInteger(db, "SELECT count(*) FROM sqlite_master", objects, problem) ||
+        !QueryText(db, "PRAGMA quick_check(1)", check, problem)) {
+        const int primary = sqlite3_errcode(db) & 0xff;
+        openFoundDamage = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
         return false;
     }
-    std::string check;
-    if (!QueryText(db, "PRAGMA quick_check(1)", check, problem)) {
-        return false;
-    }
+    openFoundDamage = true; // from here on every refusal is about what the file holds
     if (check != "ok") {
         problem = "damaged: " + check;
         return false;
@@ -216,6 +218,7 @@ bool SqliteStore::CheckOrCreateSchema(std::string& problem) {
             return false;
         }
     }
+    openFoundDamage = false;
     if (!IsMemoryPath(path)) {
         std::string mode;
         if (!QueryText(db, "PRAGMA journal_mode = WAL", mode, problem)) {

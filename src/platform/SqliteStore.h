@@ -14,11 +14,12 @@ namespace cellkeep::platform {
 // short transaction, committed before Write returns, so it survives a crash of the game; a power cut
 // may lose the writes since the last Save, which checkpoints the log into the database file.
 //
-// Opening never fails. A file that is not a readable store of this game (not a database, damaged,
-// another schema, unreadable) is renamed aside to "<path>.corrupt-<yyyymmddThhmmss>" together with its
+// Opening never fails. A file that is not a store of this game or is damaged (not a database,
+// malformed, another schema) is renamed aside to "<path>.corrupt-<yyyymmddThhmmss>" together with its
 // -wal and -shm files, a one-line message naming both paths goes to stderr and to Messages(), and the
-// store starts empty so every read gives its default. If no file can be used at all, the values live in
-// memory for this run (IsPersistent() is false) and a message says so.
+// store starts empty so every read gives its default. Any other failure (a full disk, an I/O error, a
+// file we may not read, a lock held elsewhere) leaves the file untouched: one message says why, and the
+// values live in memory for this run (IsPersistent() is false), as they do when no file can be created.
 class SqliteStore : public KeyValueStore {
 public:
     // Opens or creates the store at path; ":memory:" gives a store that lives as long as the object.
@@ -59,6 +60,8 @@ private:
     sqlite3_stmt* writeStatement = nullptr;
     bool persistent = false;
     bool reportedWriteFailure = false;
+    // Set by Open: the last failure showed the file is not our store or is damaged.
+    bool openFoundDamage = false;
     std::string movedAsidePath;
     std::vector<std::string> messages;
     // Values the file refused, newest value per key; read before the file.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/SqliteStore.h"
+#include "support/FaultySqliteFiles.h"
 
 namespace {
 
@@ -234,15 +235,60 @@ TEST_F(SqliteStoreTest, WrongSchemaIsMovedAside) {
     }
 }
 
-TEST_F(SqliteStoreTest, UnreadablePathIsMovedAside) {
-    fs::create_directory(path); // a folder where the file should be
+TEST_F(SqliteStoreTest, HealthyStoreThatCannotBeOpenedIsLeftUntouched) {
+    using Fault = cellkeep::test::FaultySqliteFiles::Fault;
+    struct Case {
+        const char* name;
+        Fault fault;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"disk I/O error", Fault::ReadError, "disk I/O error"},
+        {"file we may not open", Fault::OpenRefused, "unable to open"},
+    };
+    {
+        SqliteStore store(path);
+        store.Write("money", 500);
+    }
+    const std::string original = Contents(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            cellkeep::test::FaultySqliteFiles files;
+            files.Inject(c.fault);
+            SqliteStore store(path);
+            files.Inject(Fault::None);
+            EXPECT_FALSE(store.IsPersistent());
+            EXPECT_TRUE(store.MovedAsidePath().empty());
+            ASSERT_EQ(store.Messages().size(), 1u);
+            const std::string& message = store.Messages()[0];
+            EXPECT_NE(message.find(path), std::string::npos) << message;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+            EXPECT_NE(message.find("left untouched"), std::string::npos) << message;
+            // The run plays on from memory and writes nothing over the file.
+            store.Write("money", 7);
+            store.Save();
+            EXPECT_EQ(store.Read("money", 0), 7);
+        }
+        EXPECT_TRUE(AsideFiles().empty());
+        EXPECT_EQ(Contents(path), original);
+        SqliteStore reopened(path);
+        EXPECT_TRUE(reopened.Messages().empty());
+        EXPECT_EQ(reopened.Read("money", 0), 500);
+    }
+}
+
+TEST_F(SqliteStoreTest, FolderWhereTheFileShouldBeIsLeftUntouched) {
+    fs::create_directory(path);
     WriteFile(fs::path(path) / "inside", "kept");
     SqliteStore store(path);
     ASSERT_EQ(store.Messages().size(), 1u);
-    EXPECT_TRUE(store.IsPersistent());
-    EXPECT_EQ(Contents(fs::path(store.MovedAsidePath()) / "inside"), "kept");
+    EXPECT_FALSE(store.IsPersistent());
+    EXPECT_TRUE(store.MovedAsidePath().empty());
+    EXPECT_EQ(Contents(fs::path(path) / "inside"), "kept");
     store.Write("level", 2);
-    EXPECT_EQ(SqliteStore(path).Read("level", 1), 2);
+    EXPECT_EQ(store.Read("level", 1), 2);
+    EXPECT_TRUE(AsideFiles().empty());
 }
 
 TEST_F(SqliteStoreTest, MissingFolderKeepsValuesInMemory) {
