@@ -51,6 +51,8 @@ void LevelsManager::LoadMainMenu() {
 }
 
 void LevelsManager::SetNextLevel() {
+    // After the last level the pass and the level change together.
+    SaveDataManager::WriteGroup advance;
     const int32_t next = SaveDataManager::Level() + 1;
     if (next > int32_t(Levels.size())) {
         SaveDataManager::SetLevelLoop(SaveDataManager::LevelLoop() + 1);

@@ -18,6 +18,18 @@ void SaveDataManager::Write(const char* key, int32_t value) {
     }
 }
 
+SaveDataManager::WriteGroup::WriteGroup() : store(Engine::Current() ? &Engine::Current()->Store() : nullptr) {
+    if (store) {
+        store->BeginGroup();
+    }
+}
+
+SaveDataManager::WriteGroup::~WriteGroup() {
+    if (store) {
+        store->EndGroup();
+    }
+}
+
 int32_t SaveDataManager::Level() {
     return Read(LEVEL, 1);
 }

@@ -2,6 +2,10 @@
 #include <cstdint>
 #include <string>
 
+namespace cellkeep::platform {
+class KeyValueStore;
+}
+
 namespace cellkeep::data {
 
 // The player's progress, kept in the engine's persistent store: static accessors, no state of its own.
@@ -38,6 +42,19 @@ public:
     static void SetSound(bool on);
     static void SetMusic(bool on);
     static void SetVibration(bool on);
+
+    // Keeps the writes made while it lives together: they reach the store as one commit, so a crash
+    // never leaves half of them (money taken, upgrade not given). Nests.
+    class WriteGroup {
+    public:
+        WriteGroup();
+        ~WriteGroup();
+        WriteGroup(const WriteGroup&) = delete;
+        WriteGroup& operator=(const WriteGroup&) = delete;
+
+    private:
+        platform::KeyValueStore* store;
+    };
 
 private:
     static int32_t Read(const char* key, int32_t defaultValue);

@@ -159,6 +159,9 @@ void LevelController::Lose_Enter() {
 }
 
 void LevelController::Win_Enter() {
+    // The reward and the advance to the next level are stored together: a crash between them would
+    // pay the level again when it is replayed.
+    SaveDataManager::WriteGroup win;
     const int32_t health = levelStoreManager->Health().Value();
     if (levelUIController) {
         levelUIController->SetFinishScore(health, finishMoneyPerStar);

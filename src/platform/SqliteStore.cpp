@@ -328,6 +328,18 @@ bool SqliteStore::StoreValue(const std::string& key, int32_t value) {
 }
 
 void SqliteStore::Write(const std::string& key, int32_t value) {
+    if (groupDepth > 0) {
+        groupWrites[key] = value;
+        // After a refusal SQLite may have ended the transaction: later writes of the group must not
+        // reach the file one by one.
+        if (!groupRefused && StoreValue(key, value)) {
+            unsaved.erase(key);
+        } else {
+            groupRefused = true;
+            unsaved[key] = value;
+        }
+        return;
+    }
     // Autocommit: the statement is its own transaction, committed to the log before step returns.
     if (StoreValue(key, value)) {
         unsaved.erase(key);
@@ -336,9 +348,62 @@ void SqliteStore::Write(const std::string& key, int32_t value) {
     }
 }
 
+bool SqliteStore::Execute(const char* sql) {
+    return db != nullptr && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void SqliteStore::BeginGroup() {
+    if (groupDepth++ > 0) {
+        return;
+    }
+    groupWrites.clear();
+    saveWanted = false;
+    // IMMEDIATE takes the write lock now (waiting up to the busy timeout), so the commit cannot fail on it.
+    groupRefused = !Execute("BEGIN IMMEDIATE");
+}
+
+void SqliteStore::EndGroup() {
+    if (groupDepth == 0 || --groupDepth > 0) {
+        return;
+    }
+    if (groupRefused || !Execute("COMMIT")) {
+        if (db != nullptr && sqlite3_get_autocommit(db) == 0) {
+            Execute("ROLLBACK");
+        }
+        for (const auto& [key, value] : groupWrites) {
+            unsaved[key] = value;
+        }
+        if (!reportedWriteFailure) {
+            reportedWriteFailure = true;
+            Report("Progress store " + path + " refused a write (" + ErrorText(db, sqlite3_errcode(db)) +
+                   "); changes are kept in memory until a save succeeds.");
+        }
+    }
+    groupWrites.clear();
+    groupRefused = false;
+    if (saveWanted) {
+        saveWanted = false;
+        Save();
+    }
+}
+
 void SqliteStore::Save() {
-    for (auto it = unsaved.begin(); it != unsaved.end();) {
-        it = StoreValue(it->first, it->second) ? unsaved.erase(it) : std::next(it);
+    if (groupDepth > 0) {
+        saveWanted = true;
+        return;
+    }
+    if (!unsaved.empty()) {
+        // The refused values may hold a whole group: they go in together or stay together.
+        const bool together = Execute("BEGIN IMMEDIATE");
+        bool stored = together;
+        for (auto it = unsaved.begin(); stored && it != unsaved.end(); ++it) {
+            stored = StoreValue(it->first, it->second);
+        }
+        if (stored && Execute("COMMIT")) {
+            unsaved.clear();
+        } else if (db != nullptr && sqlite3_get_autocommit(db) == 0) {
+            Execute("ROLLBACK");
+        }
     }
     if (persistent && db != nullptr) {
         sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);

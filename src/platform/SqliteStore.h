@@ -32,9 +32,14 @@ public:
     // A write the file refuses (disk full, read-only file) is kept in memory for this run, reported
     // once in Messages(), and tried again by Save.
     void Write(const std::string& key, int32_t value) override;
-    // Retries refused writes, then checkpoints the log into the database file.
+    // Retries refused writes (together, as one transaction), then checkpoints the log into the database
+    // file. Inside a group it waits for the group's end.
     void Save() override;
     bool Contains(const std::string& key) const override;
+    // A group is one transaction. If any of its writes or its commit is refused, none of them reaches
+    // the file: all are kept in memory and retried together by the next Save.
+    void BeginGroup() override;
+    void EndGroup() override;
 
     const std::string& Path() const { return path; }
     // False when the values live only in memory: ":memory:" or no usable file.
@@ -52,6 +57,7 @@ private:
     bool MoveAside(std::string& problem);
     bool StoreValue(const std::string& key, int32_t value);
     bool Lookup(const std::string& key, int32_t& value) const;
+    bool Execute(const char* sql);
     void Report(std::string message);
 
     std::string path;
@@ -66,6 +72,12 @@ private:
     std::vector<std::string> messages;
     // Values the file refused, newest value per key; read before the file.
     std::map<std::string, int32_t> unsaved;
+    // The open group: its depth, its writes, whether one of them (or its BEGIN) was refused, and a Save
+    // asked for inside it.
+    int groupDepth = 0;
+    std::map<std::string, int32_t> groupWrites;
+    bool groupRefused = false;
+    bool saveWanted = false;
 };
 
 } // namespace cellkeep::platform

@@ -180,8 +180,11 @@ bool MainMenuController::Buy(const Upgrade& upgrade) {
     if (money < price) {
         return false;
     }
-    SaveDataManager::SetMoney(money - price);
-    upgrade.SetLevel(level + 1);
+    {
+        SaveDataManager::WriteGroup purchase;
+        SaveDataManager::SetMoney(money - price);
+        upgrade.SetLevel(level + 1);
+    }
     if (upgrade.Particle) {
         upgrade.Particle->Play();
     }

@@ -144,6 +144,70 @@ TEST_F(SqliteStoreTest, WriteIsDurableWhenItReturns) {
     EXPECT_EQ(SqliteStore(path).Read("money", 0), 250);
 }
 
+TEST_F(SqliteStoreTest, GroupCommitsAllItsWritesOrNone) {
+    {
+        SqliteStore store(path);
+        store.Write("money", 300);
+        store.Write("upgrade_luck", 1);
+    }
+    struct Case {
+        const char* name;
+        bool ends; // the child reaches the end of the group before it dies
+        int32_t money;
+        int32_t luck;
+    };
+    for (const Case& c :
+         {Case{"killed inside the group", false, 300, 1}, Case{"group ended", true, 100, 2}}) {
+        SCOPED_TRACE(c.name);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SqliteStore writer(path);
+            writer.BeginGroup();
+            writer.Write("money", 100);
+            writer.BeginGroup(); // nested: only the outer end commits
+            writer.Write("upgrade_luck", 2);
+            writer.EndGroup();
+            writer.Save(); // waits for the group
+            if (c.ends) {
+                writer.EndGroup();
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        SqliteStore reopened(path);
+        EXPECT_EQ(reopened.Read("money", 0), c.money);
+        EXPECT_EQ(reopened.Read("upgrade_luck", 0), c.luck);
+    }
+}
+
+TEST_F(SqliteStoreTest, RefusedGroupStaysWholeInMemoryUntilASaveSucceeds) {
+    using Fault = cellkeep::test::FaultySqliteFiles::Fault;
+    cellkeep::test::FaultySqliteFiles files;
+    SqliteStore store(path);
+    store.Write("money", 300);
+    files.Inject(Fault::WriteFull);
+    store.BeginGroup();
+    store.Write("money", 100);
+    store.Write("upgrade_luck", 2);
+    store.EndGroup();
+    EXPECT_EQ(store.Read("money", 0), 100);
+    EXPECT_EQ(store.Read("upgrade_luck", 0), 2);
+    ASSERT_EQ(store.Messages().size(), 1u);
+    EXPECT_NE(store.Messages()[0].find("refused a write"), std::string::npos) << store.Messages()[0];
+    {
+        files.Inject(Fault::None);
+        SqliteStore other(path); // what a crash now would leave: the group's values before it
+        EXPECT_EQ(other.Read("money", 0), 300);
+        EXPECT_FALSE(other.Contains("upgrade_luck"));
+    }
+    store.Save();
+    SqliteStore other(path);
+    EXPECT_EQ(other.Read("money", 0), 100);
+    EXPECT_EQ(other.Read("upgrade_luck", 0), 2);
+}
+
 TEST_F(SqliteStoreTest, KeysAreStoredLiterally) {
     const std::string keys[] = {
         "a'b", "\"quoted\"", "x'); DROP TABLE progress; --", "' OR 1=1 --", "?1", "%_*", "ключ", "",

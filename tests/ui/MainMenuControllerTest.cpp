@@ -6,6 +6,7 @@
 #include "data/LevelsManager.h"
 #include "platform/Button.h"
 #include "platform/ParticleEffect.h"
+#include "support/CommitRecordingStore.h"
 #include "ui/MainMenuController.h"
 #include "ui/MenuSceneFixture.h"
 #include "ui/WalkingDino.h"
@@ -59,6 +60,30 @@ TEST_F(MainMenuControllerTest, PurchaseAtExactlyThePriceLeavesNothing) {
     EXPECT_TRUE(
         Find("Canvas/Upgrades/DamageButton/Burst").GetComponent<platform::ParticleEffect>()->IsPlaying());
     EXPECT_TRUE(Shown("Canvas/PlayButton"));
+}
+
+TEST_F(MainMenuControllerTest, PurchaseCommitsMoneyAndLevelTogether) {
+    struct Case {
+        const char* Key;
+        void (ui::MainMenuController::*Buy)();
+    };
+    for (const Case& c : {Case{"upgrade_damage", &ui::MainMenuController::UpgradeDamage},
+                          Case{"upgrade_luck", &ui::MainMenuController::UpgradeLuck},
+                          Case{"upgrade_income", &ui::MainMenuController::UpgradeIncome}}) {
+        SCOPED_TRACE(c.Key);
+        Load();
+        auto store = std::make_unique<test::CommitRecordingStore>(
+            test::CommitRecordingStore::Values{{"money", 1000}, {c.Key, 1}});
+        test::CommitRecordingStore& commits = *store;
+        engine->SetStore(std::move(store));
+        (Menu().*c.Buy)();
+        // One commit: a crash finds either the old money and level or the new ones, never a mix.
+        ASSERT_EQ(commits.Commits().size(), 1u);
+        const auto& after = commits.Commits()[0];
+        EXPECT_LT(commits.Committed(after, "money", 0), 1000);
+        EXPECT_EQ(commits.Committed(after, c.Key, 0), 2);
+        engine.reset();
+    }
 }
 
 TEST_F(MainMenuControllerTest, PurchaseBelowThePriceChangesNothing) {
