@@ -87,7 +87,12 @@ std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options,
         std::error_code ec;
         std::filesystem::create_directories(dataDir, ec);
     } else if (windowed && !options.MemoryStore) {
-        dataDir = UserDataPaths::UserDataFolder();
+        std::string problem;
+        dataDir = UserDataPaths::UserDataFolder(&problem);
+        if (dataDir.empty()) {
+            std::fprintf(stderr, "cellkeep: %s; progress is kept in memory for this run and lost at exit.\n",
+                         problem.c_str());
+        }
     }
     if (!dataDir.empty()) {
         store = std::make_unique<SqliteStore>((dataDir / UserDataPaths::PROGRESS_FILE).string());
