@@ -22,6 +22,7 @@
 #include "platform/LocalStorageAnalytics.h"
 #include "platform/LocalStorageStore.h"
 #else
+#include "platform/JsonLinesAnalytics.h"
 #include "platform/SqliteStore.h"
 #endif
 #include "platform/UserDataPaths.h"
@@ -96,6 +97,8 @@ std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options,
     }
     if (!dataDir.empty()) {
         store = std::make_unique<SqliteStore>((dataDir / UserDataPaths::PROGRESS_FILE).string());
+        // Analytics stay on the device, beside the progress, bounded in size.
+        analytics = std::make_unique<JsonLinesAnalytics>((dataDir / UserDataPaths::ANALYTICS_FILE).string());
     } else {
         store = std::make_unique<MemoryStore>();
     }

@@ -78,6 +78,17 @@ TEST_F(HeadlessRunnerTest, DataDirKeepsTheStoreOnDisk) {
     EXPECT_TRUE(std::filesystem::exists(files.Folder() / "data" / "progress.db"));
 }
 
+TEST_F(HeadlessRunnerTest, DataDirKeepsTheAnalyticsAsJsonLines) {
+    files.Write("level.json", R"({"start": {"level": 1}, "steps": [
+        {"call": "LevelController.StartLevel"}, {"wait": 5}]})");
+    RunResult r = RunCellkeep("--headless --data-dir " + Path("data") + " --scenario " + Path("level.json"));
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    std::ifstream in(files.Folder() / "data" / "analytics.jsonl");
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line)) << "no analytics file";
+    EXPECT_NE(line.find(R"("event":"level_start")"), std::string::npos) << line;
+}
+
 TEST_F(HeadlessRunnerTest, DesktopSaysWhenProgressCannotBeKept) {
     // A file where a folder of the user data path should be.
     std::filesystem::create_directories(files.Folder() / "home");
