@@ -23,6 +23,11 @@ public:
     static constexpr const char* VIBRATION = "vibration";
     static constexpr const char* MUSIC = "music";
 
+    // Reads clamp to the valid ranges, so a damaged or edited store cannot make a purchase pay money or
+    // a price overflow: level and pass at least 1, money at least 0, upgrade levels in
+    // [0, MAX_UPGRADE_LEVEL].
+    static constexpr int32_t MAX_UPGRADE_LEVEL = 1000000;
+
     static int32_t Level();
     static int32_t LevelLoop();
     static int32_t Money();

@@ -9,6 +9,7 @@
 #include "level/LevelController.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
+#include "platform/Math.h"
 #include "platform/Text.h"
 
 namespace cellkeep::level {
@@ -118,7 +119,8 @@ TimedRoutine LevelController::AddMoney() {
     while (fsm->Is(LevelState::Play)) {
         co_await WaitSeconds{1.0};
         ObservableInt& money = levelStoreManager->Money();
-        money.SetValue(money.Value() + addMoneyPerSecond + levelStoreManager->CurrentIncomeUpgrade());
+        money.SetValue(platform::SaturatingAdd(platform::SaturatingAdd(money.Value(), addMoneyPerSecond),
+                                               levelStoreManager->CurrentIncomeUpgrade()));
         const bool canBuy = money.Value() >= CurrentTowerPrice->Value();
         if (canBuy && !isCanBuyTower) {
             lastBuyTime = GetEngine().GetClock().Time();
@@ -166,7 +168,8 @@ void LevelController::Win_Enter() {
     if (levelUIController) {
         levelUIController->SetFinishScore(health, finishMoneyPerStar);
     }
-    SaveDataManager::SetMoney(SaveDataManager::Money() + health * finishMoneyPerStar);
+    SaveDataManager::SetMoney(platform::SaturatingAdd(
+        SaveDataManager::Money(), platform::SaturatingMultiply(health, finishMoneyPerStar)));
     if (levelStoreManager->IsVibration()) {
         GetEngine().Haptics().VibratePattern(DOUBLE_TAP_PATTERN);
     }

@@ -7,6 +7,7 @@
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/HorizontalLayout.h"
+#include "platform/Math.h"
 #include "platform/ParticleEffect.h"
 #include "platform/Text.h"
 #include "ui/WalkingDino.h"
@@ -63,7 +64,7 @@ CELLKEEP_DEFINE_COMPONENT(MainMenuController, Component) {
 }
 
 int32_t MainMenuController::Price(int32_t basePrice, int32_t pricePerLevel, int32_t level) {
-    return basePrice + level * pricePerLevel;
+    return platform::SaturatingAdd(basePrice, platform::SaturatingMultiply(level, pricePerLevel));
 }
 
 void MainMenuController::OnCreate() {
@@ -177,7 +178,7 @@ bool MainMenuController::Buy(const Upgrade& upgrade) {
     const int32_t level = upgrade.Level();
     const int32_t price = Price(upgrade.BasePrice, upgrade.PricePerLevel, level);
     const int32_t money = SaveDataManager::Money();
-    if (money < price) {
+    if (money < price || level >= SaveDataManager::MAX_UPGRADE_LEVEL) {
         return false;
     }
     {

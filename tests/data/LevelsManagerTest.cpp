@@ -113,6 +113,17 @@ TEST(LevelsManager, WrapIntoTheNextPassIsOneCommit) {
     EXPECT_EQ(commits.Commits()[0], (CommitRecordingStore::Values{{"level", 1}, {"level_loop", 5}}));
 }
 
+TEST(LevelsManager, PassCounterAtItsLimitStaysThere) {
+    TestAssets assets;
+    WriteLevelList(assets, 3, 1);
+    auto engine = assets.MakeEngine();
+    SaveDataManager::SetLevel(INT32_MAX);
+    SaveDataManager::SetLevelLoop(INT32_MAX);
+    engine->Assets().Load<LevelsManager>("data/levels").SetNextLevel();
+    EXPECT_EQ(SaveDataManager::Level(), 1);
+    EXPECT_EQ(SaveDataManager::LevelLoop(), INT32_MAX);
+}
+
 TEST(LevelsManager, LoadLevelSetsTheLevelAtOnceAndChangesSceneAfterTheTransition) {
     TestAssets assets;
     WriteLevelList(assets, 3, 1);

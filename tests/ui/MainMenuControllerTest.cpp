@@ -86,6 +86,28 @@ TEST_F(MainMenuControllerTest, PurchaseCommitsMoneyAndLevelTogether) {
     }
 }
 
+TEST_F(MainMenuControllerTest, StoredUpgradeLevelsOutOfRangeNeverPayMoney) {
+    struct Case {
+        int Stored;
+        int MoneyAfter; // -1: the purchase is refused
+        int LevelAfter;
+    };
+    // Damage: base 100, 50 per level. A negative level reads as 0 (price 100); the top level has a
+    // saturated price and cannot be raised further.
+    const int top = SaveDataManager::MAX_UPGRADE_LEVEL;
+    for (const Case& c : {Case{-5, 900, 1}, Case{-2000000000, 900, 1}, Case{2000000000, -1, top}}) {
+        SCOPED_TRACE(c.Stored);
+        Load({{"upgrade_damage", c.Stored}, {"money", 1000}});
+        Menu().UpgradeDamage();
+        EXPECT_EQ(SaveDataManager::Money(), c.MoneyAfter < 0 ? 1000 : c.MoneyAfter);
+        EXPECT_EQ(SaveDataManager::UpgradeDamage(), c.LevelAfter);
+        EXPECT_GT(ui::MainMenuController::Price(100, 50, SaveDataManager::UpgradeDamage()), 0);
+        engine.reset();
+    }
+    EXPECT_EQ(ui::MainMenuController::Price(100, 50, top), 100 + 50 * top);
+    EXPECT_EQ(ui::MainMenuController::Price(INT32_MAX, 50, top), INT32_MAX);
+}
+
 TEST_F(MainMenuControllerTest, PurchaseBelowThePriceChangesNothing) {
     Load({{"upgrade_luck", 2}, {"money", 239}});
     // Luck: 120 + 2 × 60 = 240.
