@@ -208,7 +208,16 @@ int HeadlessRunner::Run() {
             return 2;
         }
         for (const auto& step : scenario.Steps) {
-            RunStep(step);
+            try {
+                RunStep(step);
+            } catch (const DataError& e) {
+                // A step's own data (an argument of the wrong type) is placed in the scenario file.
+                if (!e.File.empty()) {
+                    throw;
+                }
+                throw DataError(scenario.File, step.Path + (e.JsonPath.empty() ? "" : "." + e.JsonPath),
+                                e.Message);
+            }
         }
         Frames(options.Frames.value_or(options.ScenarioFile ? 0 : 600));
     } catch (const DataError& e) {

@@ -16,6 +16,7 @@ struct Scenario {
     enum class StepKind { Wait, Call, Click, Drag, Pointer, Snapshot };
     struct Step {
         StepKind Kind;
+        std::string Path;                  // JSON path in the scenario file: "steps[3]"
         double Seconds = 0;                // Wait
         std::string Target;                // Call: "Type.Operation"; Click: object path; Snapshot: name
         platform::Json Args;               // Call arguments
@@ -27,6 +28,7 @@ struct Scenario {
     std::optional<int> StartLevel;
     std::optional<std::string> StartScene;
     std::vector<Step> Steps;
+    std::string File; // the file it was read from
 
     // Reads and checks a scenario file; throws DataError naming the file and the JSON path.
     static Scenario Load(const std::string& file);
