@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,7 +43,12 @@ private:
         LevelSceneValues LevelScene;
         std::vector<std::string> Problems;
 
-        void Report(const std::string& line) { Problems.push_back(line); }
+        // A problem met again (an asset loaded by several scenes) is reported once.
+        void Report(const std::string& line) {
+            if (std::find(Problems.begin(), Problems.end(), line) == Problems.end()) {
+                Problems.push_back(line);
+            }
+        }
     };
 
     // --- Rules, in the order Run applies them (DataCheck*.cpp, one file per concern) ---
