@@ -91,6 +91,7 @@ void DesktopRunner::InstallDrawing(Engine& e) {
         if (paused) {
             overlay.Draw(*renderer, drawable, overlayPressed);
         }
+        notice.Draw(*renderer, drawable, active->GetClock().RealTime());
     };
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0) {
@@ -137,6 +138,11 @@ int DesktopRunner::RunWindowed() {
     audio = sdlAudio.get();
     engine->SetAudio(std::move(sdlAudio));
     SyncAudioSwitches(true);
+    // A scene asked for in play (Play, next level) that fails to load: the current one stays, and says so.
+    engine->OnSceneLoadFailed.Subscribe([this](const std::string& error) {
+        std::fprintf(stderr, "cellkeep: %s\n", error.c_str());
+        notice.Show("Cannot load the scene: " + error, engine->GetClock().RealTime());
+    });
     // Every scene starts at normal speed, unpaused, before its own creation hooks may change that.
     engine->OnSceneLoading.Subscribe([this](const std::string&) {
         paused = false;

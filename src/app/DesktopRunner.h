@@ -8,6 +8,7 @@
 
 #include "app/HeadlessRunner.h"
 #include "app/LaunchOptions.h"
+#include "app/NoticeBanner.h"
 #include "app/PauseOverlay.h"
 
 struct SDL_Window;
@@ -81,6 +82,7 @@ private:
     platform::Engine* active = nullptr;
     SdlAudio* audio = nullptr; // owned by the engine
     PauseOverlay overlay;
+    NoticeBanner notice; // a scene that failed to load
     std::optional<PauseOverlay::Choice> overlayPressed;
     glm::ivec2 drawable{0};
     bool running = true;

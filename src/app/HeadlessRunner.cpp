@@ -135,6 +135,11 @@ void HeadlessRunner::OneFrame() {
     } else {
         engine->Frame(options.Dt);
     }
+    if (failedLoad) {
+        const std::string message = std::move(*failedLoad);
+        failedLoad.reset();
+        throw StepError(message);
+    }
 }
 
 void HeadlessRunner::Frames(int64_t count) {
@@ -150,6 +155,7 @@ int HeadlessRunner::Run() {
             scenario = Scenario::Load(*options.ScenarioFile);
         }
         engine = MakeEngine(options, false);
+        engine->OnSceneLoadFailed.Subscribe([this](const std::string& error) { failedLoad = error; });
         if (host) {
             host->Attach(*engine);
         }
