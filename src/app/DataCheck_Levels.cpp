@@ -165,7 +165,7 @@ void DataCheck::CheckLevels(Content& content) {
             content.Report(file + ": Waves: a level needs at least one wave");
         }
         for (size_t w = 0; w < level->Waves.size(); ++w) {
-            int units = 0;
+            int64_t units = 0;
             for (const auto& part : level->Waves[w].WaveParts) {
                 units += part.UnitCount;
                 if (part.UnitCount > 0 && !part.UnitTemplate) {
@@ -189,7 +189,7 @@ void DataCheck::CheckLevels(Content& content) {
                            std::to_string(off->first.y) + ") has " + std::to_string(off->second) +
                            " road or base neighbours, not 2: the road must be one path one cell wide");
         }
-        if (level->TotalUnits() >= 4 * level->TotalBaseUnits()) {
+        if (int64_t(level->TotalUnits()) >= 4 * int64_t(level->TotalBaseUnits())) {
             content.Report(file + ": baseUnitTemplate: base enemies " +
                            std::to_string(level->TotalBaseUnits()) + " of " +
                            std::to_string(level->TotalUnits()) + ", not more than a quarter");

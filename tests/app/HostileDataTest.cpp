@@ -160,3 +160,25 @@ TEST_F(HostileDataTest, LevelSceneThatFailsToLoadInPlayEndsTheRunWithItsError) {
     EXPECT_NE(r.Output.find("NoSuchComponent"), std::string::npos) << r.Output;
     EXPECT_EQ(r.Output.find("no object"), std::string::npos) << "not a missing button: " << r.Output;
 }
+
+TEST_F(HostileDataTest, DataCheckMeasuresTheWholeLevelWithoutOverflow) {
+    // Each part within its bounds, the level beyond what it can hold: 12 parts of 10000 enemies, and
+    // 10000 enemies 3600 s apart.
+    std::string part = R"({"UnitTemplate": {"template": "enemies/basic"}, "UnitCount": 10000, "Delay": 0.1,
+        "DelayForNextPart": 0})";
+    std::string parts = part;
+    for (int i = 1; i < 12; ++i) {
+        parts += "," + part;
+    }
+    std::string level = FirstLevelWith("\"UnitCount\": 3", "\"UnitCount\": 10000");
+    level = level.replace(level.find("\"Delay\": 2.0"), 12, "\"Delay\": 3600");
+    const std::string waves = "\"Waves\": [";
+    level.insert(level.find(waves) + waves.size(), "{\"WaveParts\": [" + parts + "]},");
+    files.Write(LEVEL, level);
+    RunResult r = RunCellkeep("--check-data --assets " + files.Folder().string());
+    EXPECT_EQ(r.Status, 2) << r.Output;
+    for (const char* message : {"level_01.json: Waves: 130004 enemies in all, more than the 100000",
+                                "level_01.json: Waves: the waves take 36012", "seconds to spawn"}) {
+        EXPECT_NE(r.Output.find(message), std::string::npos) << message << "\n" << r.Output;
+    }
+}
