@@ -1,6 +1,5 @@
 #include "app/Scenario.h"
 
-#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -84,8 +83,10 @@ Scenario Scenario::Parse(const Json& j, const std::string& file) {
             step.Path = path;
             if (st.contains("wait")) {
                 if (!st["wait"].is_number() || !(st["wait"].get<double>() >= 0) ||
-                    !std::isfinite(st["wait"].get<double>())) {
-                    Bad(file, path + ".wait", "expected seconds >= 0, found " + st["wait"].dump());
+                    !(st["wait"].get<double>() <= MAX_WAIT_SECONDS)) {
+                    Bad(file, path + ".wait",
+                        "expected seconds from 0 to " + std::to_string(int(MAX_WAIT_SECONDS)) + ", found " +
+                            st["wait"].dump());
                 }
                 step.Kind = StepKind::Wait;
                 step.Seconds = st["wait"].get<double>();

@@ -24,6 +24,9 @@ struct Scenario {
         std::string PointerAction;         // Pointer: press, move, release
         glm::vec2 Screen{0};               // Pointer
     };
+    // The longest wait a step may ask for: a day of game time (a longer one would never end).
+    static constexpr double MAX_WAIT_SECONDS = 86400.0;
+
     std::vector<std::pair<std::string, int32_t>> Store;
     std::optional<int> StartLevel;
     std::optional<std::string> StartScene;

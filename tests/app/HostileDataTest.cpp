@@ -80,6 +80,11 @@ TEST_F(HostileDataTest, EachBadInputExitsTwoNamingTheFileAndThePath) {
          R"({"steps": [{"wait": 1e400}]})",
          "--headless --scenario {dir}/s.json",
          {"s.json: steps[0].wait: number overflow parsing '1e400'"}},
+        {"wait that would never end",
+         "s.json",
+         R"({"steps": [{"wait": 1e300}]})",
+         "--headless --scenario {dir}/s.json",
+         {"s.json: steps[0].wait: expected seconds from 0 to 86400"}},
         {"call argument of the wrong type",
          "s.json",
          R"({"start": {"scene": "MainMenu_scene"}, "steps": [
