@@ -62,7 +62,14 @@ TEST(CrashSafety, KilledAtRandomMomentsTheProgressStaysWholeAndNeverGoesBack) {
     const std::string dataDir = (folder.Folder() / "data").string();
     const std::string store = dataDir + "/progress.db";
     std::mt19937 random(20261225);
-    std::uniform_int_distribution<int> waitMs(20, 700);
+    // The sanitizer build plays several times slower: the kills then come later, so that the runs
+    // still reach wins and purchases.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int SLOWDOWN = 8;
+#else
+    constexpr int SLOWDOWN = 1;
+#endif
+    std::uniform_int_distribution<int> waitMs(20 * SLOWDOWN, 700 * SLOWDOWN);
     constexpr int KILLS = 30;
     Progress before;
     int earningKills = 0;
