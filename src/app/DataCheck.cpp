@@ -141,6 +141,7 @@ std::vector<std::string> DataCheck::Run(Engine& engine) {
     CheckLevels(content);
     CheckTowerLists(content);
     CheckCombatReach(content);
+    CheckLevelBounds(content);
     return content.Problems;
 }
 

@@ -114,7 +114,9 @@ void Engine::Frame(double dt) {
     if (requestedScene) {
         std::string name = std::move(*requestedScene);
         requestedScene.reset();
-        LoadScene(name);
+        if (auto error = LoadScene(name)) {
+            OnSceneLoadFailed.Raise(*error);
+        }
     }
     pointer.EndFrame();
 }

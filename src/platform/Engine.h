@@ -105,6 +105,9 @@ public:
     Event<const std::string&> OnSceneLoading;
     // Raised after a scene has been loaded and its creation hooks have run.
     Event<const std::string&> OnSceneLoaded;
+    // Raised with the error message when a requested scene (RequestScene) fails to load; the running
+    // scene stays (unless its creation hooks refused it). Hosts report it: nothing else would.
+    Event<const std::string&> OnSceneLoadFailed;
     // The last failed load's message, for hosts that report it.
     const std::string& LastLoadError() const { return lastLoadError; }
 
