@@ -140,6 +140,8 @@ std::vector<std::string> DataCheck::Run(Engine& engine) {
     CheckLevelScenes(content);
     CheckLevels(content);
     CheckTowerLists(content);
+    CheckCombatReach(content);
+    CheckLevelBounds(content);
     return content.Problems;
 }
 

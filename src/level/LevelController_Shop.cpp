@@ -1,6 +1,7 @@
 // The tower shop: buying onto the free cell nearest the enemy base, and placing towers on cells.
 #include <glm/geometric.hpp>
 
+#include "combat/GameSounds.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "data/LevelData.h"
@@ -8,6 +9,7 @@
 #include "data/TowersManager.h"
 #include "level/LevelController.h"
 #include "platform/Engine.h"
+#include "platform/Math.h"
 
 namespace cellkeep::level {
 
@@ -15,7 +17,6 @@ using namespace platform;
 
 namespace {
 constexpr int LONG_TAP_MS = 100;
-constexpr float PLACEMENT_HEIGHT_FACTOR = 0.7f;
 } // namespace
 
 glm::vec3 LevelController::MakeCreatePosition(combat::GridElement& grid) const {
@@ -83,9 +84,10 @@ void LevelController::BuyNewTower() {
     }
     ++towersCountBuy;
     money.SetValue(money.Value() - CurrentTowerPrice->Value());
-    CurrentTowerPrice->SetValue(CurrentTowerPrice->Value() + addNextTowerPrice);
+    CurrentTowerPrice->SetValue(platform::SaturatingAdd(CurrentTowerPrice->Value(), addNextTowerPrice));
     isCanBuyTower = money.Value() >= CurrentTowerPrice->Value();
     GetEngine().GetTrace().Emit("buy", Json{{"template", choice->Name}, {"cell", CellOf(*cell)}});
+    combat::GameSounds::Play(GetEngine(), "buy");
     OnBuyTower.Raise(tower);
 }
 

@@ -20,6 +20,7 @@
 #include "platform/PhysicsWorld.h"
 #include "platform/PointerInput.h"
 #include "platform/Random.h"
+#include "platform/RegistrationList.h"
 #include "platform/RoutineScheduler.h"
 #include "platform/Scene.h"
 #include "platform/Trace.h"
@@ -50,6 +51,9 @@ public:
 
     // The most recently created engine that still exists: the one the game's static stores use.
     static Engine* Current();
+    // A number no other engine of this run has had (from 1): tells engines apart where a new one may
+    // take the address of one that is gone.
+    uint64_t Serial() const { return serial; }
 
     AssetDatabase& Assets() { return *assets; }
     Scene& GetScene() { return *scene; }
@@ -101,6 +105,9 @@ public:
     Event<const std::string&> OnSceneLoading;
     // Raised after a scene has been loaded and its creation hooks have run.
     Event<const std::string&> OnSceneLoaded;
+    // Raised with the error message when a requested scene (RequestScene) fails to load; the running
+    // scene stays (unless its creation hooks refused it). Hosts report it: nothing else would.
+    Event<const std::string&> OnSceneLoadFailed;
     // The last failed load's message, for hosts that report it.
     const std::string& LastLoadError() const { return lastLoadError; }
 
@@ -121,6 +128,7 @@ public:
     Event<ObjectId> OnObjectRemoved;
 
 private:
+    uint64_t serial = 0;
     EngineOptions options;
     std::unique_ptr<KeyValueStore> store;
     GameClock clock;
@@ -137,9 +145,9 @@ private:
     std::unique_ptr<AudioService> audio;
     std::unique_ptr<AssetDatabase> assets;
     std::unique_ptr<Scene> scene;
-    std::vector<NavAgent*> agents;
+    RegistrationList<NavAgent> agents;
     PhysicsWorld physics;
-    std::vector<Collider*> colliders;      // registration order
+    RegistrationList<Collider> colliders;
     std::vector<Collider*> colliderBySlot; // by world handle index
     std::optional<std::string> requestedScene;
     std::string sceneName;

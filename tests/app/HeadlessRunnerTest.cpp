@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/RunBinary.h"
@@ -11,6 +14,12 @@ using cellkeep::test::RunCellkeep;
 using cellkeep::test::RunResult;
 
 namespace {
+
+// The text of a shipped asset file (path under assets/).
+std::string ShippedFile(const std::string& path) {
+    std::ifstream in(std::string(CELLKEEP_SOURCE_ASSETS) + "/" + path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class HeadlessRunnerTest : public ::testing::Test {
 protected:
@@ -76,6 +85,33 @@ TEST_F(HeadlessRunnerTest, DataDirKeepsTheStoreOnDisk) {
     EXPECT_TRUE(std::filesystem::exists(files.Folder() / "data" / "progress.db"));
 }
 
+TEST_F(HeadlessRunnerTest, DataDirKeepsTheAnalyticsAsJsonLines) {
+    files.Write("level.json", R"({"start": {"level": 1}, "steps": [
+        {"call": "LevelController.StartLevel"}, {"wait": 5}]})");
+    RunResult r = RunCellkeep("--headless --data-dir " + Path("data") + " --scenario " + Path("level.json"));
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    std::ifstream in(files.Folder() / "data" / "analytics.jsonl");
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line)) << "no analytics file";
+    EXPECT_NE(line.find(R"("event":"level_start")"), std::string::npos) << line;
+}
+
+TEST_F(HeadlessRunnerTest, DesktopSaysWhenProgressCannotBeKept) {
+    // A file where a folder of the user data path should be.
+    std::filesystem::create_directories(files.Folder() / "home");
+    files.Write("home/.local", "in the way");
+    RunResult r =
+        RunCellkeep("--scene No_such_scene", "HOME=" + Path("home") +
+                                                 " XDG_DATA_HOME= SDL_VIDEODRIVER=offscreen "
+                                                 "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0");
+    EXPECT_NE(r.Status, 0);
+    EXPECT_NE(r.Output.find("Cannot create the user data folder " + Path("home") + "/.local/share/cellkeep"),
+              std::string::npos)
+        << r.Output;
+    EXPECT_NE(r.Output.find("progress is kept in memory for this run and lost at exit"), std::string::npos)
+        << r.Output;
+}
+
 TEST_F(HeadlessRunnerTest, LevelScenarioIsDeterministicAndDrivesTheRealInput) {
     // Buy, drag the tower through the camera and physics rays, start, and play some waves.
     files.Write("level.json", R"({"start": {"level": 1}, "steps": [
@@ -139,6 +175,37 @@ TEST_F(HeadlessRunnerTest, CheckDataPassesTheShippedContentAndNamesEachBrokenExp
                                  "data/levels.json: Locations[1].Variants: no scene 'Nowhere_scene'"}) {
         EXPECT_NE(broken.Output.find(expected), std::string::npos) << expected << "\n" << broken.Output;
     }
+}
+
+TEST_F(HeadlessRunnerTest, CheckDataNamesAnEnemyATowerCannotReach) {
+    // The swarm's collider ends at the height of the slow ray (a tower stands 0.7 above its cell); a
+    // red tower's range does not reach down to the road; a green tower's projectile never flies.
+    cellkeep::test::TestAssets overlay;
+    std::string swarm = ShippedFile("templates/enemies/swarm.json");
+    const std::string height = R"("Height": 0.9,)";
+    const std::string center = "0.45,";
+    ASSERT_NE(swarm.find(height), std::string::npos);
+    swarm.replace(swarm.find(height), height.size(), R"("Height": 0.7,)");
+    swarm.replace(swarm.find(center), center.size(), "0.35,");
+    overlay.Write("templates/enemies/swarm.json", swarm);
+    std::string red = ShippedFile("templates/towers/red_1.json");
+    red.replace(red.find(R"("radius": 2.6)"), 13, R"("radius": 0.5)");
+    overlay.Write("templates/towers/red_1.json", red);
+    std::string bullet = ShippedFile("templates/projectiles/green_bullet_1.json");
+    const size_t speed = bullet.find(R"("moveSpeed": )");
+    ASSERT_NE(speed, std::string::npos);
+    bullet.replace(speed, bullet.find_first_of(",\n}", speed + 13) - speed, R"("moveSpeed": 0)");
+    overlay.Write("templates/projectiles/green_bullet_1.json", bullet);
+    RunResult broken = RunCellkeep("--check-data --assets " + overlay.Folder().string());
+    EXPECT_EQ(broken.Status, 2) << broken.Output;
+    for (const char* expected :
+         {"templates/enemies/swarm.json: collider spans 0 to 0.7 above the road, but the slow ray of a tower "
+          "in",
+          "templates/towers/red_1.json: Tower.radius 0.5 does not reach the road 0.7 below a tower in",
+          "templates/towers/green_1.json: GunTower.bullet: its projectile never arrives (moveSpeed 0"}) {
+        EXPECT_NE(broken.Output.find(expected), std::string::npos) << expected << "\n" << broken.Output;
+    }
+    EXPECT_NE(broken.Output.find("3 problems"), std::string::npos) << broken.Output;
 }
 
 TEST_F(HeadlessRunnerTest, CheckDataNamesAWideRoadAFewBaseEnemiesAndAPartThatIsNoEnemy) {

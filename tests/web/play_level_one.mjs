@@ -203,7 +203,8 @@ async function playWithTouch() {
 
     // A finger drags the first tower onto the second.
     const from = await pointOf(`tower:${first.cell[0]},${first.cell[1]}`);
-    const to = await pointOf(`cell:${second.cell[0]},${second.cell[1]}`);
+    // The dragged tower keeps its offset from the pointer, so the pointer goes where the other tower is.
+    const to = await pointOf(`tower:${second.cell[0]},${second.cell[1]}`);
     const beforeDrag = events.length;
     await finger('touchStart', from);
     for (let i = 1; i <= 12; ++i) {
@@ -302,7 +303,8 @@ try {
 
     // Drag the first tower onto the second with the mouse, in steps as a finger would.
     const from = await pointOf(`tower:${first.cell[0]},${first.cell[1]}`);
-    const to = await pointOf(`cell:${second.cell[0]},${second.cell[1]}`);
+    // The dragged tower keeps its offset from the pointer, so the pointer goes where the other tower is.
+    const to = await pointOf(`tower:${second.cell[0]},${second.cell[1]}`);
     const beforeDrag = trace.length;
     await page.mouse.move(from.x, from.y);
     await page.mouse.down();
