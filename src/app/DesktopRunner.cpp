@@ -9,15 +9,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 
 #include "app/Renderer.h"
 #include "app/SdlAudio.h"
+#include "app/TracingServices.h"
 #include "data/SaveDataManager.h"
 #include "platform/Engine.h"
+#include "platform/UserDataPaths.h"
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
-#include "app/TracingServices.h"
 #include "app/WebPage.h"
 #include "platform/WebHaptics.h"
 #else
@@ -31,7 +34,10 @@ using namespace platform;
 DesktopRunner::DesktopRunner(LaunchOptions o) : options(std::move(o)) {}
 
 DesktopRunner::~DesktopRunner() {
-    // The engine (and its audio device) and the GL objects go before the context and the window.
+    // The engine (and its audio device) and the GL objects go before the context and the window; the
+    // recorder and the controls, which follow the engine, before it.
+    recorder.reset();
+    controls.reset();
     engine.reset();
     renderer.reset();
     if (glContext) {
@@ -88,9 +94,10 @@ void DesktopRunner::InstallDrawing(Engine& e) {
     e.SetScreenSize(drawable);
     e.DrawHook = [this] {
         renderer->Draw(*active, drawable);
-        if (paused) {
+        if (controls && controls->Paused()) {
             overlay.Draw(*renderer, drawable, overlayPressed);
         }
+        notice.Draw(*renderer, drawable);
     };
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0) {
@@ -111,6 +118,27 @@ int DesktopRunner::Run() {
 // --- The windowed loop ---
 
 int DesktopRunner::RunWindowed() {
+    if (const int status = Start(); status != 0) {
+        return status;
+    }
+#ifdef __EMSCRIPTEN__
+    // The browser calls the frame function once per animation frame; this call does not return (the
+    // runner lives on, as main's caller never resumes).
+    emscripten_set_main_loop_arg(
+        [](void* self) {
+            if (!static_cast<DesktopRunner*>(self)->RunFrame()) {
+                emscripten_cancel_main_loop();
+            }
+            WebPage::FrameDrawn();
+        },
+        this, 0, 1);
+#endif
+    while (RunFrame()) {
+    }
+    return Finish();
+}
+
+int DesktopRunner::Start() {
     try {
         engine = HeadlessRunner::MakeEngine(options, true);
     } catch (const DataError& e) {
@@ -131,23 +159,38 @@ int DesktopRunner::RunWindowed() {
     engine->SetHaptics(std::make_unique<TracingHaptics>(std::make_unique<WebHaptics>(), engine->GetTrace()));
     WebPage::Attach(*engine);
 #else
-    engine->SetHaptics(std::make_unique<SdlHaptics>());
+    engine->SetHaptics(std::make_unique<TracingHaptics>(std::make_unique<SdlHaptics>(), engine->GetTrace()));
 #endif
     auto sdlAudio = std::make_unique<SdlAudio>();
     audio = sdlAudio.get();
     engine->SetAudio(std::move(sdlAudio));
     SyncAudioSwitches(true);
-    // Every scene starts at normal speed, unpaused, before its own creation hooks may change that.
+    // Every scene starts at normal speed, unpaused (the controls see to the game's side), before its own
+    // creation hooks may change that.
+    controls = std::make_unique<PlayControls>(*engine);
     engine->OnSceneLoading.Subscribe([this](const std::string&) {
-        paused = false;
-        fast = false;
         overlayPressed.reset();
-        engine->GetClock().SetTimeScale(1.0);
         if (audio) {
             audio->SetPaused(false);
         }
     });
     try {
+        // The recording of the run starts with the progress as the run finds it.
+        recorder = std::make_unique<RunRecorder>(*engine);
+        recorder->FollowTrace(engine->GetTrace());
+        controls->SetRecorder(recorder.get());
+        RunRecorder::Settings settings;
+        settings.Seed = options.Seed;
+        for (const auto& dir : options.AssetDirs) {
+            std::error_code ec;
+            const auto absolute = std::filesystem::absolute(dir, ec);
+            settings.Assets.push_back(ec ? dir : absolute.lexically_normal().string());
+        }
+        std::string start = options.Scene.value_or("");
+        if (!options.Scene) {
+            start = engine->Assets().ReadJson("settings.json").value("startScene", std::string());
+        }
+        recorder->Begin(settings, Json{{"scene", start}});
         if (options.Scene) {
             if (auto error = engine->LoadScene(*options.Scene)) {
                 std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
@@ -165,21 +208,17 @@ int DesktopRunner::RunWindowed() {
         return 2;
     }
     lastCounter = SDL_GetPerformanceCounter();
-#ifdef __EMSCRIPTEN__
-    // The browser calls the frame function once per animation frame; this call does not return (the
-    // runner lives on, as main's caller never resumes).
-    emscripten_set_main_loop_arg(
-        [](void* self) {
-            if (!static_cast<DesktopRunner*>(self)->RunFrame()) {
-                emscripten_cancel_main_loop();
-            }
-            WebPage::FrameDrawn();
-        },
-        this, 0, 1);
-#endif
-    while (RunFrame()) {
-    }
+    return 0;
+}
+
+int DesktopRunner::Finish() {
     engine->Store().Save();
+    if (options.RecordFile && recorder) {
+        if (auto error = recorder->Save(*options.RecordFile)) {
+            std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
+            return 2;
+        }
+    }
     return 0;
 }
 
@@ -212,6 +251,7 @@ bool DesktopRunner::RunFrame() {
     ApplyDisplaySettings(); // the browser paces the frames by its animation frames
 #endif
     sinceAudioPoll += dt;
+    notice.Update(dt);
     SyncAudioSwitches(false);
     engine->Frame(dt);
     if (audio) {
@@ -275,9 +315,11 @@ void DesktopRunner::HandleEvent(const SDL_Event& event) {
         }
         const SDL_Keycode key = event.key.keysym.sym;
         if (key == SDLK_ESCAPE || key == SDLK_p) {
-            SetPaused(!paused);
+            SetPaused(!controls->Paused());
         } else if (key == SDLK_TAB) {
-            ToggleSpeed();
+            controls->ToggleSpeed();
+        } else if (key == SDLK_F5) {
+            SaveRecording();
         } else if (key == SDLK_m) {
             ToggleStoredSwitch(data::SaveDataManager::MUSIC);
         } else if (key == SDLK_n) {
@@ -330,7 +372,7 @@ void DesktopRunner::HandleEvent(const SDL_Event& event) {
 
 void DesktopRunner::PointerDown(glm::vec2 p) {
     pointerHeld = true;
-    if (paused) {
+    if (controls->Paused()) {
         overlayPressed = overlay.ButtonAt(p, drawable);
         return;
     }
@@ -342,14 +384,14 @@ void DesktopRunner::PointerDown(glm::vec2 p) {
 }
 
 void DesktopRunner::PointerMove(glm::vec2 p) {
-    if (!paused) {
+    if (!controls->Paused()) {
         engine->Pointer().Move(p);
     }
 }
 
 void DesktopRunner::PointerUp(glm::vec2 p) {
     pointerHeld = false;
-    if (!paused) {
+    if (!controls->Paused()) {
         engine->Pointer().Release(p);
         return;
     }
@@ -366,45 +408,74 @@ void DesktopRunner::PointerUp(glm::vec2 p) {
         break;
     case PauseOverlay::Choice::Restart:
         SetPaused(false);
-        engine->RequestScene(engine->SceneName());
+        controls->RequestScene(engine->SceneName());
         break;
     case PauseOverlay::Choice::Quit:
         SetPaused(false);
         try {
             Json settings = engine->Assets().ReadJson("settings.json");
-            engine->RequestScene(settings.value("startScene", engine->SceneName()));
+            controls->RequestScene(settings.value("startScene", engine->SceneName()));
         } catch (const DataError& e) {
             std::fprintf(stderr, "cellkeep: %s\n", e.what());
         }
+        break;
+    case PauseOverlay::Choice::SaveRecording:
+        SaveRecording();
         break;
     }
 }
 
 void DesktopRunner::SetPaused(bool value) {
-    if (value == paused) {
-        return;
-    }
-    paused = value;
-    overlayPressed.reset();
-    if (paused && engine->Pointer().Held()) {
-        // A drag in progress ends where it is: the game must not keep a held pointer under the overlay.
-        engine->Pointer().Release();
-    }
-    engine->GetClock().SetTimeScale(paused ? 0.0 : (fast ? SPEED_FAST : 1.0));
-}
-
-void DesktopRunner::ToggleSpeed() {
-    fast = !fast;
-    if (!paused) {
-        engine->GetClock().SetTimeScale(fast ? SPEED_FAST : 1.0);
+    if (value != controls->Paused()) {
+        overlayPressed.reset();
+        controls->SetPaused(value);
     }
 }
 
 void DesktopRunner::ToggleStoredSwitch(const char* key) {
-    KeyValueStore& store = engine->Store();
-    store.Write(key, store.Read(key, 1) == 1 ? 0 : 1);
-    store.Save();
+    controls->ToggleStoredSwitch(key);
     SyncAudioSwitches(true);
+}
+
+std::optional<std::string> DesktopRunner::SaveRecording() {
+    if (!recorder) {
+        return std::nullopt;
+    }
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    const std::string name = std::string("cellkeep-run-") + stamp + ".json";
+#ifdef __EMSCRIPTEN__
+    WebPage::Download(name, RunRecorder::Format(recorder->Document()));
+    notice.Show("Recording downloaded as " + name);
+    return name;
+#else
+    std::string message;
+    std::filesystem::path folder =
+        options.DataDir ? std::filesystem::path(*options.DataDir) : UserDataPaths::UserDataFolder(&message);
+    if (folder.empty()) {
+        notice.Show("Cannot save the recording: " + message);
+        std::fprintf(stderr, "cellkeep: cannot save the recording: %s\n", message.c_str());
+        return std::nullopt;
+    }
+    folder /= "recordings";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    // A second save within the same second gets its own file.
+    std::filesystem::path file = folder / name;
+    for (int n = 2; std::filesystem::exists(file, ec); ++n) {
+        file = folder / (std::string("cellkeep-run-") + stamp + "-" + std::to_string(n) + ".json");
+    }
+    if (auto error = recorder->Save(file.string())) {
+        notice.Show("Cannot save the recording: " + *error);
+        std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
+        return std::nullopt;
+    }
+    notice.Show("Recording saved to " + file.string());
+    std::printf("cellkeep: recording saved to %s\n", file.string().c_str());
+    std::fflush(stdout);
+    return file.string();
+#endif
 }
 
 // --- Pacing and switches ---
@@ -414,7 +485,7 @@ void DesktopRunner::SyncScreenSize() {
     SDL_GL_GetDrawableSize(window, &size.x, &size.y);
     if (size != drawable && size.x > 0 && size.y > 0) {
         drawable = size;
-        engine->SetScreenSize(drawable);
+        controls->SetScreenSize(drawable);
     }
 }
 

@@ -8,7 +8,10 @@
 
 #include "app/HeadlessRunner.h"
 #include "app/LaunchOptions.h"
+#include "app/NoticeBanner.h"
 #include "app/PauseOverlay.h"
+#include "app/PlayControls.h"
+#include "app/RunRecorder.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -34,7 +37,6 @@ public:
     static constexpr int DEFAULT_WIDTH = 540;
     static constexpr int DEFAULT_HEIGHT = 960;
     static constexpr double MAX_FRAME_SECONDS = 0.1; // longer real frames are cut (a stall, a drag)
-    static constexpr double SPEED_FAST = 2.0;
     static constexpr double AUDIO_SWITCH_POLL_SECONDS = 0.25;
 
     explicit DesktopRunner(LaunchOptions options);
@@ -45,9 +47,20 @@ public:
     // Runs the mode the options ask for; returns the process exit status (0, or 2 with a one-line
     // message on standard error for bad data, 1 when no window or GL context can be had).
     int Run();
+    // The windowed game in steps, for a host that runs its frames itself (Run does all three): Start
+    // opens the window and loads the start scene (the exit status; 0 when the frames can run),
+    // RunFrame runs each frame, Finish saves what the run leaves (progress, --record's file).
+    int Start();
+    int Finish();
     // One frame of the windowed game: events, the engine's frame (drawing inside it), the swap and
     // the frame limit. Returns false once the player has quit.
     bool RunFrame();
+
+    // The windowed game's engine (null before Start).
+    platform::Engine* GetEngine() { return engine.get(); }
+    // Saves the recording of the run so far to the data folder (the web build: offers it as a
+    // download) and says where on screen; returns the file written, or nothing.
+    std::optional<std::string> SaveRecording();
 
     // RunnerHost, for the screenshot and bench modes.
     void Attach(platform::Engine& engine) override;
@@ -64,7 +77,6 @@ private:
     void PointerMove(glm::vec2 screen);
     void PointerUp(glm::vec2 screen);
     void SetPaused(bool paused);
-    void ToggleSpeed();
     void ToggleStoredSwitch(const char* key);
     void LoadStartScene();
     void SyncScreenSize();
@@ -78,14 +90,15 @@ private:
     bool startedVideo = false;
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<platform::Engine> engine; // windowed mode only; the runner owns it otherwise
+    std::unique_ptr<PlayControls> controls;   // windowed mode: pause, speed, switches, scene requests
+    std::unique_ptr<RunRecorder> recorder;    // windowed mode: every run is recorded
+    NoticeBanner notice;
     platform::Engine* active = nullptr;
     SdlAudio* audio = nullptr; // owned by the engine
     PauseOverlay overlay;
     std::optional<PauseOverlay::Choice> overlayPressed;
     glm::ivec2 drawable{0};
     bool running = true;
-    bool paused = false;
-    bool fast = false;
     bool pointerHeld = false;
     int64_t touchFinger = -1; // the finger that drives the pointer, -1 for none
     int swapInterval = -1;    // as last applied; -1 before the first

@@ -10,7 +10,7 @@ using namespace platform;
 
 namespace {
 constexpr glm::vec2 REFERENCE{1080.0f, 1920.0f};
-constexpr glm::vec2 PANEL{760.0f, 860.0f};
+constexpr glm::vec2 PANEL{760.0f, 1050.0f};
 constexpr glm::vec2 BUTTON{560.0f, 150.0f};
 constexpr float BUTTON_GAP = 40.0f;
 constexpr float TITLE_SIZE = 96.0f;
@@ -24,6 +24,8 @@ const char* Label(PauseOverlay::Choice c) {
         return "Restart";
     case PauseOverlay::Choice::Quit:
         return "Main menu";
+    case PauseOverlay::Choice::SaveRecording:
+        return "Save replay";
     }
     return "";
 }
@@ -45,7 +47,7 @@ UiRect PauseOverlay::ButtonRect(Choice choice, glm::ivec2 size) {
 
 std::optional<PauseOverlay::Choice> PauseOverlay::ButtonAt(glm::vec2 screen, glm::ivec2 size) const {
     const glm::vec2 p(screen.x, float(size.y) - screen.y);
-    for (Choice c : {Choice::Resume, Choice::Restart, Choice::Quit}) {
+    for (Choice c : {Choice::Resume, Choice::Restart, Choice::Quit, Choice::SaveRecording}) {
         if (ButtonRect(c, size).Contains(p)) {
             return c;
         }
@@ -67,7 +69,7 @@ void PauseOverlay::Draw(Renderer& renderer, glm::ivec2 size, std::optional<Choic
     const UiRect title{{panel.Min.x, panel.Max.y - 220.0f * s}, {panel.Max.x, panel.Max.y - 40.0f * s}};
     renderer.OverlayText("Paused", title, TITLE_SIZE * s, {0.20f, 0.22f, 0.30f, 1.0f},
                          Alignment::MiddleCenter, true);
-    for (Choice c : {Choice::Resume, Choice::Restart, Choice::Quit}) {
+    for (Choice c : {Choice::Resume, Choice::Restart, Choice::Quit, Choice::SaveRecording}) {
         UiRect r = ButtonRect(c, size);
         const bool down = pressed == c;
         const Color face =

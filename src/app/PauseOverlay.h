@@ -10,12 +10,12 @@ namespace cellkeep::app {
 
 class Renderer;
 
-// The front end's own pause screen: a dimmed game behind a panel with three buttons. Laid out in
+// The front end's own pause screen: a dimmed game behind a panel with four buttons. Laid out in
 // 1080 × 1920 reference units scaled to fit the screen, as a canvas would. Points are screen pixels
 // with the origin at the top left (as the pointer gives them).
 class PauseOverlay {
 public:
-    enum class Choice { Resume, Restart, Quit };
+    enum class Choice { Resume, Restart, Quit, SaveRecording };
 
     // The button under a screen point, if any.
     std::optional<Choice> ButtonAt(glm::vec2 screen, glm::ivec2 screenSize) const;

@@ -42,6 +42,15 @@ EM_JS(void, cellkeep_page_fail, (const char* message), {
 });
 EM_JS(int, cellkeep_page_width, (), { return window.innerWidth; });
 EM_JS(int, cellkeep_page_height, (), { return window.innerHeight; });
+EM_JS(void, cellkeep_page_download, (const char* name, const char* text), {
+    var link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([UTF8ToString(text)], {type: "application/json"}));
+    link.download = UTF8ToString(name);
+    document.body.appendChild(link);
+    link.click();
+    document.body.removeChild(link);
+    setTimeout(function() { URL.revokeObjectURL(link.href); }, 60000);
+});
 // clang-format on
 
 struct Page {
@@ -135,6 +144,10 @@ void WebPage::Fail(const std::string& message) {
 void WebPage::ViewportSize(int& width, int& height) {
     width = std::max(cellkeep_page_width(), 1);
     height = std::max(cellkeep_page_height(), 1);
+}
+
+void WebPage::Download(const std::string& fileName, const std::string& text) {
+    cellkeep_page_download(fileName.c_str(), text.c_str());
 }
 
 } // namespace cellkeep::app

@@ -29,6 +29,8 @@ public:
     static void Fail(const std::string& message);
     // The page's viewport in CSS pixels (the window's starting size).
     static void ViewportSize(int& width, int& height);
+    // Offers text to the player as a file download named fileName (the recording of a run).
+    static void Download(const std::string& fileName, const std::string& text);
 };
 
 } // namespace cellkeep::app

@@ -28,6 +28,7 @@
 namespace cellkeep::platform {
 
 class Collider;
+class InputObserver;
 class NavAgent;
 
 struct EngineOptions {
@@ -79,6 +80,9 @@ public:
     PointerInput& Pointer() { return pointer; }
     // Routes the pointer to the interface; processed at the input step, first in each frame.
     EventSystem& Events() { return events; }
+    // Reports every pointer input, programmatic click and frame start to observer (null: none), as
+    // InputObserver describes. Not owned: the caller detaches it (null) before it goes.
+    void SetInputObserver(InputObserver* observer);
     // True where a front end draws particles: only then do particle effects simulate their particles
     // (headless runs keep play, stop and duration without simulating).
     bool DrawsParticles = false;
@@ -141,6 +145,7 @@ private:
     PhysicsWorld physics;
     std::vector<Collider*> colliders;      // registration order
     std::vector<Collider*> colliderBySlot; // by world handle index
+    InputObserver* inputObserver = nullptr;
     std::optional<std::string> requestedScene;
     std::string sceneName;
     std::string lastLoadError;
