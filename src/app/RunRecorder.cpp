@@ -157,7 +157,7 @@ void RunRecorder::SnapshotTaken(const std::string& name) {
 
 // --- Writing ---
 
-void RunRecorder::FlushFrames(Json& out, const std::vector<double>& frames) const {
+void RunRecorder::FlushFrames(std::vector<Json>& out, const std::vector<double>& frames) const {
     size_t i = 0;
     while (i < frames.size()) {
         size_t j = i;
@@ -167,11 +167,11 @@ void RunRecorder::FlushFrames(Json& out, const std::vector<double>& frames) cons
             }
             out.push_back(Json{{"frames", j - i}});
         } else {
-            Json times = Json::array();
             while (j < frames.size() && frames[j] != defaultDt) {
-                times.push_back(frames[j++]);
+                ++j;
             }
-            out.push_back(Json{{"frames", std::move(times)}});
+            out.push_back(Json{{"frames", std::vector<double>(frames.begin() + std::ptrdiff_t(i),
+                                                              frames.begin() + std::ptrdiff_t(j))}});
         }
         i = j;
     }
@@ -179,14 +179,15 @@ void RunRecorder::FlushFrames(Json& out, const std::vector<double>& frames) cons
 
 Json RunRecorder::Document() const {
     Json doc = header;
-    Json all = steps;
+    std::vector<Json> all = steps;
     FlushFrames(all, pendingFrames);
-    doc["steps"] = std::move(all);
-    Json lines = Json::array();
+    doc["steps"] = Json(std::move(all));
+    std::vector<Json> lines;
+    lines.reserve(traceLines.size());
     for (const std::string& text : traceLines) {
         lines.push_back(Json::parse(text));
     }
-    doc["trace"] = std::move(lines);
+    doc["trace"] = Json(std::move(lines));
     Json final = Json::object();
     final["t"] = std::round(engine.GetClock().Time() * 1e6) / 1e6;
     final["frame"] = engine.GetClock().Frame();

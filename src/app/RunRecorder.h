@@ -80,12 +80,14 @@ private:
     void Input(platform::Json step);
     void Pointer(const char* action, glm::vec2 screen);
     // Appends the frames not yet written as steps to out: runs of the default frame time as counts.
-    void FlushFrames(platform::Json& out, const std::vector<double>& frames) const;
+    void FlushFrames(std::vector<platform::Json>& out, const std::vector<double>& frames) const;
 
     platform::Engine& engine;
     platform::Trace* trace = nullptr;
     platform::Json header = platform::Json::object();
-    platform::Json steps = platform::Json::array();
+    // Kept as a vector, not a JSON array: a JSON array built with diagnostics costs its length on every
+    // append.
+    std::vector<platform::Json> steps;
     std::vector<double> pendingFrames; // frames since the last input step
     bool lastStepIsMove = false;       // the last step is a pointer move with no frame after it
     double defaultDt = 1.0 / 60.0;
