@@ -79,8 +79,8 @@ BENCHMARK(RecorderFrameInput);
 void RecorderTraceLine(benchmark::State& state) {
     platform::Engine engine(platform::EngineOptions{});
     app::RunRecorder recorder(engine);
-    const platform::Json line = platform::Json::parse(
-        R"({"t":24.08,"frame":1204,"ev":"dead","id":17,"cause":"killed"})");
+    const platform::Json line =
+        platform::Json::parse(R"({"t":24.08,"frame":1204,"ev":"dead","id":17,"cause":"killed"})");
     for (auto _ : state) {
         recorder.TraceLine(line);
     }

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -13,6 +15,7 @@
 
 #include "app/DesktopRunner.h"
 #include "app/LaunchOptions.h"
+#include "app/PauseOverlay.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "level/LevelController.h"
@@ -159,6 +162,10 @@ private:
 TEST(WindowRecording, AWindowedRunDrivenBySdlEventsReplaysHeadlessEventForEvent) {
     cellkeep::test::TestAssets files;
     const std::string recording = (files.Folder() / "window.json").string();
+    // The data folder, where F5 and the pause screen save recordings.
+    const std::filesystem::path dataHome = files.Folder() / "xdg";
+    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    const std::filesystem::path saved = dataHome / "cellkeep" / "recordings";
     cellkeep::app::LaunchOptions options;
     const std::string seed = "7";
     const char* argv[] = {"cellkeep", "--memory-store", "--seed",   seed.c_str(),
@@ -221,7 +228,40 @@ TEST(WindowRecording, AWindowedRunDrivenBySdlEventsReplaysHeadlessEventForEvent)
             4000);
         EXPECT_TRUE(ended) << "the level did not end within " << drive.frames << " frames";
         drive.Frames(30);
+
+        // F5 saves the run so far; so does the pause screen's button (a press and release on it).
+        drive.Key(SDLK_F5);
+        drive.Frames(2);
+        drive.Key(SDLK_ESCAPE);
+        drive.Frames(2);
+        const glm::ivec2 screen = drive.Engine().ScreenSize();
+        std::optional<glm::vec2> button;
+        for (int y = 0; y < screen.y && !button; y += 4) {
+            for (int x = 0; x < screen.x && !button; x += 4) {
+                if (cellkeep::app::PauseOverlay().ButtonAt({float(x), float(y)}, screen) ==
+                    cellkeep::app::PauseOverlay::Choice::SaveRecording) {
+                    button = glm::vec2(float(x + 2), float(y + 2));
+                }
+            }
+        }
+        ASSERT_TRUE(button) << "the pause screen has no save button";
+        // A second save within the same second must not overwrite the first.
+        drive.Mouse(SDL_MOUSEBUTTONDOWN, *button);
+        drive.Frames(1);
+        drive.Mouse(SDL_MOUSEBUTTONUP, *button);
+        drive.Frames(1);
+        drive.Key(SDLK_ESCAPE);
+        drive.Frames(2);
         ASSERT_EQ(runner.Finish(), 0);
+    }
+    std::vector<std::filesystem::path> savedFiles;
+    for (const auto& entry : std::filesystem::directory_iterator(saved)) {
+        savedFiles.push_back(entry.path());
+    }
+    ASSERT_EQ(savedFiles.size(), 2u) << "F5 and the pause screen's button each save one recording";
+    for (const auto& file : savedFiles) {
+        auto check = cellkeep::test::RunCellkeep("--headless --replay-check " + file.string());
+        EXPECT_EQ(check.Status, 0) << file << "\n" << check.Output;
     }
 
     std::ifstream in(recording);
