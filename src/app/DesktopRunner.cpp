@@ -158,6 +158,7 @@ int DesktopRunner::Start() {
 #ifdef __EMSCRIPTEN__
     engine->SetHaptics(std::make_unique<TracingHaptics>(std::make_unique<WebHaptics>(), engine->GetTrace()));
     WebPage::Attach(*engine);
+    WebPage::OnSaveRecording([this] { SaveRecording(); });
 #else
     engine->SetHaptics(std::make_unique<TracingHaptics>(std::make_unique<SdlHaptics>(), engine->GetTrace()));
 #endif

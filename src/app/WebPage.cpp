@@ -60,6 +60,7 @@ struct Page {
     std::array<double, WebPage::FRAME_WINDOW> frameMs{};
     int frameCount = 0; // frame times recorded, at most FRAME_WINDOW kept
     std::string reply;  // the text last returned to the page, valid until the next call
+    std::function<void()> saveRecording;
 };
 
 Page& ThePage() {
@@ -150,6 +151,10 @@ void WebPage::Download(const std::string& fileName, const std::string& text) {
     cellkeep_page_download(fileName.c_str(), text.c_str());
 }
 
+void WebPage::OnSaveRecording(std::function<void()> save) {
+    ThePage().saveRecording = std::move(save);
+}
+
 } // namespace cellkeep::app
 
 // --- Exported to the page (wrapped by web/shell.html) ---
@@ -182,6 +187,16 @@ EMSCRIPTEN_KEEPALIVE const char* cellkeep_frame_stats() {
     std::snprintf(text, sizeof text, "{\"frames\":%d,\"meanMs\":%.3f,\"p95Ms\":%.3f}", n, mean, p95);
     page.reply = text;
     return page.reply.c_str();
+}
+
+// Offers the run's recording as a download: true, or false before the game runs.
+EMSCRIPTEN_KEEPALIVE const char* cellkeep_save_recording() {
+    auto& page = cellkeep::app::ThePage();
+    if (!page.saveRecording) {
+        return "false";
+    }
+    page.saveRecording();
+    return "true";
 }
 
 // The level's towers as the snapshot's "towers" ([{"cell": [x, y], "type", "tier"}]); [] outside a level.
