@@ -119,6 +119,10 @@ public:
     void RegisterAgent(NavAgent* agent);
     void UnregisterAgent(NavAgent* agent);
 
+    // Internal: the id of the next object made in any scene of this engine (live, staging, prototypes).
+    // Counted per engine, so a run's object ids (in its trace) do not depend on what other engines the
+    // process made before.
+    ObjectId NextObjectId() { return ++lastObjectId; }
     // Internal: the scene tells the services that an object is going, before it is freed.
     void ObjectRemoved(ObjectId id);
     // Services that follow objects (tweens, physics) subscribe here.
@@ -146,6 +150,7 @@ private:
     std::vector<Collider*> colliders;      // registration order
     std::vector<Collider*> colliderBySlot; // by world handle index
     InputObserver* inputObserver = nullptr;
+    ObjectId lastObjectId = 0;
     std::optional<std::string> requestedScene;
     std::string sceneName;
     std::string lastLoadError;
