@@ -180,18 +180,11 @@ int DesktopRunner::Start() {
         recorder = std::make_unique<RunRecorder>(*engine);
         recorder->FollowTrace(engine->GetTrace());
         controls->SetRecorder(recorder.get());
-        RunRecorder::Settings settings;
-        settings.Seed = options.Seed;
-        for (const auto& dir : options.AssetDirs) {
-            std::error_code ec;
-            const auto absolute = std::filesystem::absolute(dir, ec);
-            settings.Assets.push_back(ec ? dir : absolute.lexically_normal().string());
-        }
         std::string start = options.Scene.value_or("");
         if (!options.Scene) {
             start = engine->Assets().ReadJson("settings.json").value("startScene", std::string());
         }
-        recorder->Begin(settings, Json{{"scene", start}});
+        recorder->Begin(RunRecorder::Settings::Of(options), Json{{"scene", start}});
         if (options.Scene) {
             if (auto error = engine->LoadScene(*options.Scene)) {
                 std::fprintf(stderr, "cellkeep: %s\n", error->c_str());

@@ -223,14 +223,6 @@ int HeadlessRunner::Run() {
     }
     try {
         if (recorder) {
-            RunRecorder::Settings settings;
-            settings.Seed = options.Seed;
-            settings.Dt = options.Dt;
-            for (const auto& dir : options.AssetDirs) {
-                std::error_code ec;
-                const auto absolute = std::filesystem::absolute(dir, ec);
-                settings.Assets.push_back(ec ? dir : absolute.lexically_normal().string());
-            }
             Json start = scenario.StartLevel   ? Json{{"level", *scenario.StartLevel}}
                          : scenario.StartScene ? Json{{"scene", *scenario.StartScene}}
                          : options.Scene       ? Json{{"scene", *options.Scene}}
@@ -239,7 +231,7 @@ int HeadlessRunner::Run() {
                 Json settingsFile = engine->Assets().ReadJson("settings.json");
                 start = Json{{"scene", settingsFile.value("startScene", std::string())}};
             }
-            recorder->Begin(settings, std::move(start), scenario.Store);
+            recorder->Begin(RunRecorder::Settings::Of(options), std::move(start), scenario.Store);
         }
         for (const auto& [key, value] : scenario.Store) {
             engine->Store().Write(key, value);
@@ -304,14 +296,7 @@ int HeadlessRunner::CheckReplay(const Scenario& recording) {
         std::printf("cellkeep: the replay differs at %s\n", d->Message.c_str());
         return 1;
     }
-    Json final = Json::object();
-    final["t"] = std::round(engine->GetClock().Time() * 1e6) / 1e6;
-    final["frame"] = engine->GetClock().Frame();
-    Json body = Snapshot::Take(*engine);
-    for (auto it = body.begin(); it != body.end(); ++it) {
-        final[it.key()] = it.value();
-    }
-    if (auto d = ReplayCheck::CompareFinal(recording.Final, final)) {
+    if (auto d = ReplayCheck::CompareFinal(recording.Final, RunRecorder::FinalSnapshot(*engine))) {
         std::printf("cellkeep: the replay differs at %s\n", d->Message.c_str());
         return 1;
     }

@@ -29,6 +29,18 @@ Json Point(glm::vec2 p) {
 }
 } // namespace
 
+RunRecorder::Settings RunRecorder::Settings::Of(const LaunchOptions& options) {
+    Settings settings;
+    settings.Seed = options.Seed;
+    settings.Dt = options.Dt;
+    for (const auto& dir : options.AssetDirs) {
+        std::error_code ec;
+        const auto absolute = std::filesystem::absolute(dir, ec);
+        settings.Assets.push_back(ec ? dir : absolute.lexically_normal().string());
+    }
+    return settings;
+}
+
 RunRecorder::RunRecorder(platform::Engine& e) : engine(e) {
     engine.SetInputObserver(this);
 }
@@ -188,6 +200,11 @@ Json RunRecorder::Document() const {
         lines.push_back(Json::parse(text));
     }
     doc["trace"] = Json(std::move(lines));
+    doc["final"] = FinalSnapshot(engine);
+    return doc;
+}
+
+Json RunRecorder::FinalSnapshot(platform::Engine& engine) {
     Json final = Json::object();
     final["t"] = std::round(engine.GetClock().Time() * 1e6) / 1e6;
     final["frame"] = engine.GetClock().Frame();
@@ -195,8 +212,7 @@ Json RunRecorder::Document() const {
     for (auto it = body.begin(); it != body.end(); ++it) {
         final[it.key()] = it.value();
     }
-    doc["final"] = std::move(final);
-    return doc;
+    return final;
 }
 
 std::string RunRecorder::Format(const Json& doc) {

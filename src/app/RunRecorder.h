@@ -7,6 +7,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "app/LaunchOptions.h"
 #include "platform/InputObserver.h"
 #include "platform/Reflection.h"
 
@@ -29,8 +30,11 @@ class RunRecorder : public platform::InputObserver {
 public:
     struct Settings {
         uint64_t Seed = 1;
-        double Dt = 1.0 / 60.0; // the frame time that "frames": N steps stand for
-        std::vector<std::string> Assets;
+        double Dt = 1.0 / 60.0;          // the frame time that "frames": N steps stand for
+        std::vector<std::string> Assets; // absolute, so the recording replays from any folder
+
+        // The seed, frame time and asset folders of a run started with options.
+        static Settings Of(const LaunchOptions& options);
     };
 
     // Starts observing engine's input; Begin follows before the first frame.
@@ -69,6 +73,8 @@ public:
     // Writes Document to file (through a temporary file beside it, so a failed write leaves no half
     // file); returns the error message, or nothing.
     std::optional<std::string> Save(const std::string& file) const;
+    // What a recording's "final" holds: the engine's snapshot now, after its "t" and "frame".
+    static platform::Json FinalSnapshot(platform::Engine& engine);
     // The recording as text: one step and one trace line a line.
     static std::string Format(const platform::Json& document);
 

@@ -176,16 +176,14 @@ TEST(WindowRecording, AWindowedRunDrivenBySdlEventsReplaysHeadlessEventForEvent)
                           "--screen", "270x480",        "--record", recording.c_str()};
     ASSERT_FALSE(cellkeep::app::LaunchOptions::Parse(int(std::size(argv)), argv, options));
     {
-        cellkeep::app::DesktopRunner runner(options);
-        int status = 0;
-        {
 #if defined(__SANITIZE_ADDRESS__)
-            // The GL driver keeps what it allocates while it sets up (strings, tables of the libraries it
-            // loads); that is not the game's to free.
-            __lsan::ScopedDisabler driverSetUp;
+        // The GL driver keeps some of what it allocates (strings, tables of the libraries it loads) until
+        // the process ends; that is not the game's to free. As for the windowed runs of the other front-end
+        // tests, leaks are not checked while the window lives; memory errors still are.
+        __lsan::ScopedDisabler driverAllocations;
 #endif
-            status = runner.Start();
-        }
+        cellkeep::app::DesktopRunner runner(options);
+        const int status = runner.Start();
         if (status == 1) {
             GTEST_SKIP() << "no offscreen GLES context here";
         }
