@@ -441,14 +441,14 @@ std::optional<std::string> DesktopRunner::SaveRecording() {
     const std::string name = std::string("cellkeep-run-") + stamp + ".json";
 #ifdef __EMSCRIPTEN__
     WebPage::Download(name, RunRecorder::Format(recorder->Document()));
-    notice.Show("Recording downloaded as " + name);
+    notice.Show("Recording downloaded", name);
     return name;
 #else
     std::string message;
     std::filesystem::path folder =
         options.DataDir ? std::filesystem::path(*options.DataDir) : UserDataPaths::UserDataFolder(&message);
     if (folder.empty()) {
-        notice.Show("Cannot save the recording: " + message);
+        notice.Show("Cannot save the recording", message);
         std::fprintf(stderr, "cellkeep: cannot save the recording: %s\n", message.c_str());
         return std::nullopt;
     }
@@ -461,11 +461,11 @@ std::optional<std::string> DesktopRunner::SaveRecording() {
         file = folder / (std::string("cellkeep-run-") + stamp + "-" + std::to_string(n) + ".json");
     }
     if (auto error = recorder->Save(file.string())) {
-        notice.Show("Cannot save the recording: " + *error);
+        notice.Show("Cannot save the recording", *error);
         std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
         return std::nullopt;
     }
-    notice.Show("Recording saved to " + file.string());
+    notice.Show("Recording saved", file.string());
     std::printf("cellkeep: recording saved to %s\n", file.string().c_str());
     std::fflush(stdout);
     return file.string();
