@@ -1,5 +1,5 @@
-// The windowed front end. Sections: window and drawing set-up, the windowed loop, input and the
-// pause overlay, pacing and switches, the screenshot mode. The bench mode is in DesktopRunner_Bench.cpp.
+// The windowed front end. Sections: window and drawing set-up, the windowed loop, input, pacing and
+// switches, the screenshot mode. The bench mode is in DesktopRunner_Bench.cpp.
 #include "app/DesktopRunner.h"
 
 #include <SDL.h>
@@ -94,9 +94,6 @@ void DesktopRunner::InstallDrawing(Engine& e) {
     e.SetScreenSize(drawable);
     e.DrawHook = [this] {
         renderer->Draw(*active, drawable);
-        if (controls && controls->Paused()) {
-            overlay.Draw(*renderer, drawable, overlayPressed);
-        }
         notice.Draw(*renderer, drawable);
     };
     SDL_DisplayMode mode{};
@@ -166,11 +163,11 @@ int DesktopRunner::Start() {
     audio = sdlAudio.get();
     engine->SetAudio(std::move(sdlAudio));
     SyncAudioSwitches(true);
-    // Every scene starts at normal speed, unpaused (the controls see to the game's side), before its own
-    // creation hooks may change that.
+    // Every scene starts at normal speed (the controls see to that, in a replay too), before its own
+    // creation hooks may change that (a level's pause and speed are the level's own, see
+    // LevelController).
     controls = std::make_unique<PlayControls>(*engine);
     engine->OnSceneLoading.Subscribe([this](const std::string&) {
-        overlayPressed.reset();
         if (audio) {
             audio->SetPaused(false);
         }
@@ -281,7 +278,7 @@ bool DesktopRunner::RunFrame() {
     return running;
 }
 
-// --- Input and the pause overlay ---
+// --- Input ---
 
 glm::vec2 DesktopRunner::WindowToScreen(glm::vec2 p) const {
     int w = 0, h = 0;
@@ -300,7 +297,7 @@ void DesktopRunner::HandleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
             event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-            SetPaused(true);
+            controls->Pause();
         }
         break;
     case SDL_KEYDOWN: {
@@ -309,7 +306,7 @@ void DesktopRunner::HandleEvent(const SDL_Event& event) {
         }
         const SDL_Keycode key = event.key.keysym.sym;
         if (key == SDLK_ESCAPE || key == SDLK_p) {
-            SetPaused(!controls->Paused());
+            controls->TogglePause();
         } else if (key == SDLK_TAB) {
             controls->ToggleSpeed();
         } else if (key == SDLK_F5) {
@@ -366,10 +363,6 @@ void DesktopRunner::HandleEvent(const SDL_Event& event) {
 
 void DesktopRunner::PointerDown(glm::vec2 p) {
     pointerHeld = true;
-    if (controls->Paused()) {
-        overlayPressed = overlay.ButtonAt(p, drawable);
-        return;
-    }
     const EventSystem::Hit hit = engine->Events().Raycast(p);
     if (hit.Control && hit.Control->IsUsable()) {
         engine->Audio().Play("click");
@@ -378,52 +371,12 @@ void DesktopRunner::PointerDown(glm::vec2 p) {
 }
 
 void DesktopRunner::PointerMove(glm::vec2 p) {
-    if (!controls->Paused()) {
-        engine->Pointer().Move(p);
-    }
+    engine->Pointer().Move(p);
 }
 
 void DesktopRunner::PointerUp(glm::vec2 p) {
     pointerHeld = false;
-    if (!controls->Paused()) {
-        engine->Pointer().Release(p);
-        return;
-    }
-    const auto released = overlay.ButtonAt(p, drawable);
-    const auto pressed = overlayPressed;
-    overlayPressed.reset();
-    if (!released || released != pressed) {
-        return;
-    }
-    engine->Audio().Play("click");
-    switch (*released) {
-    case PauseOverlay::Choice::Resume:
-        SetPaused(false);
-        break;
-    case PauseOverlay::Choice::Restart:
-        SetPaused(false);
-        controls->RequestScene(engine->SceneName());
-        break;
-    case PauseOverlay::Choice::Quit:
-        SetPaused(false);
-        try {
-            Json settings = engine->Assets().ReadJson("settings.json");
-            controls->RequestScene(settings.value("startScene", engine->SceneName()));
-        } catch (const DataError& e) {
-            std::fprintf(stderr, "cellkeep: %s\n", e.what());
-        }
-        break;
-    case PauseOverlay::Choice::SaveRecording:
-        SaveRecording();
-        break;
-    }
-}
-
-void DesktopRunner::SetPaused(bool value) {
-    if (value != controls->Paused()) {
-        overlayPressed.reset();
-        controls->SetPaused(value);
-    }
+    engine->Pointer().Release(p);
 }
 
 void DesktopRunner::ToggleStoredSwitch(const char* key) {

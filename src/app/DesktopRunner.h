@@ -9,7 +9,6 @@
 #include "app/HeadlessRunner.h"
 #include "app/LaunchOptions.h"
 #include "app/NoticeBanner.h"
-#include "app/PauseOverlay.h"
 #include "app/PlayControls.h"
 #include "app/RunRecorder.h"
 
@@ -26,8 +25,10 @@ class Renderer;
 class SdlAudio;
 
 // The windowed game: an SDL2 window with an OpenGL ES 3.0 context, the renderer, mouse and touch
-// input, the pause overlay, sound, haptics and frame pacing. RunFrame is the one frame function: the
-// desktop loop calls it until it returns false; a browser host would call it once per animation frame.
+// input, sound, haptics and frame pacing. Pause and speed belong to the level (its buttons and pause
+// screen); the keys and the window losing focus call the level's operations. RunFrame is the one frame
+// function: the desktop loop calls it until it returns false; a browser host would call it once per animation
+// frame.
 //
 // Two more modes draw through the same window code: --screenshot FILE runs the frames of a headless
 // run (scenario included) at the fixed frame time, drawing each, and writes the last picture as a PNG;
@@ -76,7 +77,6 @@ private:
     void PointerDown(glm::vec2 screen);
     void PointerMove(glm::vec2 screen);
     void PointerUp(glm::vec2 screen);
-    void SetPaused(bool paused);
     void ToggleStoredSwitch(const char* key);
     void LoadStartScene();
     void SyncScreenSize();
@@ -90,13 +90,11 @@ private:
     bool startedVideo = false;
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<platform::Engine> engine; // windowed mode only; the runner owns it otherwise
-    std::unique_ptr<PlayControls> controls;   // windowed mode: pause, speed, switches, scene requests
+    std::unique_ptr<PlayControls> controls;   // windowed mode: the keys that act, switches, screen size
     std::unique_ptr<RunRecorder> recorder;    // windowed mode: every run is recorded
     NoticeBanner notice;
     platform::Engine* active = nullptr;
     SdlAudio* audio = nullptr; // owned by the engine
-    PauseOverlay overlay;
-    std::optional<PauseOverlay::Choice> overlayPressed;
     glm::ivec2 drawable{0};
     bool running = true;
     bool pointerHeld = false;

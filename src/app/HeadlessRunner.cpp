@@ -424,20 +424,11 @@ void HeadlessRunner::RunStep(const Scenario::Step& step) {
             OneFrame(dt);
         }
         break;
-    case Kind::Pause:
-        controls->SetPaused(step.Paused);
-        break;
-    case Kind::Speed:
-        controls->SetSpeed(step.Speed);
-        break;
     case Kind::Switch:
         controls->ToggleStoredSwitch(step.Target);
         break;
     case Kind::Resize:
         controls->SetScreenSize(step.Size);
-        break;
-    case Kind::Load:
-        controls->RequestScene(step.Target);
         break;
     case Kind::Drag: {
         auto* level = engine->GetScene().FindFirst<level::LevelController>();

@@ -1,48 +1,35 @@
 #include "app/PlayControls.h"
 
 #include "app/RunRecorder.h"
+#include "level/LevelController.h"
 #include "platform/Engine.h"
 
 namespace cellkeep::app {
 
 PlayControls::PlayControls(platform::Engine& e) : engine(e) {
-    sceneLoading = engine.OnSceneLoading.Subscribe([this](const std::string&) {
-        paused = false;
-        speed = SPEED_NORMAL;
-        ApplyTimeScale();
-    });
+    sceneLoading =
+        engine.OnSceneLoading.Subscribe([this](const std::string&) { engine.GetClock().SetTimeScale(1.0); });
 }
 
 PlayControls::~PlayControls() {
     engine.OnSceneLoading.Unsubscribe(sceneLoading);
 }
 
-void PlayControls::ApplyTimeScale() {
-    engine.GetClock().SetTimeScale(paused ? 0.0 : speed);
-}
-
-void PlayControls::SetPaused(bool value) {
-    if (value == paused) {
+void PlayControls::CallLevel(const std::string& operation) {
+    auto* level = engine.GetScene().FindFirst<level::LevelController>();
+    if (!level) {
         return;
     }
-    paused = value;
-    if (paused && engine.Pointer().Held()) {
-        engine.Pointer().Release();
-    }
-    ApplyTimeScale();
+    // Recorded first: whatever the operation makes happen follows it in the recording too.
     if (recorder) {
-        recorder->Paused(paused);
+        recorder->Called("LevelController." + operation, platform::Json::array());
     }
-}
-
-void PlayControls::SetSpeed(double factor) {
-    if (!(factor > 0) || factor == speed) {
-        return;
-    }
-    speed = factor;
-    ApplyTimeScale();
-    if (recorder) {
-        recorder->SpeedChanged(speed);
+    if (operation == "Pause") {
+        level->Pause();
+    } else if (operation == "TogglePause") {
+        level->TogglePause();
+    } else if (operation == "ToggleSpeed") {
+        level->ToggleSpeed();
     }
 }
 
@@ -62,13 +49,6 @@ void PlayControls::SetScreenSize(glm::ivec2 size) {
     engine.SetScreenSize(size);
     if (recorder) {
         recorder->Resized(size);
-    }
-}
-
-void PlayControls::RequestScene(const std::string& name) {
-    engine.RequestScene(name);
-    if (recorder) {
-        recorder->SceneRequested(name);
     }
 }
 

@@ -135,24 +135,12 @@ void RunRecorder::FrameStarting(double dt) {
     ++frameCount;
 }
 
-void RunRecorder::Paused(bool paused) {
-    Input(Json{{"pause", paused}});
-}
-
-void RunRecorder::SpeedChanged(double factor) {
-    Input(Json{{"speed", factor}});
-}
-
 void RunRecorder::Switched(const std::string& key) {
     Input(Json{{"switch", key}});
 }
 
 void RunRecorder::Resized(glm::ivec2 size) {
     Input(Json{{"resize", Json::array({size.x, size.y})}});
-}
-
-void RunRecorder::SceneRequested(const std::string& name) {
-    Input(Json{{"load", name}});
 }
 
 void RunRecorder::Called(const std::string& target, const Json& args) {

@@ -21,9 +21,9 @@ namespace cellkeep::app {
 // Records a run as a scenario that plays it back to the same end (docs/headless.md, "Recordings"):
 // the run's seed, frame time, screen size and asset folders, the progress store as the run found it,
 // where it started, every input in the order it arrived (pointer presses, moves and releases in screen
-// pixels, clicks at a point, pause, speed, switches, screen sizes, scene requests, a scenario's calls
-// and snapshots), each frame's time step, and the trace lines the run wrote. The final snapshot is
-// taken when the recording is written, so a recording can be saved at any point of a run.
+// pixels, clicks at a point, the front end's keys as calls of the level's operations, switches, screen
+// sizes, a scenario's calls and snapshots), each frame's time step, and the trace lines the run wrote. The
+// final snapshot is taken when the recording is written, so a recording can be saved at any point of a run.
 //
 // Cost: one vector append per frame and per input; each trace line is kept as its text.
 class RunRecorder : public platform::InputObserver {
@@ -60,11 +60,8 @@ public:
     void FrameStarting(double dt) override;
 
     // Inputs that do not come through the engine: the front end's controls and a scenario's steps.
-    void Paused(bool paused);
-    void SpeedChanged(double factor);
     void Switched(const std::string& key);
     void Resized(glm::ivec2 size);
-    void SceneRequested(const std::string& name);
     void Called(const std::string& target, const platform::Json& args);
     void SnapshotTaken(const std::string& name);
 

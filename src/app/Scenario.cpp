@@ -230,20 +230,6 @@ Scenario Scenario::Parse(const Json& j, const std::string& file) {
                     Bad(file, path + ".frames",
                         "expected a number of frames or a list of frame times, found " + f.dump());
                 }
-            } else if (st.contains("pause")) {
-                if (!st["pause"].is_boolean()) {
-                    Bad(file, path + ".pause", "expected true or false, found " + st["pause"].dump());
-                }
-                step.Kind = StepKind::Pause;
-                step.Paused = st["pause"].get<bool>();
-            } else if (st.contains("speed")) {
-                const Json& v = st["speed"];
-                if (!v.is_number() || !(v.get<double>() > 0) || v.get<double>() > 16) {
-                    Bad(file, path + ".speed",
-                        "expected a speed factor above 0, at most 16, found " + v.dump());
-                }
-                step.Kind = StepKind::Speed;
-                step.Speed = v.get<double>();
             } else if (st.contains("switch")) {
                 const Json& v = st["switch"];
                 if (v != "sound" && v != "music") {
@@ -254,12 +240,6 @@ Scenario Scenario::Parse(const Json& j, const std::string& file) {
             } else if (st.contains("resize")) {
                 step.Kind = StepKind::Resize;
                 step.Size = ScreenSize(st["resize"], file, path + ".resize");
-            } else if (st.contains("load")) {
-                if (!st["load"].is_string() || st["load"].get<std::string>().empty()) {
-                    Bad(file, path + ".load", "expected a scene name, found " + st["load"].dump());
-                }
-                step.Kind = StepKind::Load;
-                step.Target = st["load"].get<std::string>();
             } else if (st.contains("snapshot")) {
                 if (!st["snapshot"].is_string()) {
                     Bad(file, path + ".snapshot", "expected a name, found " + st["snapshot"].dump());
@@ -269,9 +249,7 @@ Scenario Scenario::Parse(const Json& j, const std::string& file) {
             } else {
                 Bad(file, path,
                     "unknown step " + st.dump() +
-                        " (expected wait, call, click, drag, pointer, snapshot, frames, pause, speed, "
-                        "switch, "
-                        "resize, load)");
+                        " (expected wait, call, click, drag, pointer, snapshot, frames, switch, resize)");
             }
             s.Steps.push_back(std::move(step));
         }

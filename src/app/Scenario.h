@@ -16,25 +16,12 @@ namespace cellkeep::app {
 // as the run found it, input steps that run no frame of their own, the frames with their time steps,
 // and what the run traced, for a replay to compare with.
 struct Scenario {
-    enum class StepKind {
-        Wait,
-        Call,
-        Click,
-        Drag,
-        Pointer,
-        Snapshot,
-        Frames,
-        Pause,
-        Speed,
-        Switch,
-        Resize,
-        Load
-    };
+    enum class StepKind { Wait, Call, Click, Drag, Pointer, Snapshot, Frames, Switch, Resize };
     struct Step {
         StepKind Kind;
         double Seconds = 0;                // Wait
         std::string Target;                // Call: "Type.Operation"; Click: object path; Snapshot: name;
-                                           // Switch: the stored switch's key; Load: a scene name
+                                           // Switch: the stored switch's key
         platform::Json Args;               // Call arguments
         glm::ivec2 FromCell{0}, ToCell{0}; // Drag
         std::string PointerAction;         // Pointer: press, move, release, click
@@ -42,8 +29,6 @@ struct Scenario {
         bool RunsFrame = true;             // Pointer: false feeds the input for the next frame only
         int64_t FrameCount = 0;            // Frames: so many frames of the run's frame time...
         std::vector<double> FrameTimes;    // ...or one frame per listed time step (seconds)
-        bool Paused = false;               // Pause
-        double Speed = 1;                  // Speed: the factor on game time while not paused
         glm::ivec2 Size{0};                // Resize: screen pixels
     };
     std::vector<std::pair<std::string, int32_t>> Store;

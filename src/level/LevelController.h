@@ -7,6 +7,7 @@
 //   LevelController_Waves.cpp   spawning waves and following their enemies
 //   LevelController_Shop.cpp    buying and placing towers
 //   LevelController_Drag.cpp    picking up, dragging, moving, swapping and merging towers
+//   LevelController_Pause.cpp   pausing and the game speed
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -57,6 +58,7 @@ public:
     void OnCreate() override;
     void OnStart() override;
     void OnFrame() override;
+    void OnDestroyed() override;
 
     // --- Controls bound in scene data ---
     // Starts the countdown; only from Init (a second call during the countdown or in play does nothing).
@@ -66,6 +68,23 @@ public:
     void OpenMenu();
     void BuyNewTower();
     void ShowWaveButton();
+
+    // --- Pause and speed ---
+    // The game's time scale while a level runs changes only here (SetTimeControl): paused is 0, else 1
+    // or fastTimeScale. The pause button, the speed button, the pause screen and the front end's keys
+    // all call these. Pausing is possible in Init, PrePlay and Play (the states with a game panel); a
+    // drag in progress is put back on its cell when the pause begins. Leaving the level (next level,
+    // restart, menu) resumes first, so that the scene transition runs in game time.
+    void Pause();
+    void Resume();
+    void TogglePause();
+    void ToggleSpeed();
+    bool IsPaused() const { return paused; }
+    bool IsFast() const { return fast; }
+    // The speed factor play runs at when not paused: 1 or fastTimeScale.
+    float Speed() const { return fast ? fastTimeScale : 1.0f; }
+    // Raised after each change of the paused flag or the speed.
+    platform::Event<> OnTimeControlChanged;
 
     LevelFsm& Fsm() { return *fsm; }
     const std::vector<platform::Ref<combat::GridElement>>& Grids() const { return grids; }
@@ -97,6 +116,7 @@ public:
     float loseCameraShakeStrength = 3.0f;
     int32_t loseCameraShakes = 10;
     int32_t lastTutorialLevelNumber = 0;
+    float fastTimeScale = 2.0f; // the game speed of the speed button's fast setting
     float delayTutorialTip = 3.0f;
     platform::Ref<TutorialView> tutorialController;
 
@@ -139,6 +159,10 @@ private:
     platform::TimedRoutine PrePlayTimer();
     platform::TimedRoutine AddMoney();
     void ReportFinish(const char* result);
+
+    // --- Pause and speed ---
+    void SetTimeControl(bool newPaused, bool newFast);
+    void CancelDrag();
 
     // --- Board ---
     void CreateLevel();
@@ -191,6 +215,8 @@ private:
     platform::Ref<combat::GridElement> startGridElement;
     platform::Ref<combat::GridElement> lastGridElement;
     bool isLocked = false;
+    bool paused = false;
+    bool fast = false;
 };
 
 } // namespace cellkeep::level

@@ -15,7 +15,6 @@
 
 #include "app/DesktopRunner.h"
 #include "app/LaunchOptions.h"
-#include "app/PauseOverlay.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "level/LevelController.h"
@@ -221,13 +220,20 @@ TEST(WindowRecording, AWindowedRunDrivenBySdlEventsReplaysHeadlessEventForEvent)
         }
         drive.Frames(20);
 
-        // The waves start; a pause with a drag attempted under it; then 2x speed to the end.
+        // The waves start; a pause by the key, resumed by the pause screen's button; 2x speed by the key
+        // and back by the speed button, then 2x by the key to the end.
         drive.Click("LevelInterface/Game/StartWaveButton");
         drive.Frames(120);
         drive.Key(SDLK_ESCAPE);
         drive.Frames(30);
-        drive.Key(SDLK_ESCAPE);
+        ASSERT_TRUE(drive.Level()->IsPaused());
+        drive.Click("LevelInterface/Pause/Window/ResumeButton");
         drive.Frames(10);
+        ASSERT_FALSE(drive.Level()->IsPaused());
+        drive.Key(SDLK_TAB);
+        drive.Frames(60);
+        drive.Click("LevelInterface/Game/SpeedButton");
+        drive.Frames(60);
         drive.Key(SDLK_TAB);
         const bool ended = drive.FramesUntil(
             [&] {
@@ -239,28 +245,10 @@ TEST(WindowRecording, AWindowedRunDrivenBySdlEventsReplaysHeadlessEventForEvent)
         EXPECT_TRUE(ended) << "the level did not end within " << drive.frames << " frames";
         drive.Frames(30);
 
-        // F5 saves the run so far; so does the pause screen's button (a press and release on it).
+        // F5 saves the run so far; a second save within the same second must not overwrite the first.
         drive.Key(SDLK_F5);
         drive.Frames(2);
-        drive.Key(SDLK_ESCAPE);
-        drive.Frames(2);
-        const glm::ivec2 screen = drive.Engine().ScreenSize();
-        std::optional<glm::vec2> button;
-        for (int y = 0; y < screen.y && !button; y += 4) {
-            for (int x = 0; x < screen.x && !button; x += 4) {
-                if (cellkeep::app::PauseOverlay().ButtonAt({float(x), float(y)}, screen) ==
-                    cellkeep::app::PauseOverlay::Choice::SaveRecording) {
-                    button = glm::vec2(float(x + 2), float(y + 2));
-                }
-            }
-        }
-        ASSERT_TRUE(button) << "the pause screen has no save button";
-        // A second save within the same second must not overwrite the first.
-        drive.Mouse(SDL_MOUSEBUTTONDOWN, *button);
-        drive.Frames(1);
-        drive.Mouse(SDL_MOUSEBUTTONUP, *button);
-        drive.Frames(1);
-        drive.Key(SDLK_ESCAPE);
+        drive.Key(SDLK_F5);
         drive.Frames(2);
         ASSERT_EQ(runner.Finish(), 0);
     }
@@ -268,7 +256,7 @@ TEST(WindowRecording, AWindowedRunDrivenBySdlEventsReplaysHeadlessEventForEvent)
     for (const auto& entry : std::filesystem::directory_iterator(saved)) {
         savedFiles.push_back(entry.path());
     }
-    ASSERT_EQ(savedFiles.size(), 2u) << "F5 and the pause screen's button each save one recording";
+    ASSERT_EQ(savedFiles.size(), 2u) << "each F5 saves one recording";
     for (const auto& file : savedFiles) {
         auto check = cellkeep::test::RunCellkeep("--headless --replay-check " + file.string());
         EXPECT_EQ(check.Status, 0) << file << "\n" << check.Output;
@@ -277,14 +265,20 @@ TEST(WindowRecording, AWindowedRunDrivenBySdlEventsReplaysHeadlessEventForEvent)
     std::ifstream in(recording);
     ASSERT_TRUE(in) << "no recording written";
     const Json doc = Json::parse(in);
-    bool paused = false, resumed = false, fast = false;
+    // The keys are recorded as the level's operations they call; the buttons as pointer input.
+    int pauseKeys = 0, speedKeys = 0;
     for (const Json& step : doc["steps"]) {
-        paused |= step == Json{{"pause", true}};
-        resumed |= step == Json{{"pause", false}};
-        fast |= step == Json{{"speed", 2.0}};
+        pauseKeys += step == Json{{"call", "LevelController.TogglePause"}};
+        speedKeys += step == Json{{"call", "LevelController.ToggleSpeed"}};
     }
-    EXPECT_TRUE(paused && resumed && fast) << "pause, resume and 2x speed are not all in the recording";
+    EXPECT_EQ(pauseKeys, 1);
+    EXPECT_EQ(speedKeys, 2);
     const Json& recorded = doc["trace"];
+    const std::string text = recorded.dump();
+    for (const char* change :
+         {R"("paused":true)", R"("paused":false,"speed":2.0)", R"("paused":false,"speed":1.0)"}) {
+        EXPECT_NE(text.find(change), std::string::npos) << change;
+    }
     for (const char* event : {"buy", "merge", "move", "spawn", "dead"}) {
         EXPECT_NE(recorded.dump().find(std::string(R"("ev":")") + event + "\""), std::string::npos) << event;
     }

@@ -1,0 +1,208 @@
+#include "app/DataCheck.h"
+
+#include <optional>
+
+#include "combat/EnemyUnit.h"
+#include "data/LevelData.h"
+#include "data/LevelLoader.h"
+#include "data/LevelsManager.h"
+#include "data/UnitStats.h"
+#include "level/LevelController.h"
+#include "platform/Engine.h"
+#include "platform/RecastNavigationSurface.h"
+
+namespace cellkeep::app {
+
+using namespace platform;
+
+namespace {
+
+// Enemies must find a complete path along the road from the enemy base to the player's base.
+bool RoadConnectsTheBases(const data::LevelData& level, float gridSize) {
+    NavBuildInput input;
+    auto box = [&](int x, int y) {
+        input.Boxes.push_back(NavBox{{gridSize * x, -0.1f, -gridSize * y}, {gridSize, 0.2f, gridSize}});
+    };
+    for (const auto& r : level.RoadGame) {
+        if (r.X >= 0 && r.X < level.GridX && r.Y >= 0 && r.Y < level.GridY) {
+            box(r.X, r.Y);
+        }
+    }
+    box(level.PlayerBase.x, level.PlayerBase.y);
+    box(level.EnemyBase.x, level.EnemyBase.y);
+    RecastNavigationSurface surface;
+    if (!surface.Build(input)) {
+        return false;
+    }
+    NavPath path;
+    const glm::vec3 from(gridSize * level.EnemyBase.x, 0, -gridSize * level.EnemyBase.y);
+    const glm::vec3 to(gridSize * level.PlayerBase.x, 0, -gridSize * level.PlayerBase.y);
+    return surface.FindPath(from, to, path) == NavPathStatus::Complete;
+}
+
+// The first road cell that does not have exactly two neighbours (road cells or bases, side by side):
+// a branch, a dead end or a wide patch would let enemies leave the single path. Off-board entries name
+// no cell and repeated entries one cell.
+std::optional<std::pair<glm::ivec2, int>> RoadCellOffThePath(const data::LevelData& level) {
+    std::set<std::pair<int, int>> road;
+    for (const auto& r : level.RoadGame) {
+        if (r.X >= 0 && r.X < level.GridX && r.Y >= 0 && r.Y < level.GridY) {
+            road.insert({r.X, r.Y});
+        }
+    }
+    std::set<std::pair<int, int>> walkable = road;
+    walkable.insert({level.PlayerBase.x, level.PlayerBase.y});
+    walkable.insert({level.EnemyBase.x, level.EnemyBase.y});
+    for (const auto& [x, y] : road) {
+        const int neighbours = int(walkable.count({x + 1, y}) + walkable.count({x - 1, y}) +
+                                   walkable.count({x, y + 1}) + walkable.count({x, y - 1}));
+        if (neighbours != 2) {
+            return std::make_pair(glm::ivec2(x, y), neighbours);
+        }
+    }
+    return std::nullopt;
+}
+
+// Why a wave part's template cannot be spawned as an enemy, or empty.
+std::string NotAnEnemy(const TemplateRef& unit) {
+    for (const auto& c : unit->Root->Components()) {
+        if (auto* enemy = dynamic_cast<const combat::EnemyUnit*>(c.get())) {
+            if (!enemy->stats || !(enemy->stats->Hp > 0)) {
+                return "'" + unit->Name + "' has no stats with a positive Hp";
+            }
+            return {};
+        }
+    }
+    return "'" + unit->Name + "' has no EnemyUnit";
+}
+
+} // namespace
+
+bool DataCheck::CheckLevelList(Content& content) {
+    data::LevelsManager* list = nullptr;
+    try {
+        list = &content.Engine.Assets().Load<data::LevelsManager>("data/levels");
+    } catch (const DataError& e) {
+        content.Report(e.what());
+        return false;
+    }
+    const std::string listFile = "data/levels.json";
+    if (list->Levels.empty()) {
+        content.Report(listFile + ": Levels: the level list is empty");
+    }
+    if (list->ChangeLocationLevels < 1) {
+        content.Report(listFile + ": ChangeLocationLevels: expected 1 or more");
+        return false;
+    }
+    const int reachableStyles = std::min<int>(
+        data::LevelsManager::STYLE_COUNT,
+        (int(list->Levels.size()) + list->ChangeLocationLevels - 1) / list->ChangeLocationLevels + 1);
+    for (int style = 0; style < data::LevelsManager::STYLE_COUNT && style < std::max(reachableStyles, 1);
+         ++style) {
+        bool found = false;
+        for (const auto& location : list->Locations) {
+            found |= int(location.Style) == style && !location.Variants.empty();
+        }
+        if (!found) {
+            content.Report(listFile + ": Locations: no location with variants for style " +
+                           EnumName(data::LocationType(style)));
+        }
+    }
+    for (size_t i = 0; i < list->Locations.size(); ++i) {
+        for (const auto& variant : list->Locations[i].Variants) {
+            if (!content.Scenes.count(variant)) {
+                content.Report(listFile + ": Locations[" + std::to_string(i) + "].Variants: no scene '" +
+                               variant + "'");
+            }
+        }
+    }
+    content.List = list;
+    return true;
+}
+
+void DataCheck::CheckLevelScenes(Content& content) {
+    LevelSceneValues& values = content.LevelScene;
+    for (const auto& location : content.List->Locations) {
+        for (const auto& variant : location.Variants) {
+            Scene staging(&content.Engine, false);
+            try {
+                content.Engine.Assets().BuildScene(variant, staging);
+            } catch (const DataError&) {
+                continue; // reported above
+            }
+            if (!staging.FindFirst<data::LevelLoader>()) {
+                content.Report("scenes/" + variant + ".json: no LevelLoader: the scene cannot be left");
+            }
+            if (auto* level = staging.FindFirst<level::LevelController>()) {
+                values.BaseMoney = level->baseMoney;
+                values.FirstTowerPrice = level->firstTowerPrice;
+                values.BaseHealth = level->baseHealth;
+                values.GridSize = level->gridSize;
+            } else {
+                content.Report("scenes/" + variant + ".json: no LevelController");
+            }
+        }
+    }
+    if (values.BaseHealth > 5) {
+        content.Report("scenes: LevelController.baseHealth " + std::to_string(values.BaseHealth) +
+                       " is more than the win screen's five stars");
+    }
+}
+
+void DataCheck::CheckLevels(Content& content) {
+    const std::string listFile = "data/levels.json";
+    const LevelSceneValues& values = content.LevelScene;
+    bool tutorial = false;
+    for (size_t i = 0; i < content.List->Levels.size(); ++i) {
+        const data::LevelData* level = content.List->Levels[i];
+        if (!level) {
+            content.Report(listFile + ": Levels[" + std::to_string(i) + "]: no level");
+            continue;
+        }
+        tutorial |= level->Number == 1;
+        const std::string file = level->AssetName() + ".json";
+        if (level->Waves.empty()) {
+            content.Report(file + ": Waves: a level needs at least one wave");
+        }
+        for (size_t w = 0; w < level->Waves.size(); ++w) {
+            int units = 0;
+            for (const auto& part : level->Waves[w].WaveParts) {
+                units += part.UnitCount;
+                if (part.UnitCount > 0 && !part.UnitTemplate) {
+                    content.Report(file + ": Waves[" + std::to_string(w) +
+                                   "]: a part without an enemy template");
+                } else if (part.UnitTemplate) {
+                    if (const std::string why = NotAnEnemy(part.UnitTemplate); !why.empty()) {
+                        content.Report(file + ": Waves[" + std::to_string(w) + "]: UnitTemplate " + why);
+                    }
+                }
+            }
+            if (units == 0) {
+                content.Report(file + ": Waves[" + std::to_string(w) +
+                               "]: spawns no enemy, so the level never ends");
+            }
+        }
+        if (!RoadConnectsTheBases(*level, values.GridSize)) {
+            content.Report(file + ": RoadGame: enemies cannot walk from EnemyBase to PlayerBase");
+        } else if (const auto off = RoadCellOffThePath(*level)) {
+            content.Report(file + ": RoadGame: cell (" + std::to_string(off->first.x) + ", " +
+                           std::to_string(off->first.y) + ") has " + std::to_string(off->second) +
+                           " road or base neighbours, not 2: the road must be one path one cell wide");
+        }
+        if (level->TotalUnits() >= 4 * level->TotalBaseUnits()) {
+            content.Report(file + ": baseUnitTemplate: base enemies " +
+                           std::to_string(level->TotalBaseUnits()) + " of " +
+                           std::to_string(level->TotalUnits()) + ", not more than a quarter");
+        }
+        if (level->Number > 1 && values.BaseMoney < values.FirstTowerPrice) {
+            content.Report(file + ": base money " + std::to_string(values.BaseMoney) +
+                           " cannot buy the first tower (" + std::to_string(values.FirstTowerPrice) +
+                           "): its start-wave button would never appear");
+        }
+    }
+    if (!content.List->Levels.empty() && !tutorial) {
+        content.Report(listFile + ": Levels: no level with Number 1, the tutorial level");
+    }
+}
+
+} // namespace cellkeep::app
