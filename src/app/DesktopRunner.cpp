@@ -60,6 +60,15 @@ std::optional<std::string> DesktopRunner::OpenWindow(glm::ivec2 size, bool visib
         }
         startedVideo = true;
     }
+    // Without a display SDL falls back to a driver that shows nothing: a window the player cannot see
+    // would run for ever. Asked for by name (SDL_VIDEODRIVER), such a driver is the caller's choice.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (visible && driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+        !(asked && *asked)) {
+        return std::string("no display to show the window on (SDL fell back to its ") + driver +
+               " video driver): run it where a display is, or use --headless";
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);

@@ -240,6 +240,13 @@ int HeadlessRunner::Run() {
         if (scenario.StartLevel) {
             // The level list's choosing rule, then the chosen scene at once (no transition).
             auto& levels = engine->Assets().Load<data::LevelsManager>(LevelListName(*engine));
+            const int32_t count = int32_t(levels.Levels.size());
+            if (*scenario.StartLevel < 1 || *scenario.StartLevel > count) {
+                throw DataError(options.ScenarioFile.value_or("scenario"), "start.level",
+                                std::to_string(*scenario.StartLevel) +
+                                    " is not a level: the level list has " + std::to_string(count) +
+                                    (count == 1 ? " level" : " levels (1 to " + std::to_string(count) + ")"));
+            }
             auto chosen = levels.ChooseLevel(*scenario.StartLevel);
             if (!chosen) {
                 throw StepError("start: the level list has no location for level " +

@@ -158,7 +158,7 @@ TEST_F(HeadlessRunnerTest, CheckDataNamesAWideRoadAFewBaseEnemiesAndAPartThatIsN
     for (const char* expected :
          {"level_02.json: RoadGame: cell (2, 4) has 3 road or base neighbours, not 2",
           "level_02.json: baseUnitTemplate: base enemies 1 of 4, not more than a quarter",
-          "level_02.json: Waves[1]: UnitTemplate 'towers/red_1' has no EnemyUnit"}) {
+          "level_02.json: Waves[1].WaveParts[0].UnitTemplate: 'towers/red_1' has no EnemyUnit"}) {
         EXPECT_NE(broken.Output.find(expected), std::string::npos) << expected << "\n" << broken.Output;
     }
     // The repeated and the off-board entries are harmless: no other road line.
@@ -183,6 +183,11 @@ TEST_F(HeadlessRunnerTest, CheckDataNamesATowerInTheWrongTierListAndAMissingTuto
          {"data/towers.json: tier1Tower[1]: a tier 2 tower in the tier 1 list",
           "data/towers.json: tier2Tower[1]: not a tower template with a TowerData",
           "data/towers.json: maxTier: expected 1 to 3", "data/levels.json: Levels: no level with Number 1"}) {
+        EXPECT_NE(broken.Output.find(expected), std::string::npos) << expected << "\n" << broken.Output;
+    }
+    // The lines name the overlay's files, which hold the faults.
+    for (const char* file : {"data/towers.json: maxTier", "data/levels.json: Levels"}) {
+        const std::string expected = (overlay.Folder() / file).string();
         EXPECT_NE(broken.Output.find(expected), std::string::npos) << expected << "\n" << broken.Output;
     }
 }

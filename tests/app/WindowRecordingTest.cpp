@@ -168,6 +168,8 @@ TEST(WindowRecording, AWindowedRunDrivenBySdlEventsReplaysHeadlessEventForEvent)
     // The data folder, where F5 and the pause screen save recordings.
     const std::filesystem::path dataHome = files.Folder() / "xdg";
     ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    // Asked for by name: a window on no display (the front end refuses SDL's silent fall-back to it).
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const std::filesystem::path saved = dataHome / "cellkeep" / "recordings";
     cellkeep::app::LaunchOptions options;
     const std::string seed = "7";

@@ -7,7 +7,8 @@
 //
 // usage: node play_level_one.mjs DIST_DIR [--screenshot FILE]
 // Chromium: $CELLKEEP_CHROMIUM, else chromium or chromium-browser on PATH.
-// Exit status: 0 passed, 1 failed, 77 skipped (no build and CELLKEEP_REQUIRE_WEB unset).
+// Exit status: 0 passed, 1 failed, 77 skipped (no build, or no playwright-core in node_modules, and
+// CELLKEEP_REQUIRE_WEB unset).
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -96,7 +97,20 @@ function downloadSizes(root) {
 }
 
 // Loaded here, so that a checkout without the build or the test's node modules can still skip.
-const { chromium } = await import('playwright-core');
+let chromium;
+try {
+    ({ chromium } = await import('playwright-core'));
+} catch (error) {
+    if (error.code !== 'ERR_MODULE_NOT_FOUND') {
+        throw error;
+    }
+    const missing = 'the test\'s node modules are not installed (run npm ci in tests/web)';
+    if (process.env.CELLKEEP_REQUIRE_WEB) {
+        fail(missing);
+    }
+    console.log(`browser test: skipped, ${missing}`);
+    process.exit(SKIP);
+}
 const server = await serve(dist);
 const url = `http://127.0.0.1:${server.address().port}/cellkeep.html?trace`;
 const browser = await chromium.launch({
