@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -7,7 +8,8 @@
 
 namespace cellkeep::platform {
 class Engine;
-}
+class Template;
+} // namespace cellkeep::platform
 namespace cellkeep::data {
 class LevelsManager;
 }
@@ -74,6 +76,22 @@ private:
     static void CheckLevels(Content& content);
     // Each tower list holds towers of its own tier and every type that merges has a next tier.
     static void CheckTowerLists(Content& content);
+
+    // --- Combat reach (DataCheck_Combat.cpp) ---
+    // Where towers stand and what they fight: every enemy kind the levels and level scenes spawn (by
+    // template name), and the heights above the road (world units) at which towers stand, each with
+    // the first level scene that stands them there.
+    struct CombatStage {
+        std::map<std::string, const platform::Template*> Enemies;
+        std::map<float, std::string> TowerHeights;
+    };
+    static CombatStage ReadCombatStage(Content& content);
+    // Every tower's attack reaches every enemy kind: the two rules below.
+    static void CheckCombatReach(Content& content);
+    // Every enemy has a collider on "Unit" that spans the slow ray (at a tower's height) with a margin.
+    static void CheckEnemiesSpanTheSlowRay(Content& content, const CombatStage& stage);
+    // Every tower's range reaches down to the road, and every gun tower's projectile arrives.
+    static void CheckTowersReachEveryEnemy(Content& content, const CombatStage& stage);
 };
 
 } // namespace cellkeep::app

@@ -170,7 +170,8 @@ int DesktopRunner::Start() {
 #endif
     auto sdlAudio = std::make_unique<SdlAudio>();
     audio = sdlAudio.get();
-    engine->SetAudio(std::move(sdlAudio));
+    // The game's sounds reach the device through the trace, as in a headless run.
+    engine->SetAudio(std::make_unique<TracingAudio>(std::move(sdlAudio), engine->GetTrace()));
     SyncAudioSwitches(true);
     // Every scene starts at normal speed (the controls see to that, in a replay too), before its own
     // creation hooks may change that (a level's pause and speed are the level's own, see
@@ -374,7 +375,7 @@ void DesktopRunner::PointerDown(glm::vec2 p) {
     pointerHeld = true;
     const EventSystem::Hit hit = engine->Events().Raycast(p);
     if (hit.Control && hit.Control->IsUsable()) {
-        engine->Audio().Play("click");
+        controls->PlaySound("click");
     }
     engine->Pointer().Press(p);
 }

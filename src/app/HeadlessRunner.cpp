@@ -16,6 +16,7 @@
 #include "platform/Camera.h"
 #include "platform/Component.h"
 #include "platform/MemoryStore.h"
+#include "platform/NullAudio.h"
 #include "platform/NullHaptics.h"
 #include "platform/RecordingAnalytics.h"
 #include "platform/Snapshot.h"
@@ -101,6 +102,7 @@ std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options,
     engine->SetStore(std::make_unique<TracingStore>(std::move(store), engine->GetTrace()));
     engine->SetAnalytics(std::make_unique<TracingAnalytics>(std::move(analytics), engine->GetTrace()));
     engine->SetHaptics(std::make_unique<TracingHaptics>(std::make_unique<NullHaptics>(), engine->GetTrace()));
+    engine->SetAudio(std::make_unique<TracingAudio>(std::make_unique<NullAudio>(), engine->GetTrace()));
     return engine;
 }
 
@@ -433,6 +435,10 @@ void HeadlessRunner::RunStep(const Scenario::Step& step) {
         break;
     case Kind::Switch:
         controls->ToggleStoredSwitch(step.Target);
+        break;
+    case Kind::Sound:
+        // A front end's own sound (a button's click): played, and so traced, as the recorded run did.
+        engine->Audio().Play(step.Target);
         break;
     case Kind::Resize:
         controls->SetScreenSize(step.Size);

@@ -1,6 +1,7 @@
 #include "app/PlayControls.h"
 
 #include "app/RunRecorder.h"
+#include "data/SaveDataManager.h"
 #include "level/LevelController.h"
 #include "platform/Engine.h"
 
@@ -40,6 +41,16 @@ void PlayControls::ToggleStoredSwitch(const std::string& key) {
     if (recorder) {
         recorder->Switched(key);
     }
+}
+
+void PlayControls::PlaySound(const std::string& name) {
+    if (!data::SaveDataManager::Sound()) {
+        return;
+    }
+    if (recorder) {
+        recorder->SoundPlayed(name);
+    }
+    engine.Audio().Play(name);
 }
 
 void PlayControls::SetScreenSize(glm::ivec2 size) {

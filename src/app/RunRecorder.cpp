@@ -139,6 +139,10 @@ void RunRecorder::Switched(const std::string& key) {
     Input(Json{{"switch", key}});
 }
 
+void RunRecorder::SoundPlayed(const std::string& name) {
+    Input(Json{{"sound", name}});
+}
+
 void RunRecorder::Resized(glm::ivec2 size) {
     Input(Json{{"resize", Json::array({size.x, size.y})}});
 }

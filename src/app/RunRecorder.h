@@ -61,6 +61,7 @@ public:
 
     // Inputs that do not come through the engine: the front end's controls and a scenario's steps.
     void Switched(const std::string& key);
+    void SoundPlayed(const std::string& name);
     void Resized(glm::ivec2 size);
     void Called(const std::string& target, const platform::Json& args);
     void SnapshotTaken(const std::string& name);

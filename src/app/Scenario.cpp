@@ -237,6 +237,12 @@ Scenario Scenario::Parse(const Json& j, const std::string& file) {
                 }
                 step.Kind = StepKind::Switch;
                 step.Target = v.get<std::string>();
+            } else if (st.contains("sound")) {
+                if (!st["sound"].is_string() || st["sound"].get<std::string>().empty()) {
+                    Bad(file, path + ".sound", "expected a sound's name, found " + st["sound"].dump());
+                }
+                step.Kind = StepKind::Sound;
+                step.Target = st["sound"].get<std::string>();
             } else if (st.contains("resize")) {
                 step.Kind = StepKind::Resize;
                 step.Size = ScreenSize(st["resize"], file, path + ".resize");
@@ -249,7 +255,8 @@ Scenario Scenario::Parse(const Json& j, const std::string& file) {
             } else {
                 Bad(file, path,
                     "unknown step " + st.dump() +
-                        " (expected wait, call, click, drag, pointer, snapshot, frames, switch, resize)");
+                        " (expected wait, call, click, drag, pointer, snapshot, frames, switch, sound, "
+                        "resize)");
             }
             s.Steps.push_back(std::move(step));
         }

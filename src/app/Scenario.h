@@ -16,12 +16,12 @@ namespace cellkeep::app {
 // as the run found it, input steps that run no frame of their own, the frames with their time steps,
 // and what the run traced, for a replay to compare with.
 struct Scenario {
-    enum class StepKind { Wait, Call, Click, Drag, Pointer, Snapshot, Frames, Switch, Resize };
+    enum class StepKind { Wait, Call, Click, Drag, Pointer, Snapshot, Frames, Switch, Sound, Resize };
     struct Step {
         StepKind Kind;
         double Seconds = 0;                // Wait
         std::string Target;                // Call: "Type.Operation"; Click: object path; Snapshot: name;
-                                           // Switch: the stored switch's key
+                                           // Switch: the stored switch's key; Sound: its name
         platform::Json Args;               // Call arguments
         glm::ivec2 FromCell{0}, ToCell{0}; // Drag
         std::string PointerAction;         // Pointer: press, move, release, click

@@ -34,4 +34,9 @@ void TracingHaptics::VibratePattern(std::vector<int> offOnMilliseconds) {
     inner->VibratePattern(std::move(offOnMilliseconds));
 }
 
+void TracingAudio::Play(std::string_view name) {
+    trace.Emit("sound", Json{{"name", std::string(name)}});
+    inner->Play(name);
+}
+
 } // namespace cellkeep::app

@@ -51,6 +51,7 @@ CELLKEEP_DEFINE_COMPONENT(LevelController, Component) {
     type.Field("towerLayerMask", &LevelController::towerLayerMask);
     type.Field("dragLayerMask", &LevelController::dragLayerMask);
     type.Field("magnetToGridDistance", &LevelController::magnetToGridDistance);
+    type.Field("dragStartPixels", &LevelController::dragStartPixels);
     type.Operation("StartLevel", &LevelController::StartLevel);
     type.Operation("NextLevel", &LevelController::NextLevel);
     type.Operation("RestartLevel", &LevelController::RestartLevel);

@@ -21,6 +21,7 @@
 #include "platform/LayerFields.h"
 #include "platform/ObservableInt.h"
 #include "platform/PhysicsWorld.h"
+#include "platform/SequenceHandle.h"
 #include "platform/StateMachine.h"
 #include "platform/Template.h"
 #include "platform/TweenHandle.h"
@@ -142,6 +143,11 @@ public:
     platform::PhysicsLayerMask towerLayerMask;
     platform::PhysicsLayerMask dragLayerMask;
     float magnetToGridDistance = 1.0f;
+    // A tower stands this fraction of its cell's height scale above the cell.
+    static constexpr float PLACEMENT_HEIGHT_FACTOR = 0.7f;
+    // How far (screen pixels) the pointer must move from its press before a drag may choose another
+    // cell than the tower's own: a tap in place never rearranges the board.
+    float dragStartPixels = 12.0f;
 
     // The tower being dragged, or nullptr.
     combat::Tower* DragTower() const;
@@ -199,6 +205,7 @@ private:
     platform::Camera* camera = nullptr;
     glm::quat cameraRestRotation{1.0f, 0.0f, 0.0f, 0.0f};
     platform::TweenHandle cameraShake;
+    platform::SequenceHandle countdownTween;
     bool healthSeen = false;
     int32_t levelTimeCounter = 0;
     bool isCanBuyTower = false;
@@ -215,6 +222,11 @@ private:
     platform::Ref<combat::GridElement> startGridElement;
     platform::Ref<combat::GridElement> lastGridElement;
     bool isLocked = false;
+    // The drag surface point under the pointer at pick-up, to the tower's cell: the tower keeps this
+    // offset from the pointer while it is dragged.
+    glm::vec3 grabOffset{0.0f};
+    bool hasGrabOffset = false;
+    bool isPointerMoved = false;
     bool paused = false;
     bool fast = false;
 };

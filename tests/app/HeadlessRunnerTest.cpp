@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/RunBinary.h"
@@ -11,6 +13,12 @@ using cellkeep::test::RunCellkeep;
 using cellkeep::test::RunResult;
 
 namespace {
+
+// The text of a shipped asset file (path under assets/).
+std::string ShippedFile(const std::string& path) {
+    std::ifstream in(std::string(CELLKEEP_SOURCE_ASSETS) + "/" + path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class HeadlessRunnerTest : public ::testing::Test {
 protected:
@@ -139,6 +147,37 @@ TEST_F(HeadlessRunnerTest, CheckDataPassesTheShippedContentAndNamesEachBrokenExp
                                  "data/levels.json: Locations[1].Variants: no scene 'Nowhere_scene'"}) {
         EXPECT_NE(broken.Output.find(expected), std::string::npos) << expected << "\n" << broken.Output;
     }
+}
+
+TEST_F(HeadlessRunnerTest, CheckDataNamesAnEnemyATowerCannotReach) {
+    // The swarm's collider ends at the height of the slow ray (a tower stands 0.7 above its cell); a
+    // red tower's range does not reach down to the road; a green tower's projectile never flies.
+    cellkeep::test::TestAssets overlay;
+    std::string swarm = ShippedFile("templates/enemies/swarm.json");
+    const std::string height = R"("Height": 0.9,)";
+    const std::string center = "0.45,";
+    ASSERT_NE(swarm.find(height), std::string::npos);
+    swarm.replace(swarm.find(height), height.size(), R"("Height": 0.7,)");
+    swarm.replace(swarm.find(center), center.size(), "0.35,");
+    overlay.Write("templates/enemies/swarm.json", swarm);
+    std::string red = ShippedFile("templates/towers/red_1.json");
+    red.replace(red.find(R"("radius": 2.6)"), 13, R"("radius": 0.5)");
+    overlay.Write("templates/towers/red_1.json", red);
+    std::string bullet = ShippedFile("templates/projectiles/green_bullet_1.json");
+    const size_t speed = bullet.find(R"("moveSpeed": )");
+    ASSERT_NE(speed, std::string::npos);
+    bullet.replace(speed, bullet.find_first_of(",\n}", speed + 13) - speed, R"("moveSpeed": 0)");
+    overlay.Write("templates/projectiles/green_bullet_1.json", bullet);
+    RunResult broken = RunCellkeep("--check-data --assets " + overlay.Folder().string());
+    EXPECT_EQ(broken.Status, 2) << broken.Output;
+    for (const char* expected :
+         {"templates/enemies/swarm.json: collider spans 0 to 0.7 above the road, but the slow ray of a tower "
+          "in",
+          "templates/towers/red_1.json: Tower.radius 0.5 does not reach the road 0.7 below a tower in",
+          "templates/towers/green_1.json: GunTower.bullet: its projectile never arrives (moveSpeed 0"}) {
+        EXPECT_NE(broken.Output.find(expected), std::string::npos) << expected << "\n" << broken.Output;
+    }
+    EXPECT_NE(broken.Output.find("3 problems"), std::string::npos) << broken.Output;
 }
 
 TEST_F(HeadlessRunnerTest, CheckDataNamesAWideRoadAFewBaseEnemiesAndAPartThatIsNoEnemy) {

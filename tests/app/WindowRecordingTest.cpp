@@ -268,13 +268,15 @@ TEST(WindowRecording, AWindowedRunDrivenBySdlEventsReplaysHeadlessEventForEvent)
     ASSERT_TRUE(in) << "no recording written";
     const Json doc = Json::parse(in);
     // The keys are recorded as the level's operations they call; the buttons as pointer input.
-    int pauseKeys = 0, speedKeys = 0;
+    int pauseKeys = 0, speedKeys = 0, clicks = 0;
     for (const Json& step : doc["steps"]) {
+        clicks += step == Json{{"sound", "click"}};
         pauseKeys += step == Json{{"call", "LevelController.TogglePause"}};
         speedKeys += step == Json{{"call", "LevelController.ToggleSpeed"}};
     }
     EXPECT_EQ(pauseKeys, 1);
     EXPECT_EQ(speedKeys, 2);
+    EXPECT_GE(clicks, 6) << "the window's button clicks sound, and the sounds are recorded";
     const Json& recorded = doc["trace"];
     const std::string text = recorded.dump();
     for (const char* change :
