@@ -70,8 +70,12 @@ void Engine::Frame(double dt) {
         routines.SetClock(clock.fixedTime);
         scene->RunPendingStarts();
         scene->FixedStep();
-        for (size_t i = 0; i < colliders.size(); ++i) {
-            colliders[i]->SyncPose();
+        colliders.CompactIfSparse();
+        // By index: a collider may register while poses sync; one that leaves leaves a hole.
+        for (size_t i = 0; i < colliders.Items().size(); ++i) {
+            if (Collider* collider = colliders.Items()[i]) {
+                collider->SyncPose();
+            }
         }
         clock.inFixedStep = false;
     }
@@ -84,8 +88,11 @@ void Engine::Frame(double dt) {
     scene->FrameStep();
 
     // 4. Navigation agents walk.
-    for (size_t i = 0; i < agents.size(); ++i) {
-        agents[i]->Move(float(scaled));
+    agents.CompactIfSparse();
+    for (size_t i = 0; i < agents.Items().size(); ++i) {
+        if (NavAgent* agent = agents.Items()[i]) {
+            agent->Move(float(scaled));
+        }
     }
 
     // 5. Routines whose waits have ended. 6. Observations.
@@ -123,7 +130,7 @@ void Engine::SetInputObserver(InputObserver* observer) {
 }
 
 void Engine::RegisterCollider(Collider* collider) {
-    colliders.push_back(collider);
+    colliders.Add(collider);
     const uint32_t slot = collider->Handle().Index;
     if (colliderBySlot.size() <= slot) {
         colliderBySlot.resize(slot + 1, nullptr);
@@ -132,7 +139,7 @@ void Engine::RegisterCollider(Collider* collider) {
 }
 
 void Engine::UnregisterCollider(Collider* collider) {
-    std::erase(colliders, collider);
+    colliders.Remove(collider);
     const uint32_t slot = collider->Handle().Index;
     if (slot < colliderBySlot.size() && colliderBySlot[slot] == collider) {
         colliderBySlot[slot] = nullptr;
@@ -147,11 +154,11 @@ Collider* Engine::ColliderOf(ColliderHandle handle) const {
 }
 
 void Engine::RegisterAgent(NavAgent* agent) {
-    agents.push_back(agent);
+    agents.Add(agent);
 }
 
 void Engine::UnregisterAgent(NavAgent* agent) {
-    std::erase(agents, agent);
+    agents.Remove(agent);
 }
 
 void Engine::RequestScene(std::string name) {

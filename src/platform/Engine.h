@@ -20,6 +20,7 @@
 #include "platform/PhysicsWorld.h"
 #include "platform/PointerInput.h"
 #include "platform/Random.h"
+#include "platform/RegistrationList.h"
 #include "platform/RoutineScheduler.h"
 #include "platform/Scene.h"
 #include "platform/Trace.h"
@@ -149,9 +150,9 @@ private:
     std::unique_ptr<AudioService> audio;
     std::unique_ptr<AssetDatabase> assets;
     std::unique_ptr<Scene> scene;
-    std::vector<NavAgent*> agents;
+    RegistrationList<NavAgent> agents;
     PhysicsWorld physics;
-    std::vector<Collider*> colliders;      // registration order
+    RegistrationList<Collider> colliders;
     std::vector<Collider*> colliderBySlot; // by world handle index
     InputObserver* inputObserver = nullptr;
     ObjectId lastObjectId = 0;

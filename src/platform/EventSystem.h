@@ -29,8 +29,9 @@ class EventSystem {
 public:
     explicit EventSystem(Engine& engine) : engine(engine) {}
 
-    // Input step: refreshes every canvas of the scene, then turns this frame's pointer edges into
-    // clicks.
+    // Input step: brings the screen-space canvases into step (whole when the pointer pressed or
+    // released this frame, else only what changed: Canvas::RefreshChanged), then turns this frame's
+    // pointer edges into clicks.
     void Process();
 
     struct Hit {
@@ -69,6 +70,7 @@ private:
     InputObserver* observer = nullptr;
     Ref<Selectable> pressedControl;
     bool pressedSomething = false;
+    glm::ivec2 refreshedScreen{-1, -1}; // the screen size at the last input step
 };
 
 } // namespace cellkeep::platform

@@ -77,7 +77,14 @@ public:
     // Searches this type, then its bases.
     const FieldInfo* FindField(std::string_view name) const;
     const OperationInfo* FindOperation(std::string_view name) const;
-    bool IsA(const TypeInfo& other) const;
+    bool IsA(const TypeInfo& other) const {
+        for (const TypeInfo* t = this; t; t = t->Base) {
+            if (t == &other) {
+                return true;
+            }
+        }
+        return false;
+    }
     // Base fields first, then this type's, in the order described.
     void ForEachField(const std::function<void(const FieldInfo&)>& visit) const;
 };

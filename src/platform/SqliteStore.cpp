@@ -223,7 +223,9 @@ bool SqliteStore::CheckOrCreateSchema(std::string& problem) {
         }
     }
     char* error = nullptr;
-    if (sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, &error) != SQLITE_OK ||
+    // FULL: each commit syncs the log once, so a write is on disk when it returns (NORMAL leaves that
+    // to a checkpoint, which costs about three syncs).
+    if (sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, &error) != SQLITE_OK ||
         (fresh && sqlite3_exec(db, CREATE_SCHEMA, nullptr, nullptr, &error) != SQLITE_OK)) {
         problem = error != nullptr ? error : sqlite3_errmsg(db);
         sqlite3_free(error);
@@ -334,11 +336,10 @@ void SqliteStore::Write(const std::string& key, int32_t value) {
 }
 
 void SqliteStore::Save() {
+    // Every committed write is already on disk; the log is folded into the database file by SQLite's
+    // own checkpoint once it has grown (and when the store closes), not after every write.
     for (auto it = unsaved.begin(); it != unsaved.end();) {
         it = StoreValue(it->first, it->second) ? unsaved.erase(it) : std::next(it);
-    }
-    if (persistent && db != nullptr) {
-        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
 }
 

@@ -10,9 +10,10 @@ struct sqlite3_stmt;
 
 namespace cellkeep::platform {
 
-// The progress store on disk: one SQLite file in WAL mode with synchronous=NORMAL. Each Write is one
-// short transaction, committed before Write returns, so it survives a crash of the game; a power cut
-// may lose the writes since the last Save, which checkpoints the log into the database file.
+// The progress store on disk: one SQLite file in WAL mode with synchronous=FULL. Each Write is one
+// short transaction, committed and synced to the log (one fdatasync) before Write returns, so it
+// survives a crash of the game or of the machine. SQLite folds the log into the database file once it
+// has grown, and when the store closes.
 //
 // Opening never fails. A file that is not a readable store of this game (not a database, damaged,
 // another schema, unreadable) is renamed aside to "<path>.corrupt-<yyyymmddThhmmss>" together with its
@@ -31,7 +32,7 @@ public:
     // A write the file refuses (disk full, read-only file) is kept in memory for this run, reported
     // once in Messages(), and tried again by Save.
     void Write(const std::string& key, int32_t value) override;
-    // Retries refused writes, then checkpoints the log into the database file.
+    // Retries refused writes (the others are on disk already).
     void Save() override;
     bool Contains(const std::string& key) const override;
 
