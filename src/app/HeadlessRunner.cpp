@@ -147,6 +147,11 @@ void HeadlessRunner::OneFrame(double dt) {
     } else {
         engine->Frame(dt);
     }
+    if (failedLoad) {
+        const std::string message = std::move(*failedLoad);
+        failedLoad.reset();
+        throw StepError(message);
+    }
 }
 
 void HeadlessRunner::TakeRecordedSettings(const Scenario& scenario) {
@@ -173,11 +178,6 @@ void HeadlessRunner::TakeRecordedSettings(const Scenario& scenario) {
     if (scenario.Progress && options.DataDir) {
         throw DataError(file, "progress",
                         "a recording sets the whole progress store: replay it in memory, without --data-dir");
-    }
-    if (failedLoad) {
-        const std::string message = std::move(*failedLoad);
-        failedLoad.reset();
-        throw StepError(message);
     }
 }
 
