@@ -43,6 +43,7 @@ std::vector<std::string> DataCheck::Run(Engine& engine) {
     CheckLevelScenes(content);
     CheckLevels(content);
     CheckTowerLists(content);
+    CheckShopCells(content);
     return content.Problems;
 }
 
