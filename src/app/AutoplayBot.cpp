@@ -154,6 +154,7 @@ Json AutoplayBot::PlayLevel(LevelController& level) {
     Ref<LevelController> self(&level);
     bought = 0;
     merges = 0;
+    nextArrange = 0;
     const SubscriptionId onBuy = level.OnBuyTower.Subscribe([this](combat::Tower*) { ++bought; });
     const SubscriptionId onMerge = level.OnMergeTowers.Subscribe([this](combat::Tower*) { ++merges; });
     const int32_t number = level.CurrentLevelData()->Number;
@@ -212,20 +213,23 @@ void AutoplayBot::Think(LevelController& level) {
         return;
     }
     data::LevelStoreManager& store = *level.levelStoreManager;
-    while (store.Money().Value() >= level.CurrentTowerPrice->Value()) {
+    while (strategy.Buys && store.Money().Value() >= level.CurrentTowerPrice->Value()) {
         const int32_t before = bought;
         level.BuyNewTower();
         if (bought == before) {
             break; // no free cell
         }
     }
-    if (Merge(level)) {
+    if (strategy.Merges && Merge(level)) {
         return;
     }
-    if (strategy.ArrangeTowers && Arrange(level)) {
+    const double now = engine.GetClock().Time();
+    if (strategy.ArrangeTowers && now >= nextArrange && Arrange(level)) {
+        nextArrange = now + strategy.ArrangeEverySeconds;
         return;
     }
-    if (level.Fsm().Is(LevelState::Init) && !PlacedTowers(level).empty()) {
+    // Start once the first towers stand (at once for a player who never buys).
+    if (level.Fsm().Is(LevelState::Init) && (!strategy.Buys || !PlacedTowers(level).empty())) {
         level.StartLevel();
     }
 }
