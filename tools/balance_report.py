@@ -76,13 +76,15 @@ def mean_wins(runs, first, last):
     return sum(counts) / len(counts) if counts else 0.0
 
 
-def curve_problems(results, margin=0.375, early=(1, 6), late=(25, 30)):
+def curve_problems(results, margin=0.375, early=(1, 6), late=(25, 30), complete=True):
     """Every way the measured curve misses what the campaign is tuned for, as text (empty: all hold).
 
     results: {strategy: {seed: level lines}}. The properties: idle loses every level after the
     tutorial; buyer wins at least 3 of the early levels and fewer of the late ones; good wins every
     level; and for each middle strategy no level after the tutorial is harder than the one after it by
     more than `margin` of the seeds, and its first third of the levels is won more often than its last.
+    complete False: the results stop part way through the campaign, so only the per-level properties
+    (idle, good, one level against the next) are checked.
     """
     problems = []
     if "idle" in results:
@@ -90,7 +92,7 @@ def curve_problems(results, margin=0.375, early=(1, 6), late=(25, 30)):
             won = [l["level"] for l in lines if l["won"] and l["level"] > 1]
             if won:
                 problems.append(f"idle wins level(s) {won} on seed {seed}: they cannot be lost by doing nothing")
-    if "buyer" in results:
+    if "buyer" in results and complete:
         a, b = mean_wins(results["buyer"], *early), mean_wins(results["buyer"], *late)
         if a < 3:
             problems.append(f"buyer wins {a:.2f} of levels {early[0]}-{early[1]} on average (3 or more wanted)")
@@ -111,6 +113,8 @@ def curve_problems(results, margin=0.375, early=(1, 6), late=(25, 30)):
             if rates[m] - rates[n] > margin + 1e-9:
                 problems.append(f"{s}: level {n} (won {rates[n]:.0%}) is harder than level {m} "
                                 f"(won {rates[m]:.0%}) by more than {margin:.0%} of the seeds")
+        if not complete:
+            continue
         third = max(1, len(levels) // 3)
         head = sum(rates[n] for n in levels[:third]) / third
         tail = sum(rates[n] for n in levels[-third:]) / third
