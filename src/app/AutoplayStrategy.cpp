@@ -24,9 +24,8 @@ std::vector<AutoplayStrategy> MakeStrategies() {
     // damage in the menu.
     all[3].Name = "casual";
     all[3].ArrangeTowers = true;
-    all[3].ArrangeEverySeconds = 6.0;
-    all[3].WeightedUpgrades = true;
-    all[3].UpgradeWeights = {1.0f, 0.45f, 0.7f};
+    all[3].ArrangeEverySeconds = 20.0;
+    all[3].UpgradeOrder = inTurn;
     // Keeps the best towers where they see the most road and favours damage, then income.
     all[4].Name = "good";
     all[4].ArrangeTowers = true;
