@@ -3,7 +3,7 @@
 level, with every autoplay strategy on every seed given.
 
 usage: tools/tune_campaign.py [--seeds 1-8] [--from 2] [--to 30] [--step 0.9] [--binary build/cellkeep]
-                              [--start-rate 0.85] [--end-rate 0.1] [--tolerance 0.15]
+                              [--start-rate 0.95] [--end-rate 0.1] [--tolerance 0.15]
 
 A level's multiplier is lowered while the good strategy loses it on any seed; otherwise it is moved so
 that the middle strategies (buyer, naive, casual) win it about as often as the target: a share falling
@@ -74,8 +74,8 @@ def main():
     parser.add_argument("--from", dest="first", type=int, default=2, help="first level to tune")
     parser.add_argument("--to", dest="last", type=int, default=0, help="last level to tune (default: all)")
     parser.add_argument("--step", type=float, default=0.9, help="factor of one step down (its inverse up)")
-    parser.add_argument("--tries", type=int, default=8, help="most tries per level")
-    parser.add_argument("--start-rate", type=float, default=0.85,
+    parser.add_argument("--tries", type=int, default=10, help="most tries per level")
+    parser.add_argument("--start-rate", type=float, default=0.95,
                         help="target share of wins of the middle strategies at the first tuned level")
     parser.add_argument("--end-rate", type=float, default=0.1, help="the same at the last level")
     parser.add_argument("--tolerance", type=float, default=0.15, help="how far from the target is close enough")
@@ -119,12 +119,14 @@ def main():
                       f"{hearts}), middle strategies win {rate:.0%} (target {target:.0%})", flush=True)
                 if level < options.first:
                     break
+                # Far from the target: up to three steps at once.
+                step = options.step ** min(3, 1 + int(abs(rate - target) / options.tolerance))
                 if not good_ok:
                     nxt = m * options.step
                 elif rate > target + options.tolerance:
-                    nxt = m / options.step
+                    nxt = m / step
                 elif rate < target - options.tolerance:
-                    nxt = m * options.step
+                    nxt = m * step
                 else:
                     break
                 nxt = round(nxt, 3)

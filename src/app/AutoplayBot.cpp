@@ -257,8 +257,9 @@ bool AutoplayBot::Merge(LevelController& level) {
             // The merged tower stands where the drop lands.
             combat::Tower* stays = a->Object().Id() < b->Object().Id() ? a : b;
             combat::Tower* moves = stays == a ? b : a;
-            if (strategy.ArrangeTowers && Coverage(level, *moves, *moves->PlacementGrid()) >
-                                              Coverage(level, *stays, *stays->PlacementGrid())) {
+            if (strategy.ArrangeTowers && strategy.MergeOntoBetterCell &&
+                Coverage(level, *moves, *moves->PlacementGrid()) >
+                    Coverage(level, *stays, *stays->PlacementGrid())) {
                 std::swap(stays, moves);
             }
             return Drag(*moves->PlacementGrid(), *stays->PlacementGrid());
@@ -283,7 +284,8 @@ bool AutoplayBot::Arrange(LevelController& level) {
                 continue;
             }
             // Only an empty cell, or one whose tower deserves less, is worth taking.
-            if (combat::Tower* other = g->CurrentTower(); other && Value(*other) >= Value(*tower)) {
+            if (combat::Tower* other = g->CurrentTower();
+                other && (!strategy.ArrangeSwaps || Value(*other) >= Value(*tower))) {
                 continue;
             }
             if (const int c = Coverage(level, *tower, *g); c > bestCoverage) {

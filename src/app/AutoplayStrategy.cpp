@@ -20,11 +20,13 @@ std::vector<AutoplayStrategy> MakeStrategies() {
     // Buys and merges but never moves a tower off the cell the shop chose; upgrades in turn.
     all[2].Name = "naive";
     all[2].UpgradeOrder = inTurn;
-    // Buys and merges, and now and then moves its best tower to a cell that sees more road; favours
-    // damage in the menu.
+    // Buys and merges where the towers stand, and now and then moves its best tower to an empty cell
+    // that sees more road; upgrades in turn.
     all[3].Name = "casual";
     all[3].ArrangeTowers = true;
-    all[3].ArrangeEverySeconds = 20.0;
+    all[3].ArrangeEverySeconds = 30.0;
+    all[3].ArrangeSwaps = false;
+    all[3].MergeOntoBetterCell = false;
     all[3].UpgradeOrder = inTurn;
     // Keeps the best towers where they see the most road and favours damage, then income.
     all[4].Name = "good";

@@ -22,6 +22,10 @@ struct AutoplayStrategy {
     // Game seconds between two of those moves (0: whenever there is one to make). A merge is made
     // whenever it can be, whatever this says.
     double ArrangeEverySeconds = 0;
+    // Whether arranging may swap a tower with a weaker one; otherwise it only moves to empty cells.
+    bool ArrangeSwaps = true;
+    // Whether a merge lands on the one of the two cells that sees more road (with ArrangeTowers).
+    bool MergeOntoBetterCell = true;
     // Menu purchases. Weighted: buy the upgrade with the lowest price / weight, waiting for it when
     // it is out of reach. Unweighted: buy in the given order round and round while affordable (none
     // when the order is empty).
