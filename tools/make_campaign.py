@@ -431,8 +431,12 @@ def make_waves(rng, knobs, level, hp_of):
         w = min(range(wave_count), key=lambda i: (per_wave[i][base] / weights[i], i))
         per_wave[w][base] += 1
 
-    spawn_scale = lerp(1.0, knobs["delays"]["spawn_scale_at_last_level"], t)
-    next_part = lerp(knobs["delays"]["next_part"][0], knobs["delays"]["next_part"][1], t)
+    # More enemies alone only make a level longer: a stream that the towers hold at one pace they hold
+    # for as long as it lasts. So a level's multiplier also sets the pace: delays times
+    # multiplier^-pace_exponent.
+    pace = knobs["budget"]["multiplier"].get(str(level), 1.0) ** -knobs["delays"].get("pace_exponent", 0.0)
+    spawn_scale = lerp(1.0, knobs["delays"]["spawn_scale_at_last_level"], t) * pace
+    next_part = lerp(knobs["delays"]["next_part"][0], knobs["delays"]["next_part"][1], t) * pace
     jitter = knobs["delays"]["jitter"]
     max_part = knobs["waves"]["max_part_size"]
 
