@@ -5,7 +5,8 @@ level, with every autoplay strategy on every seed given.
 usage: tools/tune_campaign.py [--seeds 1-8] [--from 2] [--to 30] [--step 0.9] [--binary build/cellkeep]
                               [--start-rate 0.95] [--end-rate 0.1] [--tolerance 0.15]
 
-A level's multiplier is lowered while the good strategy loses it on any seed; otherwise it is moved so
+A level's multiplier is lowered while the good strategy loses it on any seed (or keeps fewer than
+--good-hearts hearts, a margin for the seeds the tuner does not play); otherwise it is moved so
 that the middle strategies (buyer, naive, casual) win it about as often as the target: a share falling
 linearly from --start-rate at the first tuned level to --end-rate at the last level. Each strategy and
 seed plays the level from the progress (stored money and upgrades) that it reached on the level before.
@@ -53,8 +54,11 @@ def play(binary, strategy, level, seed, store, folder):
     scenario = os.path.join(folder, f"store_{strategy}_{seed}.json")
     with open(scenario, "w") as f:
         json.dump({"store": store}, f)
+    # One game seed per level: the same seed on every level would give a seed the same tower draws on
+    # every level, good or bad, where a whole campaign's run draws on.
+    game_seed = seed * 1000 + level
     run = subprocess.run([binary, "--headless", "--autoplay", "--strategy", strategy, "--levels",
-                          f"{level}-{level}", "--seed", str(seed), "--scenario", scenario],
+                          f"{level}-{level}", "--seed", str(game_seed), "--scenario", scenario],
                          capture_output=True, text=True)
     if run.returncode != 0:
         sys.exit(f"{strategy} level {level} seed {seed}: {run.stderr.strip()}")
@@ -80,6 +84,8 @@ def main():
     parser.add_argument("--end-rate", type=float, default=0.1, help="the same at the last level")
     parser.add_argument("--tolerance", type=float, default=0.15, help="how far from the target is close enough")
     parser.add_argument("--jobs", type=int, default=MAX_JOBS, help=f"games at once (at most {MAX_JOBS})")
+    parser.add_argument("--good-hearts", type=int, default=2,
+                        help="good must win every seed with at least this many hearts left")
     options = parser.parse_args()
     seeds = options.seeds
 
@@ -111,11 +117,12 @@ def main():
             m = multipliers.get(str(level), 1.0)
             for attempt in range(options.tries):
                 results = run_level(level)
-                good_ok = all(results[("good", seed)]["won"] for seed in seeds)
+                good_ok = all(results[("good", seed)]["won"] and results[("good", seed)]["health"] >= options.good_hearts
+                              for seed in seeds)
                 rate = middle_rate(results)
                 tried[m] = (results, good_ok, rate)
                 hearts = sorted(results[("good", seed)]["health"] for seed in seeds)
-                print(f"level {level}: x{m:.3f} good {'wins every seed' if good_ok else 'loses'} (hearts "
+                print(f"level {level}: x{m:.3f} good {'wins every seed' if good_ok else 'loses or nearly'} (hearts "
                       f"{hearts}), middle strategies win {rate:.0%} (target {target:.0%})", flush=True)
                 if level < options.first:
                     break
