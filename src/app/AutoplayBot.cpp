@@ -106,6 +106,17 @@ void AutoplayBot::BuyUpgrades(ui::MainMenuController& menu) {
         }
         return 0;
     };
+    auto level = [](Upgrade u) {
+        switch (u) {
+        case Upgrade::Damage:
+            return SaveDataManager::UpgradeDamage();
+        case Upgrade::Luck:
+            return SaveDataManager::UpgradeLuck();
+        case Upgrade::Income:
+            return SaveDataManager::UpgradeIncome();
+        }
+        return 0;
+    };
     auto buy = [&](Upgrade u) {
         switch (u) {
         case Upgrade::Damage:
@@ -136,7 +147,15 @@ void AutoplayBot::BuyUpgrades(ui::MainMenuController& menu) {
             if (strategy.UpgradeOrder.empty()) {
                 return;
             }
-            next = strategy.UpgradeOrder[nextUpgrade % strategy.UpgradeOrder.size()];
+            // In turn: the upgrade with the fewest levels, the first in the order among equals. Read
+            // from the store, so a run that starts part way through the campaign goes on as a whole
+            // campaign's run would.
+            next = strategy.UpgradeOrder.front();
+            for (Upgrade u : strategy.UpgradeOrder) {
+                if (level(u) < level(next)) {
+                    next = u;
+                }
+            }
         }
         const int32_t money = SaveDataManager::Money();
         if (money < price(next)) {
@@ -146,7 +165,6 @@ void AutoplayBot::BuyUpgrades(ui::MainMenuController& menu) {
         if (SaveDataManager::Money() == money) {
             return; // the menu refused: never loop on it
         }
-        ++nextUpgrade;
     }
 }
 

@@ -27,8 +27,8 @@ struct AutoplayStrategy {
     // Whether a merge lands on the one of the two cells that sees more road (with ArrangeTowers).
     bool MergeOntoBetterCell = true;
     // Menu purchases. Weighted: buy the upgrade with the lowest price / weight, waiting for it when
-    // it is out of reach. Unweighted: buy in the given order round and round while affordable (none
-    // when the order is empty).
+    // it is out of reach. Unweighted: buy in turn while affordable, the upgrade with the fewest levels
+    // first (the first in the order among equals; none when the order is empty).
     bool WeightedUpgrades = false;
     std::array<float, 3> UpgradeWeights{1.0f, 1.0f, 1.0f}; // Damage, Luck, Income
     std::vector<Upgrade> UpgradeOrder;
