@@ -3,7 +3,11 @@
 level, with every autoplay strategy on every seed given.
 
 usage: tools/tune_campaign.py [--seeds 1-8] [--from 2] [--to 30] [--step 0.9] [--binary build/cellkeep]
-                              [--start-rate 0.95] [--end-rate 0.1] [--tolerance 0.15]
+                              [--start-rate 0.95] [--end-rate 0.1] [--tolerance 0.15] [--rounds N]
+
+--rounds N tunes in whole-campaign rounds instead: each round plays the whole campaign with every
+strategy on every seed (as tools/balance_report.py does), checks the curve, and moves every level's
+multiplier one step by the same rules at once; the round with the fewest broken properties is kept.
 
 A level's multiplier is lowered while the good strategy loses it on any seed (or keeps fewer than
 --good-hearts hearts, a margin for the seeds the tuner does not play); otherwise it is moved so
@@ -27,7 +31,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from balance_report import MAX_JOBS, MIDDLE, STRATEGIES, curve_problems, seed_range  # noqa: E402
+from balance_report import MAX_JOBS, MIDDLE, STRATEGIES, curve_problems, play_all, seed_range  # noqa: E402
 
 KNOBS = os.path.join(HERE, "campaign.json")
 
@@ -71,6 +75,57 @@ def store_after(line):
             "upgrade_income": u["income"]}
 
 
+def tune_rounds(options, knobs):
+    """Whole-campaign rounds: every strategy plays the whole campaign on every seed (as the balance
+    report does), then every level's multiplier takes one step toward the curve at once; the round with
+    the fewest broken properties is kept."""
+    count = knobs["level_count"]
+    multipliers = knobs["budget"]["multiplier"]
+    best = None  # (problems, multipliers)
+    for round_number in range(1, options.rounds + 1):
+        timed = play_all(options.binary, STRATEGIES, options.seeds, jobs=options.jobs)
+        results = {s: {seed: lines for seed, (lines, _) in r.items()} for s, r in timed.items()}
+        problems = curve_problems(results)
+        print(f"round {round_number}: {len(problems)} propert{'y' if len(problems) == 1 else 'ies'} broken",
+              flush=True)
+        for p in problems:
+            print(f"  - {p}", flush=True)
+        if best is None or len(problems) <= len(best[0]):
+            best = (problems, dict(multipliers))
+        if not problems or round_number == options.rounds:
+            break
+        span = max(1, count - options.first)
+        for level in range(options.first, count + 1):
+            target = options.start_rate + (options.end_rate - options.start_rate) * (level - options.first) / span
+            lines = {s: [l for ls in results[s].values() for l in ls if l["level"] == level] for s in STRATEGIES}
+            good_short = sum(1 for l in lines["good"] if not l["won"] or l["health"] < options.good_hearts)
+            middle = [l["won"] for s in MIDDLE for l in lines[s]]
+            rate = sum(middle) / len(middle)
+            m = multipliers.get(str(level), 1.0)
+            if good_short:
+                m *= options.step ** min(3, good_short)
+            elif rate > target + options.tolerance:
+                m /= options.step ** min(3, int((rate - target) / options.tolerance))
+            elif rate < target - options.tolerance:
+                m *= options.step ** min(3, int((target - rate) / options.tolerance))
+            m = round(m, 3)
+            if m == 1.0:
+                multipliers.pop(str(level), None)
+            else:
+                multipliers[str(level)] = m
+        write_multipliers(multipliers)
+        generate()
+    problems, kept = best
+    multipliers.clear()
+    multipliers.update(kept)
+    write_multipliers(multipliers)
+    generate()
+    print("\n" + ("Every property of the curve holds." if not problems else
+                  "Kept the round with the fewest broken properties; the curve misses:\n" +
+                  "\n".join(f"- {p}" for p in problems)))
+    return 1 if problems else 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", default="build/cellkeep")
@@ -84,6 +139,8 @@ def main():
     parser.add_argument("--end-rate", type=float, default=0.1, help="the same at the last level")
     parser.add_argument("--tolerance", type=float, default=0.15, help="how far from the target is close enough")
     parser.add_argument("--jobs", type=int, default=MAX_JOBS, help=f"games at once (at most {MAX_JOBS})")
+    parser.add_argument("--rounds", type=int, default=0,
+                        help="tune in this many whole-campaign rounds instead of level by level")
     parser.add_argument("--good-hearts", type=int, default=2,
                         help="good must win every seed with at least this many hearts left")
     options = parser.parse_args()
@@ -91,6 +148,8 @@ def main():
 
     with open(KNOBS) as f:
         knobs = json.load(f)
+    if options.rounds:
+        return tune_rounds(options, knobs)
     count = knobs["level_count"]
     last = options.last or count
     multipliers = knobs["budget"]["multiplier"]
