@@ -31,7 +31,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from balance_report import MAX_JOBS, MIDDLE, STRATEGIES, curve_problems, play_all, seed_range  # noqa: E402
+from balance_report import (MAX_JOBS, MIDDLE, STRATEGIES, curve_problems, play_all, seed_range,  # noqa: E402
+                            win_rates)
 
 KNOBS = os.path.join(HERE, "campaign.json")
 
@@ -95,7 +96,11 @@ def tune_rounds(options, knobs):
         if not problems or round_number == options.rounds:
             break
         span = max(1, count - options.first)
+        rates = {s: win_rates(results[s]) for s in MIDDLE}
         for level in range(options.first, count + 1):
+            # A middle strategy that wins the next level far more often than this one: this one is a
+            # bump in the curve, whatever the target says.
+            bump = any(rates[s].get(level + 1, 0) - rates[s][level] > options.margin for s in MIDDLE)
             target = options.start_rate + (options.end_rate - options.start_rate) * (level - options.first) / span
             lines = {s: [l for ls in results[s].values() for l in ls if l["level"] == level] for s in STRATEGIES}
             good_short = sum(1 for l in lines["good"] if not l["won"] or l["health"] < options.good_hearts)
@@ -104,6 +109,8 @@ def tune_rounds(options, knobs):
             m = multipliers.get(str(level), 1.0)
             if good_short:
                 m *= options.step ** min(3, good_short)
+            elif bump:
+                m *= options.step
             elif rate > target + options.tolerance:
                 m /= options.step ** min(3, int((rate - target) / options.tolerance))
             elif rate < target - options.tolerance:
@@ -139,6 +146,8 @@ def main():
     parser.add_argument("--end-rate", type=float, default=0.1, help="the same at the last level")
     parser.add_argument("--tolerance", type=float, default=0.15, help="how far from the target is close enough")
     parser.add_argument("--jobs", type=int, default=MAX_JOBS, help=f"games at once (at most {MAX_JOBS})")
+    parser.add_argument("--margin", type=float, default=0.375,
+                        help="with --rounds: a level won this much less often than the next is made easier")
     parser.add_argument("--rounds", type=int, default=0,
                         help="tune in this many whole-campaign rounds instead of level by level")
     parser.add_argument("--good-hearts", type=int, default=2,
