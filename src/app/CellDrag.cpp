@@ -19,7 +19,10 @@ bool CellDrag::Perform(Engine& engine, combat::GridElement& from, combat::GridEl
                                                  : from.GetTransform().GetPosition();
     // Both points are read before the press: the frames below may move the tower and the cells' owners.
     const glm::vec2 grab = camera->WorldToScreenPoint(grabAt);
-    const glm::vec2 drop = camera->WorldToScreenPoint(to.GetTransform().GetPosition());
+    // The finger moves by what takes the tower over the target cell: the level keeps the offset between
+    // the finger and the tower from the press.
+    const glm::vec3 lift = grabAt - from.GetTransform().GetPosition();
+    const glm::vec2 drop = camera->WorldToScreenPoint(to.GetTransform().GetPosition() + lift);
     PointerInput& pointer = engine.Pointer();
     pointer.Press(grab);
     frame();

@@ -14,8 +14,8 @@ class LevelController;
 namespace cellkeep::app {
 
 // Drags with the pointer from one board cell to another, as a player's finger would: press over the
-// cell's tower (or the cell), move over the target cell, release; one frame after each. The level's
-// own drag input decides what happens (move, swap, merge, or nothing).
+// cell's tower (or the cell), move so that the tower stands over the target cell, release; one frame after
+// each. The level's own drag input decides what happens (move, swap, merge, or nothing).
 class CellDrag {
 public:
     // frame runs one frame of the game. Returns false when the scene has no main camera.

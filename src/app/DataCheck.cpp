@@ -32,10 +32,107 @@ std::set<std::string> JsonNames(const std::vector<std::string>& roots, const std
     return names;
 }
 
+// The JSON path, in the loader's notation, of the last place in one scene file's objects and
+// overrides that sets field of a component of type; empty when the file sets none.
+class FieldFinder {
+public:
+    FieldFinder(const std::string& component, const std::string& field)
+        : component(component), field(field) {}
+
+    std::string InScene(const Json& scene) {
+        found.clear();
+        if (scene.is_object() && scene.contains("objects") && scene["objects"].is_array()) {
+            for (size_t i = 0; i < scene["objects"].size(); ++i) {
+                InObject(scene["objects"][i], "objects[" + std::to_string(i) + "]");
+            }
+        }
+        if (scene.is_object() && scene.contains("overrides")) {
+            InOverrides(scene["overrides"], "overrides");
+        }
+        return found;
+    }
+
+private:
+    void InObject(const Json& node, const std::string& path) {
+        if (!node.is_object()) {
+            return;
+        }
+        if (node.contains("components") && node["components"].is_array()) {
+            const Json& list = node["components"];
+            for (size_t k = 0; k < list.size(); ++k) {
+                if (list[k].is_object() && list[k].value("type", std::string()) == component &&
+                    list[k].contains(field)) {
+                    found = path + ".components[" + std::to_string(k) + "]." + field;
+                }
+            }
+        }
+        if (node.contains("children") && node["children"].is_array()) {
+            for (size_t c = 0; c < node["children"].size(); ++c) {
+                InObject(node["children"][c], path + ".children[" + std::to_string(c) + "]");
+            }
+        }
+        if (node.contains("overrides")) {
+            InOverrides(node["overrides"], path + ".overrides");
+        }
+    }
+
+    void InOverrides(const Json& overrides, const std::string& path) {
+        if (!overrides.is_object()) {
+            return;
+        }
+        for (auto it = overrides.begin(); it != overrides.end(); ++it) {
+            const Json& node = it.value();
+            if (node.is_object() && node.contains("components") && node["components"].is_object() &&
+                node["components"].contains(component) && node["components"][component].is_object() &&
+                node["components"][component].contains(field)) {
+                found = path + ".\"" + it.key() + "\".components." + component + "." + field;
+            }
+        }
+    }
+
+    const std::string& component;
+    const std::string& field;
+    std::string found;
+};
+
 } // namespace
+
+void DataCheck::Content::Report(const std::string& line) {
+    if (reported.insert(line).second) {
+        Problems.push_back(line);
+    }
+}
+
+std::string DataCheck::Content::FileOf(const std::string& relativePath) const {
+    return Engine.Assets().FindFile(relativePath).value_or(relativePath);
+}
+
+std::string DataCheck::Content::SceneFieldOrigin(const std::string& scene, const std::string& component,
+                                                 const std::string& field) const {
+    FieldFinder finder(component, field);
+    std::set<std::string> seen; // a base cycle is reported by the loader; stop here
+    for (std::string name = scene; !name.empty() && seen.insert(name).second;) {
+        const std::string relative = "scenes/" + name + ".json";
+        Json j;
+        try {
+            j = Engine.Assets().ReadJson(relative);
+        } catch (const DataError&) {
+            break;
+        }
+        if (const std::string path = finder.InScene(j); !path.empty()) {
+            return FileOf(relative) + ": " + path;
+        }
+        name = j.is_object() && j.contains("base") && j["base"].is_string() ? j["base"].get<std::string>()
+                                                                            : std::string();
+    }
+    return FileOf("scenes/" + scene + ".json") + ": " + component + "." + field;
+}
 
 std::vector<std::string> DataCheck::Run(Engine& engine) {
     Content content(engine);
+    if (!CheckSettings(content)) {
+        return content.Problems;
+    }
     CheckEverythingLoads(content);
     if (!CheckLevelList(content)) {
         return content.Problems;
@@ -44,7 +141,18 @@ std::vector<std::string> DataCheck::Run(Engine& engine) {
     CheckLevels(content);
     CheckTowerLists(content);
     CheckShopCells(content);
+    CheckCombatReach(content);
     return content.Problems;
+}
+
+bool DataCheck::CheckSettings(Content& content) {
+    try {
+        content.Engine.Assets().LayerNames();
+    } catch (const DataError& e) {
+        content.Report(e.what());
+        return false;
+    }
+    return true;
 }
 
 void DataCheck::CheckEverythingLoads(Content& content) {

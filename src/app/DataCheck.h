@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -7,7 +8,8 @@
 
 namespace cellkeep::platform {
 class Engine;
-}
+class Template;
+} // namespace cellkeep::platform
 namespace cellkeep::data {
 class LevelsManager;
 }
@@ -24,8 +26,9 @@ public:
     static int Main(const LaunchOptions& options);
 
 private:
-    // The level scenes' controller values that the level rules measure against.
+    // One level scene's controller values that the level rules measure against.
     struct LevelSceneValues {
+        std::string Scene; // the variant's scene name
         int32_t BaseMoney = 0;
         int32_t FirstTowerPrice = 0;
         int32_t BaseHealth = 0;
@@ -37,24 +40,39 @@ private:
         explicit Content(platform::Engine& engine) : Engine(engine) {}
 
         platform::Engine& Engine;
-        std::set<std::string> Scenes;        // every scene name under scenes/
-        data::LevelsManager* List = nullptr; // the level list, once it loaded
-        LevelSceneValues LevelScene;
-        std::vector<std::string> Problems;
+        std::set<std::string> Scenes;              // every scene name under scenes/
+        data::LevelsManager* List = nullptr;       // the level list, once it loaded
+        std::vector<LevelSceneValues> LevelScenes; // every variant of every location that loaded
+        std::vector<std::string> Problems;         // in the order found, each line once
 
-        void Report(const std::string& line) { Problems.push_back(line); }
+        // Adds a problem unless the same line was reported before (a broken file that many others
+        // refer to fails each of their loads the same way).
+        void Report(const std::string& line);
+        // The file a relative asset path reads from (the last asset folder that has it), or the path.
+        std::string FileOf(const std::string& relativePath) const;
+        // "file: JSON path" of the place that sets field of the scene's component of that type: the
+        // last setting in the scene file, else in its base scenes; the scene file when none sets it.
+        std::string SceneFieldOrigin(const std::string& scene, const std::string& component,
+                                     const std::string& field) const;
+
+    private:
+        std::set<std::string> reported;
     };
 
     // --- Rules, in the order Run applies them (DataCheck*.cpp, one file per concern) ---
+    // The settings file reads (every template with a physics layer needs it); false when it does not,
+    // so the rules after it have nothing to check.
+    static bool CheckSettings(Content& content);
     // Every data asset, template and scene loads by its own type.
     static void CheckEverythingLoads(Content& content);
     // The level list loads and names a location with scenes for every style it reaches; false when the
     // list cannot be read, so the rules after it have nothing to check.
     static bool CheckLevelList(Content& content);
-    // Every level scene can be left and has a level controller; records its values.
+    // Every level scene can be left and has a level controller with at most five base health; records
+    // the values of each variant.
     static void CheckLevelScenes(Content& content);
     // Every level has waves that spawn enemies, a road that connects the bases as one path, enough base
-    // enemies and money for the first tower; the list has the tutorial level.
+    // enemies; every level scene has money for the first tower; the list has the tutorial level.
     static void CheckLevels(Content& content);
     // Each tower list holds towers of its own tier and every type that merges has a next tier.
     static void CheckTowerLists(Content& content);
@@ -62,6 +80,22 @@ private:
     // sees some of it within the tier-1 ranges, and over the campaign the first five see 3.5 s of the
     // base enemy's walk each on average (the mean over the tier-1 towers).
     static void CheckShopCells(Content& content);
+
+    // --- Combat reach (DataCheck_Combat.cpp) ---
+    // Where towers stand and what they fight: every enemy kind the levels and level scenes spawn (by
+    // template name), and the heights above the road (world units) at which towers stand, each with
+    // the first level scene that stands them there.
+    struct CombatStage {
+        std::map<std::string, const platform::Template*> Enemies;
+        std::map<float, std::string> TowerHeights;
+    };
+    static CombatStage ReadCombatStage(Content& content);
+    // Every tower's attack reaches every enemy kind: the two rules below.
+    static void CheckCombatReach(Content& content);
+    // Every enemy has a collider on "Unit" that spans the slow ray (at a tower's height) with a margin.
+    static void CheckEnemiesSpanTheSlowRay(Content& content, const CombatStage& stage);
+    // Every tower's range reaches down to the road, and every gun tower's projectile arrives.
+    static void CheckTowersReachEveryEnemy(Content& content, const CombatStage& stage);
 };
 
 } // namespace cellkeep::app

@@ -86,7 +86,7 @@ bool DataCheck::CheckLevelList(Content& content) {
         content.Report(e.what());
         return false;
     }
-    const std::string listFile = "data/levels.json";
+    const std::string listFile = content.FileOf("data/levels.json");
     if (list->Levels.empty()) {
         content.Report(listFile + ": Levels: the level list is empty");
     }
@@ -121,38 +121,50 @@ bool DataCheck::CheckLevelList(Content& content) {
 }
 
 void DataCheck::CheckLevelScenes(Content& content) {
-    LevelSceneValues& values = content.LevelScene;
+    std::set<std::string> seen;
     for (const auto& location : content.List->Locations) {
         for (const auto& variant : location.Variants) {
+            if (!seen.insert(variant).second) {
+                continue;
+            }
             Scene staging(&content.Engine, false);
             try {
                 content.Engine.Assets().BuildScene(variant, staging);
             } catch (const DataError&) {
-                continue; // reported above
+                continue; // reported by CheckEverythingLoads
             }
+            const std::string file = content.FileOf("scenes/" + variant + ".json");
             if (!staging.FindFirst<data::LevelLoader>()) {
-                content.Report("scenes/" + variant + ".json: no LevelLoader: the scene cannot be left");
+                content.Report(file + ": no LevelLoader: the scene cannot be left");
             }
-            if (auto* level = staging.FindFirst<level::LevelController>()) {
-                values.BaseMoney = level->baseMoney;
-                values.FirstTowerPrice = level->firstTowerPrice;
-                values.BaseHealth = level->baseHealth;
-                values.GridSize = level->gridSize;
-            } else {
-                content.Report("scenes/" + variant + ".json: no LevelController");
+            auto* level = staging.FindFirst<level::LevelController>();
+            if (!level) {
+                content.Report(file + ": no LevelController");
+                continue;
+            }
+            content.LevelScenes.push_back(LevelSceneValues{variant, level->baseMoney, level->firstTowerPrice,
+                                                           level->baseHealth, level->gridSize});
+            if (level->baseHealth > 5) {
+                content.Report(content.SceneFieldOrigin(variant, "LevelController", "baseHealth") + ": " +
+                               std::to_string(level->baseHealth) +
+                               " is more than the win screen's five stars");
             }
         }
-    }
-    if (values.BaseHealth > 5) {
-        content.Report("scenes: LevelController.baseHealth " + std::to_string(values.BaseHealth) +
-                       " is more than the win screen's five stars");
     }
 }
 
 void DataCheck::CheckLevels(Content& content) {
-    const std::string listFile = "data/levels.json";
-    const LevelSceneValues& values = content.LevelScene;
+    const std::string listFile = content.FileOf("data/levels.json");
+    // The road must hold on every grid the level scenes lay it on.
+    std::set<float> gridSizes;
+    for (const auto& scene : content.LevelScenes) {
+        gridSizes.insert(scene.GridSize);
+    }
+    if (gridSizes.empty()) {
+        gridSizes.insert(LevelSceneValues().GridSize);
+    }
     bool tutorial = false;
+    bool afterTutorial = false;
     for (size_t i = 0; i < content.List->Levels.size(); ++i) {
         const data::LevelData* level = content.List->Levels[i];
         if (!level) {
@@ -160,29 +172,36 @@ void DataCheck::CheckLevels(Content& content) {
             continue;
         }
         tutorial |= level->Number == 1;
-        const std::string file = level->AssetName() + ".json";
+        afterTutorial |= level->Number > 1;
+        const std::string file = content.FileOf(level->AssetName() + ".json");
         if (level->Waves.empty()) {
             content.Report(file + ": Waves: a level needs at least one wave");
         }
         for (size_t w = 0; w < level->Waves.size(); ++w) {
+            const std::string wave = file + ": Waves[" + std::to_string(w) + "]";
             int units = 0;
-            for (const auto& part : level->Waves[w].WaveParts) {
+            const auto& parts = level->Waves[w].WaveParts;
+            for (size_t p = 0; p < parts.size(); ++p) {
+                const auto& part = parts[p];
+                const std::string where = wave + ".WaveParts[" + std::to_string(p) + "].UnitTemplate";
                 units += part.UnitCount;
                 if (part.UnitCount > 0 && !part.UnitTemplate) {
-                    content.Report(file + ": Waves[" + std::to_string(w) +
-                                   "]: a part without an enemy template");
+                    content.Report(where + ": a part without an enemy template");
                 } else if (part.UnitTemplate) {
                     if (const std::string why = NotAnEnemy(part.UnitTemplate); !why.empty()) {
-                        content.Report(file + ": Waves[" + std::to_string(w) + "]: UnitTemplate " + why);
+                        content.Report(where + ": " + why);
                     }
                 }
             }
             if (units == 0) {
-                content.Report(file + ": Waves[" + std::to_string(w) +
-                               "]: spawns no enemy, so the level never ends");
+                content.Report(wave + ": spawns no enemy, so the level never ends");
             }
         }
-        if (!RoadConnectsTheBases(*level, values.GridSize)) {
+        bool connected = true;
+        for (const float gridSize : gridSizes) {
+            connected = connected && RoadConnectsTheBases(*level, gridSize);
+        }
+        if (!connected) {
             content.Report(file + ": RoadGame: enemies cannot walk from EnemyBase to PlayerBase");
         } else if (const auto off = RoadCellOffThePath(*level)) {
             content.Report(file + ": RoadGame: cell (" + std::to_string(off->first.x) + ", " +
@@ -194,9 +213,14 @@ void DataCheck::CheckLevels(Content& content) {
                            std::to_string(level->TotalBaseUnits()) + " of " +
                            std::to_string(level->TotalUnits()) + ", not more than a quarter");
         }
-        if (level->Number > 1 && values.BaseMoney < values.FirstTowerPrice) {
-            content.Report(file + ": base money " + std::to_string(values.BaseMoney) +
-                           " cannot buy the first tower (" + std::to_string(values.FirstTowerPrice) +
+    }
+    // Past the tutorial a level starts with the scene's base money and no tower: every scene a level
+    // may be played in must afford the first one.
+    for (const auto& scene : content.LevelScenes) {
+        if (afterTutorial && scene.BaseMoney < scene.FirstTowerPrice) {
+            content.Report(content.SceneFieldOrigin(scene.Scene, "LevelController", "baseMoney") + ": " +
+                           std::to_string(scene.BaseMoney) + " cannot buy the first tower (" +
+                           std::to_string(scene.FirstTowerPrice) +
                            "): its start-wave button would never appear");
         }
     }

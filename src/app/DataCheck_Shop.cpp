@@ -128,49 +128,62 @@ void DataCheck::CheckShopCells(Content& content) {
         return; // the tower list rule names the empty list
     }
     const auto [shortest, longest] = std::minmax_element(ranges.begin(), ranges.end());
-    const double gridSize = content.LevelScene.GridSize;
-    double seenTotal = 0;
-    size_t measured = 0;
-    for (const data::LevelData* level : content.List->Levels) {
-        if (!level) {
-            continue; // named by the level rule
-        }
-        const std::string file = level->AssetName() + ".json";
-        const float speed = SpeedOf(level->baseUnitTemplate);
-        if (!(speed > 0)) {
-            content.Report(file + ": baseUnitTemplate: no enemy with a positive Speed, so what the shop's "
-                                  "cells see of the walk cannot be measured");
-            continue;
-        }
-        // The enemies walk from the enemy base along the road cells to the player's base.
-        std::vector<glm::dvec2> walk{glm::dvec2(level->EnemyBase)};
-        for (const auto& r : level->RoadGame) {
-            if (r.X >= 0 && r.X < level->GridX && r.Y >= 0 && r.Y < level->GridY) {
-                walk.push_back({r.X, r.Y});
+    // Cells as far apart as the level scenes set them (each distinct size once, the worst counts).
+    std::set<float> gridSizes;
+    for (const auto& scene : content.LevelScenes) {
+        gridSizes.insert(scene.GridSize);
+    }
+    if (gridSizes.empty()) {
+        return; // no level scene loaded: reported by the scene rules
+    }
+    double worstMean = -1;
+    for (const float gridSize : gridSizes) {
+        double seenTotal = 0;
+        size_t measured = 0;
+        for (const data::LevelData* level : content.List->Levels) {
+            if (!level) {
+                continue; // named by the level rule
+            }
+            const std::string file = content.FileOf(level->AssetName() + ".json");
+            const float speed = SpeedOf(level->baseUnitTemplate);
+            if (!(speed > 0)) {
+                content.Report(file + ": baseUnitTemplate: no enemy with a positive Speed, so what the "
+                                      "shop's cells see of the walk cannot be measured");
+                continue;
+            }
+            // The enemies walk from the enemy base along the road cells to the player's base.
+            std::vector<glm::dvec2> walk{glm::dvec2(level->EnemyBase)};
+            for (const auto& r : level->RoadGame) {
+                if (r.X >= 0 && r.X < level->GridX && r.Y >= 0 && r.Y < level->GridY) {
+                    walk.push_back({r.X, r.Y});
+                }
+            }
+            walk.push_back(glm::dvec2(level->PlayerBase));
+            const std::vector<glm::ivec2> order = ShopOrder(*level);
+            for (size_t i = 0; i < order.size() && i < CELLS_MEASURED; ++i) {
+                const glm::dvec2 cell(order[i]);
+                double seen = 0;
+                for (float r : ranges) {
+                    seen += WalkWithin(walk, cell, r, gridSize) / speed;
+                }
+                seenTotal += seen / double(ranges.size());
+                ++measured;
+                if (i < CELLS_THAT_MUST_SEE && seen <= 0) {
+                    content.Report(file + ": RoadGame: the shop's cell " + std::to_string(i + 1) + " (" +
+                                   std::to_string(order[i].x) + ", " + std::to_string(order[i].y) +
+                                   ") sees none of the enemies' walk within the tier-1 ranges (" +
+                                   Seconds(*shortest) + " to " + Seconds(*longest) +
+                                   "): a tower bought there never fires");
+                }
             }
         }
-        walk.push_back(glm::dvec2(level->PlayerBase));
-        const std::vector<glm::ivec2> order = ShopOrder(*level);
-        for (size_t i = 0; i < order.size() && i < CELLS_MEASURED; ++i) {
-            const glm::dvec2 cell(order[i]);
-            double seen = 0;
-            for (float r : ranges) {
-                seen += WalkWithin(walk, cell, r, gridSize) / speed;
-            }
-            seenTotal += seen / double(ranges.size());
-            ++measured;
-            if (i < CELLS_THAT_MUST_SEE && seen <= 0) {
-                content.Report(file + ": RoadGame: the shop's cell " + std::to_string(i + 1) + " (" +
-                               std::to_string(order[i].x) + ", " + std::to_string(order[i].y) +
-                               ") sees none of the enemies' walk within the tier-1 ranges (" +
-                               Seconds(*shortest) + " to " + Seconds(*longest) +
-                               "): a tower bought there never fires");
-            }
+        if (measured > 0 && (worstMean < 0 || seenTotal / double(measured) < worstMean)) {
+            worstMean = seenTotal / double(measured);
         }
     }
-    if (measured > 0 && seenTotal / double(measured) < MIN_MEAN_SECONDS) {
-        content.Report("data/levels.json: Levels: the first " + std::to_string(CELLS_MEASURED) +
-                       " cells the shop fills see " + Seconds(seenTotal / double(measured)) +
+    if (worstMean >= 0 && worstMean < MIN_MEAN_SECONDS) {
+        content.Report(content.FileOf("data/levels.json") + ": Levels: the first " +
+                       std::to_string(CELLS_MEASURED) + " cells the shop fills see " + Seconds(worstMean) +
                        " s of the base enemy's walk each on average over the campaign, less than " +
                        Seconds(MIN_MEAN_SECONDS));
     }

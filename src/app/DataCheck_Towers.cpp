@@ -12,6 +12,7 @@ void DataCheck::CheckTowerLists(Content& content) {
     // every type that can merge has a tower of the next tier.
     try {
         auto& towers = content.Engine.Assets().Load<data::TowersManager>("data/towers");
+        const std::string file = content.FileOf("data/towers.json");
         const std::vector<TemplateRef>* lists[] = {&towers.tier1Tower, &towers.tier2Tower,
                                                    &towers.tier3Tower};
         for (int tier = 1; tier <= 3; ++tier) {
@@ -19,7 +20,7 @@ void DataCheck::CheckTowerLists(Content& content) {
             for (size_t i = 0; i < list.size(); ++i) {
                 data::TowerData* kind = list[i] ? data::TowersManager::DataOf(*list[i].Value) : nullptr;
                 const std::string where =
-                    "data/towers.json: tier" + std::to_string(tier) + "Tower[" + std::to_string(i) + "]: ";
+                    file + ": tier" + std::to_string(tier) + "Tower[" + std::to_string(i) + "]: ";
                 if (!kind) {
                     content.Report(where + "not a tower template with a TowerData");
                     continue;
@@ -30,18 +31,18 @@ void DataCheck::CheckTowerLists(Content& content) {
                 }
                 if (tier < 3 && kind->Tier < towers.MaxTier() &&
                     !(tier == 1 ? towers.GetTier2(kind->Type) : towers.GetTier3(kind->Type))) {
-                    content.Report("data/towers.json: tier" + std::to_string(tier + 1) + "Tower: no " +
+                    content.Report(file + ": tier" + std::to_string(tier + 1) + "Tower: no " +
                                    EnumName(kind->Type) + " tower to merge tier " + std::to_string(tier) +
                                    " into");
                 }
             }
         }
         if (towers.MaxTier() < 1 || towers.MaxTier() > 3) {
-            content.Report("data/towers.json: maxTier: expected 1 to 3 (there are three tier lists), found " +
+            content.Report(file + ": maxTier: expected 1 to 3 (there are three tier lists), found " +
                            std::to_string(towers.MaxTier()));
         }
         if (towers.tier1Tower.empty() || towers.tier2Tower.empty()) {
-            content.Report("data/towers.json: tier1Tower and tier2Tower must not be empty");
+            content.Report(file + ": tier1Tower and tier2Tower must not be empty");
         }
     } catch (const DataError& e) {
         content.Report(e.what());

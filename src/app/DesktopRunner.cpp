@@ -1,5 +1,5 @@
-// The windowed front end. Sections: window and drawing set-up, the windowed loop, input and the
-// pause overlay, pacing and switches, the screenshot mode. The bench mode is in DesktopRunner_Bench.cpp.
+// The windowed front end. Sections: window and drawing set-up, the windowed loop, input, pacing and
+// switches, the screenshot mode. The bench mode is in DesktopRunner_Bench.cpp.
 #include "app/DesktopRunner.h"
 
 #include <SDL.h>
@@ -12,12 +12,13 @@
 
 #include "app/Renderer.h"
 #include "app/SdlAudio.h"
+#include "app/TracingServices.h"
 #include "data/SaveDataManager.h"
+#include "level/LevelController.h"
 #include "platform/Engine.h"
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
-#include "app/TracingServices.h"
 #include "app/WebPage.h"
 #include "platform/WebHaptics.h"
 #else
@@ -54,6 +55,15 @@ std::optional<std::string> DesktopRunner::OpenWindow(glm::ivec2 size, bool visib
         }
         startedVideo = true;
     }
+    // Without a display SDL falls back to a driver that shows nothing: a window the player cannot see
+    // would run for ever. Asked for by name (SDL_VIDEODRIVER), such a driver is the caller's choice.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (visible && driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+        !(asked && *asked)) {
+        return std::string("no display to show the window on (SDL fell back to its ") + driver +
+               " video driver): run it where a display is, or use --headless";
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -86,12 +96,7 @@ void DesktopRunner::InstallDrawing(Engine& e) {
     active = &e;
     e.DrawsParticles = true;
     e.SetScreenSize(drawable);
-    e.DrawHook = [this] {
-        renderer->Draw(*active, drawable);
-        if (paused) {
-            overlay.Draw(*renderer, drawable, overlayPressed);
-        }
-    };
+    e.DrawHook = [this] { renderer->Draw(*active, drawable); };
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0) {
         e.Display().SetRefreshRate(mode.refresh_rate);
@@ -135,13 +140,12 @@ int DesktopRunner::RunWindowed() {
 #endif
     auto sdlAudio = std::make_unique<SdlAudio>();
     audio = sdlAudio.get();
-    engine->SetAudio(std::move(sdlAudio));
+    // The game's sounds reach the device through the trace, as in a headless run.
+    engine->SetAudio(std::make_unique<TracingAudio>(std::move(sdlAudio), engine->GetTrace()));
     SyncAudioSwitches(true);
-    // Every scene starts at normal speed, unpaused, before its own creation hooks may change that.
+    // Every scene starts at normal speed, before its own creation hooks may change that (a level's
+    // pause and speed are the level's own, see LevelController).
     engine->OnSceneLoading.Subscribe([this](const std::string&) {
-        paused = false;
-        fast = false;
-        overlayPressed.reset();
         engine->GetClock().SetTimeScale(1.0);
         if (audio) {
             audio->SetPaused(false);
@@ -247,7 +251,7 @@ bool DesktopRunner::RunFrame() {
     return running;
 }
 
-// --- Input and the pause overlay ---
+// --- Input ---
 
 glm::vec2 DesktopRunner::WindowToScreen(glm::vec2 p) const {
     int w = 0, h = 0;
@@ -266,7 +270,7 @@ void DesktopRunner::HandleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
             event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-            SetPaused(true);
+            Pause();
         }
         break;
     case SDL_KEYDOWN: {
@@ -275,9 +279,13 @@ void DesktopRunner::HandleEvent(const SDL_Event& event) {
         }
         const SDL_Keycode key = event.key.keysym.sym;
         if (key == SDLK_ESCAPE || key == SDLK_p) {
-            SetPaused(!paused);
+            if (auto* level = engine->GetScene().FindFirst<level::LevelController>()) {
+                level->TogglePause();
+            }
         } else if (key == SDLK_TAB) {
-            ToggleSpeed();
+            if (auto* level = engine->GetScene().FindFirst<level::LevelController>()) {
+                level->ToggleSpeed();
+            }
         } else if (key == SDLK_m) {
             ToggleStoredSwitch(data::SaveDataManager::MUSIC);
         } else if (key == SDLK_n) {
@@ -330,10 +338,6 @@ void DesktopRunner::HandleEvent(const SDL_Event& event) {
 
 void DesktopRunner::PointerDown(glm::vec2 p) {
     pointerHeld = true;
-    if (paused) {
-        overlayPressed = overlay.ButtonAt(p, drawable);
-        return;
-    }
     const EventSystem::Hit hit = engine->Events().Raycast(p);
     if (hit.Control && hit.Control->IsUsable()) {
         engine->Audio().Play("click");
@@ -342,61 +346,18 @@ void DesktopRunner::PointerDown(glm::vec2 p) {
 }
 
 void DesktopRunner::PointerMove(glm::vec2 p) {
-    if (!paused) {
-        engine->Pointer().Move(p);
-    }
+    engine->Pointer().Move(p);
 }
 
 void DesktopRunner::PointerUp(glm::vec2 p) {
     pointerHeld = false;
-    if (!paused) {
-        engine->Pointer().Release(p);
-        return;
-    }
-    const auto released = overlay.ButtonAt(p, drawable);
-    const auto pressed = overlayPressed;
-    overlayPressed.reset();
-    if (!released || released != pressed) {
-        return;
-    }
-    engine->Audio().Play("click");
-    switch (*released) {
-    case PauseOverlay::Choice::Resume:
-        SetPaused(false);
-        break;
-    case PauseOverlay::Choice::Restart:
-        SetPaused(false);
-        engine->RequestScene(engine->SceneName());
-        break;
-    case PauseOverlay::Choice::Quit:
-        SetPaused(false);
-        try {
-            Json settings = engine->Assets().ReadJson("settings.json");
-            engine->RequestScene(settings.value("startScene", engine->SceneName()));
-        } catch (const DataError& e) {
-            std::fprintf(stderr, "cellkeep: %s\n", e.what());
-        }
-        break;
-    }
+    engine->Pointer().Release(p);
 }
 
-void DesktopRunner::SetPaused(bool value) {
-    if (value == paused) {
-        return;
-    }
-    paused = value;
-    overlayPressed.reset();
-    if (paused && engine->Pointer().Held()) {
-        // A drag in progress ends where it is: the game must not keep a held pointer under the overlay.
-        engine->Pointer().Release();
-    }
-    engine->GetClock().SetTimeScale(paused ? 0.0 : (fast ? SPEED_FAST : 1.0));
-}
-
-void DesktopRunner::ToggleSpeed() {
-    fast = !fast;
-    if (!paused) {
-        engine->GetClock().SetTimeScale(fast ? SPEED_FAST : 1.0);
+void DesktopRunner::Pause() {
+    // The window losing focus pauses a level in play; the menu has nothing to pause.
+    if (auto* level = engine->GetScene().FindFirst<level::LevelController>()) {
+        level->Pause();
     }
 }
 

@@ -8,7 +8,6 @@
 
 #include "app/HeadlessRunner.h"
 #include "app/LaunchOptions.h"
-#include "app/PauseOverlay.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -23,8 +22,10 @@ class Renderer;
 class SdlAudio;
 
 // The windowed game: an SDL2 window with an OpenGL ES 3.0 context, the renderer, mouse and touch
-// input, the pause overlay, sound, haptics and frame pacing. RunFrame is the one frame function: the
-// desktop loop calls it until it returns false; a browser host would call it once per animation frame.
+// input, sound, haptics and frame pacing. Pause and speed belong to the level (its buttons and pause
+// screen); the keys and the window losing focus call the level's operations. RunFrame is the one frame
+// function: the desktop loop calls it until it returns false; a browser host would call it once per animation
+// frame.
 //
 // Two more modes draw through the same window code: --screenshot FILE runs the frames of a headless
 // run (scenario included) at the fixed frame time, drawing each, and writes the last picture as a PNG;
@@ -34,7 +35,6 @@ public:
     static constexpr int DEFAULT_WIDTH = 540;
     static constexpr int DEFAULT_HEIGHT = 960;
     static constexpr double MAX_FRAME_SECONDS = 0.1; // longer real frames are cut (a stall, a drag)
-    static constexpr double SPEED_FAST = 2.0;
     static constexpr double AUDIO_SWITCH_POLL_SECONDS = 0.25;
 
     explicit DesktopRunner(LaunchOptions options);
@@ -63,8 +63,8 @@ private:
     void PointerDown(glm::vec2 screen);
     void PointerMove(glm::vec2 screen);
     void PointerUp(glm::vec2 screen);
-    void SetPaused(bool paused);
-    void ToggleSpeed();
+    // Pauses the level being played, if any.
+    void Pause();
     void ToggleStoredSwitch(const char* key);
     void LoadStartScene();
     void SyncScreenSize();
@@ -80,12 +80,8 @@ private:
     std::unique_ptr<platform::Engine> engine; // windowed mode only; the runner owns it otherwise
     platform::Engine* active = nullptr;
     SdlAudio* audio = nullptr; // owned by the engine
-    PauseOverlay overlay;
-    std::optional<PauseOverlay::Choice> overlayPressed;
     glm::ivec2 drawable{0};
     bool running = true;
-    bool paused = false;
-    bool fast = false;
     bool pointerHeld = false;
     int64_t touchFinger = -1; // the finger that drives the pointer, -1 for none
     int swapInterval = -1;    // as last applied; -1 before the first

@@ -15,6 +15,7 @@
 #include "platform/Camera.h"
 #include "platform/Component.h"
 #include "platform/MemoryStore.h"
+#include "platform/NullAudio.h"
 #include "platform/NullHaptics.h"
 #include "platform/RecordingAnalytics.h"
 #include "platform/Snapshot.h"
@@ -100,6 +101,7 @@ std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options,
     engine->SetStore(std::make_unique<TracingStore>(std::move(store), engine->GetTrace()));
     engine->SetAnalytics(std::make_unique<TracingAnalytics>(std::move(analytics), engine->GetTrace()));
     engine->SetHaptics(std::make_unique<TracingHaptics>(std::make_unique<NullHaptics>(), engine->GetTrace()));
+    engine->SetAudio(std::make_unique<TracingAudio>(std::make_unique<NullAudio>(), engine->GetTrace()));
     return engine;
 }
 
@@ -171,6 +173,13 @@ int HeadlessRunner::Run() {
         if (scenario.StartLevel) {
             // The level list's choosing rule, then the chosen scene at once (no transition).
             auto& levels = engine->Assets().Load<data::LevelsManager>(LevelListName(*engine));
+            const int32_t count = int32_t(levels.Levels.size());
+            if (*scenario.StartLevel < 1 || *scenario.StartLevel > count) {
+                throw DataError(options.ScenarioFile.value_or("scenario"), "start.level",
+                                std::to_string(*scenario.StartLevel) +
+                                    " is not a level: the level list has " + std::to_string(count) +
+                                    (count == 1 ? " level" : " levels (1 to " + std::to_string(count) + ")"));
+            }
             auto chosen = levels.ChooseLevel(*scenario.StartLevel);
             if (!chosen) {
                 throw StepError("start: the level list has no location for level " +

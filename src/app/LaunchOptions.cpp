@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 
 namespace cellkeep::app {
 
@@ -22,7 +23,7 @@ const char* LaunchOptions::Usage() {
            "       cellkeep --headless [--assets DIR]... [--data-dir DIR | --memory-store] [--seed N]\n"
            "                [--dt S] [--scenario FILE] [--trace FILE|-] [--frames N] [--scene NAME]\n"
            "                [--screen WxH]\n"
-           "       cellkeep --headless --autoplay [--strategy NAME] [--levels A-B] [--scenario FILE]\n"
+           "       cellkeep --headless --autoplay [--strategy NAME] [--levels A-B|N] [--scenario FILE]\n"
            "                [run options]\n"
            "\n"
            "  --headless       run without a window at a fixed frame time, as fast as possible\n"
@@ -42,7 +43,7 @@ const char* LaunchOptions::Usage() {
            "                   between levels, and prints one JSON line per level\n"
            "  --strategy NAME  the bot's way of playing, weakest first: idle, buyer, naive, casual, good\n"
            "                   (default good)\n"
-           "  --levels A-B     the levels the bot plays, counted from 1 (default: the whole list)\n"
+           "  --levels A-B|N   the levels the bot plays, counted from 1 (default: the whole list)\n"
            "                   with --autoplay, a scenario gives only the starting store values\n"
            "\n"
            "  without --headless the game opens a resizable window (the data folder holds the progress)\n"
@@ -153,15 +154,24 @@ std::optional<std::string> LaunchOptions::Parse(int argc, const char* const* arg
                 return "--strategy needs a name";
             }
             out.Strategy = v;
+            out.StrategyGiven = true;
         } else if (arg == "--levels") {
+            // A-B, or N for the one level N-N.
             int64_t a = 0, b = 0;
-            const size_t dash = value(v) ? v.find('-') : std::string::npos;
-            if (dash == std::string::npos || !ParseInt(v.substr(0, dash), a) ||
-                !ParseInt(v.substr(dash + 1), b) || a < 1 || b < a || b > 100000) {
-                return "--levels needs A-B with 1 <= A <= B, for example 1-30";
+            bool ok = value(v);
+            const size_t dash = v.find('-');
+            if (ok && dash == std::string::npos) {
+                ok = ParseInt(v, a);
+                b = a;
+            } else if (ok) {
+                ok = ParseInt(v.substr(0, dash), a) && ParseInt(v.substr(dash + 1), b);
+            }
+            if (!ok || a < 1 || b < a || b > 100000) {
+                return "--levels needs A-B or N with 1 <= A <= B, for example 1-30 or 3";
             }
             out.FirstLevel = int32_t(a);
             out.LastLevel = int32_t(b);
+            out.LevelsGiven = true;
         } else {
             return "unknown argument '" + arg + "'";
         }
@@ -175,6 +185,20 @@ std::optional<std::string> LaunchOptions::Parse(int argc, const char* const* arg
     }
     if (out.Autoplay && !out.Headless) {
         return "--autoplay runs with --headless";
+    }
+    if ((out.StrategyGiven || out.LevelsGiven) && !out.Autoplay) {
+        return std::string(out.StrategyGiven ? "--strategy" : "--levels") +
+               " is for the bot: add --headless --autoplay";
+    }
+    // An overlay folder that is not there would lay nothing over the built-in assets, silently.
+    for (const auto& dir : out.AssetDirs) {
+        std::error_code ec;
+        if (!std::filesystem::exists(dir, ec)) {
+            return "--assets " + dir + ": no such folder";
+        }
+        if (!std::filesystem::is_directory(dir, ec)) {
+            return "--assets " + dir + ": not a folder";
+        }
     }
     if (out.DataDir && out.MemoryStore) {
         return "--data-dir and --memory-store exclude each other";

@@ -35,6 +35,8 @@ struct LaunchOptions {
     std::string Strategy = "good";
     int32_t FirstLevel = 1;
     std::optional<int32_t> LastLevel;
+    bool StrategyGiven = false; // --strategy or --levels was given (they need --autoplay)
+    bool LevelsGiven = false;
 
     // Parses argv; returns the error message on bad arguments.
     static std::optional<std::string> Parse(int argc, const char* const* argv, LaunchOptions& out);

@@ -142,8 +142,10 @@ private:
                    glm::vec4 color, float fill = 1.0f);
     void AddQuad(const glm::mat4& world, glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax,
                  glm::vec4 color, float mode);
+    // outline: drawn outlineWidth local units around the glyphs when its alpha is above 0.
     void AddGlyphs(std::string_view text, const platform::UiRect& rect, float fontSize, bool bold,
-                   platform::Alignment align, const glm::mat4& world, glm::vec4 color);
+                   platform::Alignment align, const glm::mat4& world, glm::vec4 color,
+                   glm::vec4 outline = glm::vec4(0.0f), float outlineWidth = 0.0f);
 
     // --- Renderer.cpp ---
     glm::ivec2 WorldSize(glm::ivec2 screen) const;

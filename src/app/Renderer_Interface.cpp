@@ -57,17 +57,24 @@ void Renderer::AddSprite(const AtlasSprite& sprite, const UiRect& rect, const gl
     const float xs[4] = {rect.Min.x, rect.Min.x + left, rect.Max.x - right, rect.Max.x};
     const float ys[4] = {rect.Min.y, rect.Min.y + bottom, rect.Max.y - top, rect.Max.y};
     const glm::vec2 texel = (sprite.UvMax - sprite.UvMin) / glm::vec2(sprite.Pixels);
-    const float us[4] = {sprite.UvMin.x, sprite.UvMin.x + texel.x * float(sprite.Border.Left),
-                         sprite.UvMax.x - texel.x * float(sprite.Border.Right), sprite.UvMax.x};
+    // Per column (row) the texture range it samples: the corners their borders; the stretched middle
+    // the one centre line of the picture. A middle squeezed into a few pixels would otherwise pick a
+    // far mip level, whose blur spreads the edge into the transparent margin: stubs beside the frame.
+    const float uMid = 0.5f * (sprite.UvMin.x + sprite.UvMax.x),
+                vMid = 0.5f * (sprite.UvMin.y + sprite.UvMax.y);
+    const float us[3][2] = {{sprite.UvMin.x, sprite.UvMin.x + texel.x * float(sprite.Border.Left)},
+                            {uMid, uMid},
+                            {sprite.UvMax.x - texel.x * float(sprite.Border.Right), sprite.UvMax.x}};
     // v runs downward: the bottom row of the rectangle samples the bottom of the picture.
-    const float vs[4] = {sprite.UvMax.y, sprite.UvMax.y - texel.y * float(sprite.Border.Bottom),
-                         sprite.UvMin.y + texel.y * float(sprite.Border.Top), sprite.UvMin.y};
+    const float vs[3][2] = {{sprite.UvMax.y, sprite.UvMax.y - texel.y * float(sprite.Border.Bottom)},
+                            {vMid, vMid},
+                            {sprite.UvMin.y + texel.y * float(sprite.Border.Top), sprite.UvMin.y}};
     for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) {
             if (xs[i + 1] - xs[i] <= 0.0f || ys[j + 1] - ys[j] <= 0.0f) {
                 continue;
             }
-            AddQuad(world, {xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, {us[i], vs[j + 1]}, {us[i + 1], vs[j]},
+            AddQuad(world, {xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, {us[i][0], vs[j][1]}, {us[i][1], vs[j][0]},
                     color, QUAD_SPRITE);
         }
     }
@@ -92,12 +99,25 @@ void Renderer::AddImage(SceneObject& object, const glm::mat4& world) {
 }
 
 void Renderer::AddGlyphs(std::string_view text, const UiRect& rect, float fontSize, bool bold,
-                         Alignment align, const glm::mat4& world, glm::vec4 color) {
+                         Alignment align, const glm::mat4& world, glm::vec4 color, glm::vec4 outline,
+                         float outlineWidth) {
     if (text.empty() || color.a <= 0.0f || fontSize <= 0.0f) {
         return;
     }
     glyphScratch.clear();
     fonts.Layout(text, fontSize, bold, align, rect, glyphScratch);
+    // The outline: the glyphs drawn in the outline colour at four diagonal offsets (outlineWidth along
+    // each axis) under the glyphs themselves. Copies keep the shader as it is; four close the outline of
+    // bold text at the widths labels use, at half the quads of eight.
+    if (outline.a > 0.0f && outlineWidth > 0.0f) {
+        static const glm::vec2 offsets[4] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+        for (const glm::vec2& o : offsets) {
+            const glm::vec2 d = o * outlineWidth;
+            for (const GlyphQuad& g : glyphScratch) {
+                AddQuad(world, g.Min + d, g.Max + d, g.UvMin, g.UvMax, outline, QUAD_GLYPH);
+            }
+        }
+    }
     for (const GlyphQuad& g : glyphScratch) {
         AddQuad(world, g.Min, g.Max, g.UvMin, g.UvMax, color, QUAD_GLYPH);
     }
@@ -110,7 +130,7 @@ void Renderer::AddText(SceneObject& object, const glm::mat4& world) {
     }
     const RectTransform* rect = object.GetComponent<RectTransform>();
     AddGlyphs(text->GetText(), rect ? rect->LocalRect() : UiRect{}, text->FontSize, text->Bold, text->Align,
-              world, ToVec(text->DrawColor()));
+              world, ToVec(text->DrawColor()), ToVec(text->DrawOutlineColor()), text->OutlineWidth);
 }
 
 void Renderer::AddCanvas(Canvas& canvas) {

@@ -34,4 +34,11 @@ void TracingHaptics::VibratePattern(std::vector<int> offOnMilliseconds) {
     inner->VibratePattern(std::move(offOnMilliseconds));
 }
 
+void TracingAudio::Play(std::string_view name) {
+    if (inner->SoundOn()) {
+        trace.Emit("sound", Json{{"name", std::string(name)}});
+    }
+    inner->Play(name);
+}
+
 } // namespace cellkeep::app

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "platform/AnalyticsService.h"
+#include "platform/AudioService.h"
 #include "platform/HapticsService.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Trace.h"
@@ -52,6 +53,22 @@ public:
 
 private:
     std::unique_ptr<platform::HapticsService> inner;
+    platform::Trace& trace;
+};
+
+// "sound" lines: the name of every sound asked for while sound is on, in the order asked.
+class TracingAudio : public platform::AudioService {
+public:
+    TracingAudio(std::unique_ptr<platform::AudioService> inner, platform::Trace& trace)
+        : inner(std::move(inner)), trace(trace) {}
+    void Play(std::string_view name) override;
+    void SetSoundOn(bool on) override { inner->SetSoundOn(on); }
+    void SetMusicOn(bool on) override { inner->SetMusicOn(on); }
+    bool SoundOn() const override { return inner->SoundOn(); }
+    bool MusicOn() const override { return inner->MusicOn(); }
+
+private:
+    std::unique_ptr<platform::AudioService> inner;
     platform::Trace& trace;
 };
 

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     using cellkeep::app::LaunchOptions;
     LaunchOptions options;
     if (auto error = LaunchOptions::Parse(argc, argv, options)) {
-        std::fprintf(stderr, "cellkeep: %s\n%s", error->c_str(), LaunchOptions::Usage());
+        std::fprintf(stderr, "cellkeep: %s; see cellkeep --help\n", error->c_str());
         return 2;
     }
     if (options.Help) {

@@ -3,6 +3,7 @@
 #include <glm/geometric.hpp>
 
 #include "combat/EnemyUnit.h"
+#include "combat/GameSounds.h"
 #include "combat/TowerTargeting.h"
 #include "platform/Engine.h"
 #include "platform/Math.h"
@@ -50,6 +51,7 @@ void Bullet::Attack() {
     if (EnemyUnit* enemy = target.Get()) {
         enemy->AddDamage(damage);
     }
+    GameSounds::Play(GetEngine(), "hit");
     TowerTargeting::SpawnBurst(GetScene(), particlesOnDamage, GetTransform().GetPosition());
     GetScene().Remove(Object());
 }

@@ -76,6 +76,7 @@ void EnemyUnit::OnStart() {
     if (!camera) {
         camera = Camera::MainOf(GetScene());
     }
+    StartRoutine(HealthBarRoutine());
 }
 
 void EnemyUnit::FillHealth() {
@@ -98,15 +99,29 @@ float EnemyUnit::RemainingDistance() const {
     return ExtensionMethods::GetPathRemainingDistance(*a);
 }
 
-void EnemyUnit::OnFrame() {
-    if (camera) {
-        if (SceneObject* canvas = healthBarCanvas.Get()) {
-            const glm::quat view = camera->GetTransform().GetRotation();
-            // Looking along the camera's back with the camera's down as up: the camera's rotation turned
-            // half a turn about its right axis.
-            canvas->GetTransform().SetRotation(view * HALF_TURN_ABOUT_X);
-        }
+void EnemyUnit::FaceHealthBarToCamera() {
+    if (!camera) {
+        return;
     }
+    if (SceneObject* canvas = healthBarCanvas.Get()) {
+        const glm::quat view = camera->GetTransform().GetRotation();
+        // Looking along the camera's back with the camera's down as up: the camera's rotation turned
+        // half a turn about its right axis.
+        canvas->GetTransform().SetRotation(view * HALF_TURN_ABOUT_X);
+    }
+}
+
+TimedRoutine EnemyUnit::HealthBarRoutine() {
+    // The bar is a child of the enemy, which its agent turns after the frame hooks: face the camera
+    // once the agents have moved (routines resume after them, before the frame is drawn), so the bar
+    // never shows the enemy's last turn for a frame.
+    for (;;) {
+        FaceHealthBarToCamera();
+        co_await NextFrame();
+    }
+}
+
+void EnemyUnit::OnFrame() {
     if (RemainingDistance() < distanceToAddDamage) {
         if (levelStoreManager) {
             ObservableInt& health = levelStoreManager->Health();

@@ -59,6 +59,8 @@ public:
 
 private:
     void FillHealth();
+    void FaceHealthBarToCamera();
+    platform::TimedRoutine HealthBarRoutine();
     void RaiseDead(const char* cause);
     platform::TimedRoutine PoisonRoutine(float damage, float rate);
     platform::TimedRoutine StopPoisonRoutine(float duration);

@@ -2,6 +2,7 @@
 
 #include "combat/Bullet.h"
 #include "combat/EnemyUnit.h"
+#include "combat/GameSounds.h"
 #include "combat/Tower.h"
 #include "data/LevelStoreManager.h"
 #include "platform/Engine.h"
@@ -39,6 +40,7 @@ void GunTower::Attack(Tower& owner, EnemyUnit& enemy) {
     const float clock = float(GetEngine().GetClock().Time());
     if (error < AIM_ERROR_LIMIT && clock > lastShotTime + attackRate && Fire(enemy)) {
         owner.SetKickback();
+        GameSounds::Play(GetEngine(), "shot");
         if (ParticleEffect* muzzle = fireParticle.Get()) {
             muzzle->Play();
         }

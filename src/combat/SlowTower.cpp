@@ -3,6 +3,7 @@
 #include <glm/geometric.hpp>
 
 #include "combat/EnemyUnit.h"
+#include "combat/GameSounds.h"
 #include "combat/Tower.h"
 #include "data/LevelStoreManager.h"
 #include "platform/Engine.h"
@@ -56,6 +57,7 @@ void SlowTower::Attack(Tower& owner, EnemyUnit& enemy) {
         return;
     }
     StartRoutine(CancelFireParticle());
+    GameSounds::Play(engine, "slow_zap");
     const float hitDamage = TowerTargeting::WithDamageUpgrade(damage, levelStoreManager);
     for (int i = 0; i < n; ++i) {
         if (EnemyUnit* struck = TowerTargeting::EnemyOf(engine, hits[size_t(i)])) {

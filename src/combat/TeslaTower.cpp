@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "combat/EnemyUnit.h"
+#include "combat/GameSounds.h"
 #include "combat/Tower.h"
 #include "data/LevelStoreManager.h"
 #include "platform/Engine.h"
@@ -67,6 +68,7 @@ void TeslaTower::Hit(EnemyUnit& enemy) {
 void TeslaTower::Strike(EnemyUnit& enemy) {
     // The target's object stays until the end of the frame even when this hit kills it.
     SceneObject& first = enemy.Object();
+    GameSounds::Play(GetEngine(), "tesla");
     Hit(enemy);
     attacked.clear();
     attacked.push_back(&first);

@@ -63,7 +63,9 @@ float Tower::RotateToTarget(const glm::vec3& target, bool isNeedLerp) {
     const glm::quat rotation =
         isNeedLerp ? Lerp(t.GetRotation(), look, speedRotateHead * GetEngine().GetClock().DeltaTime()) : look;
     t.SetRotation(rotation);
-    return EulerDistance(EulerAngles(t.GetRotation()), EulerAngles(look));
+    // The angle between the two rotations, not a difference of Euler triples: a head resting a hair
+    // below level reads a roll of 359.9 against a wanted 0, which would hold its fire for seconds.
+    return AngleBetween(t.GetRotation(), look);
 }
 
 void Tower::RotateAfterKill() {

@@ -33,8 +33,8 @@ public:
     void SetAfterPlaced();
     void ChangeRadiusSphereState(bool state);
     // Turns the head toward target (level; only the kickback lifts it), by interpolation at
-    // speedRotateHead per second when isNeedLerp, else at once. Returns the aiming error: the
-    // straight-line distance between the Euler triples (degrees) of the head and of the wanted look.
+    // speedRotateHead per second when isNeedLerp, else at once. Returns the aiming error: the angle in
+    // degrees between the head's new rotation and the wanted look.
     float RotateToTarget(const glm::vec3& target, bool isNeedLerp);
     void SetKickback() { fireKickback = 1.0f; }
     void RotateAfterKill();

@@ -29,7 +29,7 @@ TowerTargeting::Kept TowerTargeting::Keep(const glm::vec3& towerPosition, float 
         target = nullptr;
         return Kept::None;
     }
-    if (glm::distance(held->GetTransform().GetPosition(), towerPosition) < radius) {
+    if (IsInRange(*held, towerPosition, radius)) {
         return Kept::InRange;
     }
     target = nullptr;
@@ -47,7 +47,10 @@ void TowerTargeting::Search(Engine& engine, const glm::vec3& towerPosition, floa
     EnemyUnit* pick = nullptr;
     for (int i = 0; i < n; ++i) {
         EnemyUnit* enemy = EnemyOf(engine, attackCheck[size_t(i)]);
-        if (!enemy) {
+        // Only an enemy the keeping rule would hold: the sweep reaches up to twice the range along +Z,
+        // and a pick beyond the range would be dropped next step, again and again, while an enemy in
+        // range waited unattacked.
+        if (!enemy || !IsInRange(*enemy, towerPosition, radius)) {
             continue;
         }
         const float remaining = enemy->RemainingDistance();
@@ -59,6 +62,10 @@ void TowerTargeting::Search(Engine& engine, const glm::vec3& towerPosition, floa
     if (pick) {
         target.Reset(pick);
     }
+}
+
+bool TowerTargeting::IsInRange(const EnemyUnit& enemy, const glm::vec3& towerPosition, float radius) {
+    return glm::distance(enemy.GetTransform().GetPosition(), towerPosition) < radius;
 }
 
 EnemyUnit* TowerTargeting::EnemyOf(Engine& engine, const PhysicsHit& hit) {

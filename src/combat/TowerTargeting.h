@@ -27,7 +27,8 @@ class EnemyUnit;
 // Keeping: a live target stays while its straight distance to the tower is strictly below the range.
 // Search: a sphere of the tower's radius swept from the tower along world +Z by one radius (a capsule,
 // start overlaps included), at most HIT_CAPACITY enemies on the "Unit" layer; with no target held the
-// enemy with the least path left becomes the target, the earlier hit winning ties.
+// enemy with the least path left among those the keeping rule would hold becomes the target, the
+// earlier hit winning ties. So a target once taken is attacked in the next step.
 class TowerTargeting {
 public:
     static constexpr size_t HIT_CAPACITY = 10;
@@ -69,6 +70,8 @@ public:
     std::span<platform::PhysicsHit> Hits() { return attackCheck; }
     platform::LayerMask UnitMask() const { return unitMask; }
 
+    // The keeping rule's range test: the enemy's position strictly within radius of towerPosition.
+    static bool IsInRange(const EnemyUnit& enemy, const glm::vec3& towerPosition, float radius);
     // The enemy on the object of a hit collider, or nullptr when the collider is gone or its object
     // carries no EnemyUnit.
     static EnemyUnit* EnemyOf(platform::Engine& engine, const platform::PhysicsHit& hit);

@@ -1,6 +1,7 @@
 #include "data/LevelLoader.h"
 
 #include "data/LevelsManager.h"
+#include "platform/Animator.h"
 #include "platform/Engine.h"
 
 namespace cellkeep::data {
@@ -23,7 +24,10 @@ void LevelLoader::LoadScene(const std::string& sceneName) {
 }
 
 platform::TimedRoutine LevelLoader::Transition(std::string sceneName) {
-    // The animator's trigger comes with the animator component.
+    // The closing animation (a fade in the shipped scenes) plays while the routine waits.
+    if (auto* closing = dynamic_cast<platform::Animator*>(animator.Get())) {
+        closing->SetTrigger(START_TRIGGER);
+    }
     co_await platform::WaitSeconds{transitionTime};
     GetEngine().RequestScene(sceneName);
 }

@@ -29,6 +29,7 @@ CELLKEEP_DEFINE_COMPONENT(LevelController, Component) {
     type.Field("loseCameraShakeStrength", &LevelController::loseCameraShakeStrength);
     type.Field("loseCameraShakes", &LevelController::loseCameraShakes);
     type.Field("lastTutorialLevelNumber", &LevelController::lastTutorialLevelNumber);
+    type.Field("fastTimeScale", &LevelController::fastTimeScale);
     type.Field("delayTutorialTip", &LevelController::delayTutorialTip);
     type.Field("tutorialController", &LevelController::tutorialController);
     type.Field("gridContainer", &LevelController::gridContainer);
@@ -50,12 +51,17 @@ CELLKEEP_DEFINE_COMPONENT(LevelController, Component) {
     type.Field("towerLayerMask", &LevelController::towerLayerMask);
     type.Field("dragLayerMask", &LevelController::dragLayerMask);
     type.Field("magnetToGridDistance", &LevelController::magnetToGridDistance);
+    type.Field("dragStartPixels", &LevelController::dragStartPixels);
     type.Operation("StartLevel", &LevelController::StartLevel);
     type.Operation("NextLevel", &LevelController::NextLevel);
     type.Operation("RestartLevel", &LevelController::RestartLevel);
     type.Operation("OpenMenu", &LevelController::OpenMenu);
     type.Operation("BuyNewTower", &LevelController::BuyNewTower);
     type.Operation("ShowWaveButton", &LevelController::ShowWaveButton);
+    type.Operation("Pause", &LevelController::Pause);
+    type.Operation("Resume", &LevelController::Resume);
+    type.Operation("TogglePause", &LevelController::TogglePause);
+    type.Operation("ToggleSpeed", &LevelController::ToggleSpeed);
 }
 
 namespace {
@@ -103,6 +109,8 @@ void LevelController::OnCreate() {
     // The order matters: the interface and the tutorial reach the machine, the store and the board
     // from their own start hooks, and the first change (to Init) happens before any of them.
     CreateStateMachine();
+    // A level starts unpaused at normal speed, whatever the scene before it left.
+    SetTimeControl(false, false);
     currentUnitsOnWave.clear();
     GetEngine().Haptics().Initialise();
     levelData = levelsManager ? levelsManager->CurrentLevel : nullptr;
@@ -137,9 +145,16 @@ void LevelController::OnStart() {
 
 void LevelController::OnFrame() {
     fsm->Driver.Update();
-    if (fsm->Is(LevelState::Init) || fsm->Is(LevelState::PrePlay) || fsm->Is(LevelState::Play)) {
+    // While paused the pointer belongs to the pause screen.
+    if (!paused && (fsm->Is(LevelState::Init) || fsm->Is(LevelState::PrePlay) || fsm->Is(LevelState::Play))) {
         DragInput();
     }
+}
+
+void LevelController::OnDestroyed() {
+    // The level ends with its scene: the next one (the menu has no level controller) runs at normal
+    // speed. Not a change of the level's own pause or speed, so nothing is raised or traced.
+    GetEngine().GetClock().SetTimeScale(1.0);
 }
 
 SceneObject* LevelController::PlayerBase() const {
@@ -150,14 +165,17 @@ SceneObject* LevelController::EnemyBase() const {
 }
 
 void LevelController::NextLevel() {
+    Resume();
     levelsManager->LoadLevel(data::SaveDataManager::Level());
 }
 
 void LevelController::RestartLevel() {
+    Resume();
     levelsManager->LoadLevel(data::SaveDataManager::Level());
 }
 
 void LevelController::OpenMenu() {
+    Resume();
     levelsManager->LoadMainMenu();
 }
 

@@ -7,6 +7,7 @@
 //   LevelController_Waves.cpp   spawning waves and following their enemies
 //   LevelController_Shop.cpp    buying and placing towers
 //   LevelController_Drag.cpp    picking up, dragging, moving, swapping and merging towers
+//   LevelController_Pause.cpp   pausing and the game speed
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/LayerFields.h"
 #include "platform/ObservableInt.h"
 #include "platform/PhysicsWorld.h"
+#include "platform/SequenceHandle.h"
 #include "platform/StateMachine.h"
 #include "platform/Template.h"
 #include "platform/TweenHandle.h"
@@ -57,6 +59,7 @@ public:
     void OnCreate() override;
     void OnStart() override;
     void OnFrame() override;
+    void OnDestroyed() override;
 
     // --- Controls bound in scene data ---
     // Starts the countdown; only from Init (a second call during the countdown or in play does nothing).
@@ -66,6 +69,23 @@ public:
     void OpenMenu();
     void BuyNewTower();
     void ShowWaveButton();
+
+    // --- Pause and speed ---
+    // The game's time scale while a level runs changes only here (SetTimeControl): paused is 0, else 1
+    // or fastTimeScale. The pause button, the speed button, the pause screen and the front end's keys
+    // all call these. Pausing is possible in Init, PrePlay and Play (the states with a game panel); a
+    // drag in progress is put back on its cell when the pause begins. Leaving the level (next level,
+    // restart, menu) resumes first, so that the scene transition runs in game time.
+    void Pause();
+    void Resume();
+    void TogglePause();
+    void ToggleSpeed();
+    bool IsPaused() const { return paused; }
+    bool IsFast() const { return fast; }
+    // The speed factor play runs at when not paused: 1 or fastTimeScale.
+    float Speed() const { return fast ? fastTimeScale : 1.0f; }
+    // Raised after each change of the paused flag or the speed.
+    platform::Event<> OnTimeControlChanged;
 
     LevelFsm& Fsm() { return *fsm; }
     const std::vector<platform::Ref<combat::GridElement>>& Grids() const { return grids; }
@@ -97,6 +117,7 @@ public:
     float loseCameraShakeStrength = 3.0f;
     int32_t loseCameraShakes = 10;
     int32_t lastTutorialLevelNumber = 0;
+    float fastTimeScale = 2.0f; // the game speed of the speed button's fast setting
     float delayTutorialTip = 3.0f;
     platform::Ref<TutorialView> tutorialController;
 
@@ -122,6 +143,11 @@ public:
     platform::PhysicsLayerMask towerLayerMask;
     platform::PhysicsLayerMask dragLayerMask;
     float magnetToGridDistance = 1.0f;
+    // A tower stands this fraction of its cell's height scale above the cell.
+    static constexpr float PLACEMENT_HEIGHT_FACTOR = 0.7f;
+    // How far (screen pixels) the pointer must move from its press before a drag may choose another
+    // cell than the tower's own: a tap in place never rearranges the board.
+    float dragStartPixels = 12.0f;
 
     // The tower being dragged, or nullptr.
     combat::Tower* DragTower() const;
@@ -139,6 +165,10 @@ private:
     platform::TimedRoutine PrePlayTimer();
     platform::TimedRoutine AddMoney();
     void ReportFinish(const char* result);
+
+    // --- Pause and speed ---
+    void SetTimeControl(bool newPaused, bool newFast);
+    void CancelDrag();
 
     // --- Board ---
     void CreateLevel();
@@ -175,6 +205,7 @@ private:
     platform::Camera* camera = nullptr;
     glm::quat cameraRestRotation{1.0f, 0.0f, 0.0f, 0.0f};
     platform::TweenHandle cameraShake;
+    platform::SequenceHandle countdownTween;
     bool healthSeen = false;
     int32_t levelTimeCounter = 0;
     bool isCanBuyTower = false;
@@ -191,6 +222,13 @@ private:
     platform::Ref<combat::GridElement> startGridElement;
     platform::Ref<combat::GridElement> lastGridElement;
     bool isLocked = false;
+    // The drag surface point under the pointer at pick-up, to the tower's cell: the tower keeps this
+    // offset from the pointer while it is dragged.
+    glm::vec3 grabOffset{0.0f};
+    bool hasGrabOffset = false;
+    bool isPointerMoved = false;
+    bool paused = false;
+    bool fast = false;
 };
 
 } // namespace cellkeep::level

@@ -2,6 +2,7 @@
 // merge it with a tower of its kind, or swap it with another tower.
 #include <glm/geometric.hpp>
 
+#include "combat/GameSounds.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "data/TowersManager.h"
@@ -57,6 +58,8 @@ void LevelController::PickUp() {
     }
     currentDragTower.Reset(tower);
     startGridElement.Reset(tower->PlacementGrid());
+    hasGrabOffset = false;
+    isPointerMoved = false;
     tower->ChangeRadiusSphereState(true);
     startGridElement->SetTower(nullptr);
     for (const auto& cell : grids) {
@@ -72,13 +75,33 @@ void LevelController::Drag() {
     if (!PointerRay(dragLayerMask.Bits, hit)) {
         return;
     }
+    combat::GridElement* start = startGridElement.Get();
+    // The pointer rests where the player touched the tower, usually not over its cell's centre (the
+    // ray passes the tower and lands behind it): keep that offset, so the tower and the cell chosen
+    // are the ones under the tower as the player sees it.
+    if (!hasGrabOffset) {
+        hasGrabOffset = true;
+        grabOffset = start ? start->GetTransform().GetPosition() - hit.Point : glm::vec3(0.0f);
+    }
+    const PointerInput& pointer = GetEngine().Pointer();
+    isPointerMoved |= glm::distance(pointer.Position(), pointer.PressPosition()) > dragStartPixels;
+    const glm::vec3 seen = hit.Point + grabOffset;
     combat::GridElement* reached = nullptr;
-    for (const auto& cell : grids) {
-        combat::GridElement* g = cell.Get();
-        if (g && glm::distance(g->GetTransform().GetPosition(), hit.Point) <= magnetToGridDistance) {
-            reached = g;
-            break;
+    if (isPointerMoved) {
+        // The nearest cell within reach: cells are closer together than twice the reach, so the first
+        // one found could be a neighbour of the cell under the tower. On equal distances the first wins.
+        float best = 0.0f;
+        for (const auto& cell : grids) {
+            combat::GridElement* g = cell.Get();
+            const float d = g ? glm::distance(g->GetTransform().GetPosition(), seen) : 0.0f;
+            if (g && d <= magnetToGridDistance && (!reached || d < best)) {
+                best = d;
+                reached = g;
+            }
         }
+    } else {
+        // Not moved yet: a press and release in place drops the tower back on its own cell.
+        reached = start;
     }
     if (reached && reached->IsCanPlaceTower) {
         isLocked = true;
@@ -91,7 +114,7 @@ void LevelController::Drag() {
         }
     }
     Transform& t = currentDragTower->GetTransform();
-    t.SetPosition(hit.Point + glm::vec3(0, 1, 0) * t.GetLocalScale().y);
+    t.SetPosition(seen + glm::vec3(0, 1, 0) * t.GetLocalScale().y);
 }
 
 void LevelController::Release() {
@@ -114,6 +137,8 @@ void LevelController::Release() {
     startGridElement = nullptr;
     isLocked = false;
     lastGridElement = nullptr;
+    hasGrabOffset = false;
+    isPointerMoved = false;
 }
 
 TemplateRef LevelController::MergeResult(const combat::Tower& dragged, const combat::Tower& other) const {
@@ -153,6 +178,7 @@ void LevelController::DropOn(combat::GridElement& target) {
             PlaceTower(*merged, target);
             PlayBurst(placeTowerParticleTemplate, p + placeTowerParticleOffset);
             GetEngine().GetTrace().Emit("merge", Json{{"template", next->Name}, {"cell", CellOf(target)}});
+            combat::GameSounds::Play(GetEngine(), "merge");
             OnMergeTowers.Raise(merged);
         }
     } else {

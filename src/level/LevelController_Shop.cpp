@@ -1,6 +1,7 @@
 // The tower shop: buying onto the free cell nearest the enemy base, and placing towers on cells.
 #include <glm/geometric.hpp>
 
+#include "combat/GameSounds.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "data/LevelData.h"
@@ -15,7 +16,6 @@ using namespace platform;
 
 namespace {
 constexpr int LONG_TAP_MS = 100;
-constexpr float PLACEMENT_HEIGHT_FACTOR = 0.7f;
 } // namespace
 
 glm::vec3 LevelController::MakeCreatePosition(combat::GridElement& grid) const {
@@ -86,6 +86,7 @@ void LevelController::BuyNewTower() {
     CurrentTowerPrice->SetValue(CurrentTowerPrice->Value() + addNextTowerPrice);
     isCanBuyTower = money.Value() >= CurrentTowerPrice->Value();
     GetEngine().GetTrace().Emit("buy", Json{{"template", choice->Name}, {"cell", CellOf(*cell)}});
+    combat::GameSounds::Play(GetEngine(), "buy");
     OnBuyTower.Raise(tower);
 }
 

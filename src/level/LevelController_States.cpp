@@ -2,6 +2,7 @@
 #include <string>
 
 #include "combat/EnemyUnit.h"
+#include "combat/GameSounds.h"
 #include "data/LevelData.h"
 #include "data/LevelStoreManager.h"
 #include "data/LevelsManager.h"
@@ -53,11 +54,12 @@ void LevelController::OnHealthChanged(int32_t newHealth) {
                                                          loseCameraShakeStrength, loseCameraShakes,
                                                          CAMERA_SHAKE_RANDOMNESS, true);
     }
+    combat::GameSounds::Play(GetEngine(), "heart_lost");
     if (levelStoreManager->IsVibration()) {
         GetEngine().Haptics().Vibrate(SHORT_TAP_MS);
     }
-    // The last enemy of the last wave may take the last health point: the level is then already won,
-    // its reward and the next level stored. It stays won; only a level still being played is lost.
+    // Health 0 always loses; a last arrival that takes the last heart has already lost the level
+    // inside the arrival, and a won level (health left) is never taken back.
     if (newHealth <= 0 && !fsm->Is(LevelState::Win)) {
         LoseLevel();
     }
@@ -92,13 +94,17 @@ TimedRoutine LevelController::PrePlayTimer() {
             fsm->ChangeState(LevelState::Play);
             co_return;
         }
+        combat::GameSounds::Play(GetEngine(), i > 0 ? "countdown" : "countdown_go");
         if (label) {
             label->SetText(i > 0 ? std::to_string(i) : std::string("GO!"));
             label->GetTransform().SetLocalScale(glm::vec3(0.0f));
             label->SetAlpha(1.0f);
             TweenEngine& tweens = GetEngine().Tweens();
-            tweens.Sequence(Object().Id())
-                .Append(tweens.Scale(label->GetTransform(), 1.0f, 1.0f).SetEase(Ease::OutBack))
+            // A number's fade lasts its whole second, so the last frame of the previous one can come
+            // after this number's start and fade it from 0: end it first, so every number is seen.
+            countdownTween.Kill(false);
+            countdownTween = tweens.Sequence(Object().Id());
+            countdownTween.Append(tweens.Scale(label->GetTransform(), 1.0f, 1.0f).SetEase(Ease::OutBack))
                 .Join(tweens.Fade(*label, 0.0f, 1.0f).SetEase(Ease::InQuint));
         }
         co_await WaitSeconds{1.0};
@@ -155,6 +161,7 @@ void LevelController::Lose_Enter() {
             GetScene().Remove(u->Object());
         }
     }
+    combat::GameSounds::Play(GetEngine(), "lose");
     ReportFinish("lose");
 }
 
@@ -167,6 +174,7 @@ void LevelController::Win_Enter() {
     if (levelStoreManager->IsVibration()) {
         GetEngine().Haptics().VibratePattern(DOUBLE_TAP_PATTERN);
     }
+    combat::GameSounds::Play(GetEngine(), "win");
     ReportFinish("win");
     if (levelData->Number == 1) {
         if (tutorialController) {

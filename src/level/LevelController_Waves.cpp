@@ -2,7 +2,9 @@
 #include <algorithm>
 
 #include "combat/EnemyUnit.h"
+#include "combat/GameSounds.h"
 #include "data/LevelData.h"
+#include "data/LevelStoreManager.h"
 #include "level/LevelController.h"
 #include "platform/Engine.h"
 #include "platform/ParticleEffect.h"
@@ -56,6 +58,7 @@ TimedRoutine LevelController::CreateWave(int index) {
                     if (auto* warning = bossWarningAnimation.Get()) {
                         warning->ShowAnimation();
                     }
+                    combat::GameSounds::Play(GetEngine(), "boss_warning");
                 }
             }
             PlayBurst(createUnitParticleTemplate, spawnAt);
@@ -91,6 +94,9 @@ void LevelController::OnDeadUnit(combat::EnemyUnit* unit) {
     if (next < int(levelData->Waves.size())) {
         currentWaveIndex = next;
         CreateNextWave(next);
+    } else if (levelStoreManager->Health().Value() <= 0) {
+        // The last arrival took the last heart: health 0 loses the level, even at its very end.
+        LoseLevel();
     } else {
         fsm->ChangeState(LevelState::Win);
     }

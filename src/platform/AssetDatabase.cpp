@@ -19,18 +19,16 @@ class AssetReader : public LoadContext {
 public:
     AssetReader(AssetDatabase& db, std::string file) : db(db) { File = std::move(file); }
     Asset* ResolveAsset(const std::string& name, const TypeInfo& expected) override {
-        return &db.LoadAsset(name, expected);
+        return &db.LoadReferencedAsset(name, expected, *this);
     }
-    const void* ResolveTemplate(const std::string& name) override { return &db.LoadTemplate(name); }
+    const void* ResolveTemplate(const std::string& name) override {
+        return &db.LoadReferencedTemplate(name, *this);
+    }
     void ResolveObjectLater(const std::string& path, std::function<void(SceneObject*)>) override {
         Fail("a data asset cannot refer to the scene object '" + path + "'");
     }
     uint32_t LayerBits(const std::string& layerName) override {
-        try {
-            return db.LayerBits(layerName);
-        } catch (const DataError& e) {
-            Fail(e.Message + " (layers are listed in settings.json)");
-        }
+        return db.ReferencedLayerBits(layerName, *this);
     }
 
 private:
@@ -243,6 +241,43 @@ void AssetDatabase::BuildScene(const std::string& name, Scene& staging) {
         reader.ApplyOverrides(j["overrides"], nullptr);
     }
     reader.ResolveReferences(nullptr);
+}
+
+Asset& AssetDatabase::LoadReferencedAsset(const std::string& name, const TypeInfo& expected,
+                                          const LoadContext& from) {
+    try {
+        CheckName(name, "asset");
+    } catch (const DataError& e) {
+        from.Fail(e.Message);
+    }
+    if (!assets.count(name) && !Exists(name + ".json")) {
+        from.Fail("no asset '" + name + "' (" + name + ".json: no such file in the asset folders)");
+    }
+    return LoadAsset(name, expected);
+}
+
+const Template& AssetDatabase::LoadReferencedTemplate(const std::string& name, const LoadContext& from) {
+    try {
+        CheckName(name, "template");
+    } catch (const DataError& e) {
+        from.Fail(e.Message);
+    }
+    if (!templates.count(name) && !Exists("templates/" + name + ".json")) {
+        from.Fail("no template '" + name + "' (templates/" + name +
+                  ".json: no such file in the asset folders)");
+    }
+    return LoadTemplate(name);
+}
+
+uint32_t AssetDatabase::ReferencedLayerBits(const std::string& layerName, const LoadContext& from) {
+    // A broken settings file is its own fault: its error passes unchanged.
+    const auto& names = LayerNames();
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == layerName) {
+            return 1u << i;
+        }
+    }
+    from.Fail("no layer named '" + layerName + "' (layers are listed in settings.json)");
 }
 
 const std::vector<std::string>& AssetDatabase::LayerNames() {

@@ -43,6 +43,12 @@ public:
     // separated by '/', none of them empty, "." or "..".
     static void CheckName(const std::string& name, const std::string& what);
 
+    // A reference read at `from`'s file and JSON path: a refused name or a file that no asset folder
+    // holds fails there, naming the referring file; a fault inside the referred file names that file.
+    Asset& LoadReferencedAsset(const std::string& name, const TypeInfo& expected, const LoadContext& from);
+    const Template& LoadReferencedTemplate(const std::string& name, const LoadContext& from);
+    uint32_t ReferencedLayerBits(const std::string& layerName, const LoadContext& from);
+
     // Bit of a physics layer named in assets/settings.json ("layers": [...]).
     uint32_t LayerBits(const std::string& layerName);
     const std::vector<std::string>& LayerNames();

@@ -7,7 +7,8 @@ namespace cellkeep::platform {
 // switches in step with the stored "sound" and "music" keys and mixes once per frame (no threads).
 //
 // The names a real backend knows (SoundSynth::Names()): "shot", "hit", "slow_zap", "tesla", "buy",
-// "merge", "coin", "heart_lost", "win", "lose", "click". An unknown name plays nothing.
+// "merge", "coin", "heart_lost", "win", "lose", "click", "countdown", "countdown_go", "boss_warning".
+// An unknown name plays nothing.
 class AudioService {
 public:
     virtual ~AudioService() = default;

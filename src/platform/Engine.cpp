@@ -30,6 +30,8 @@ Engine::Engine(EngineOptions opts, std::unique_ptr<KeyValueStore> storeBackend)
     assets = std::make_unique<AssetDatabase>(this, options.AssetRoots);
     scene = std::make_unique<Scene>(this, true);
     current = this;
+    static uint64_t engines = 0;
+    serial = ++engines;
 }
 
 Engine::~Engine() {

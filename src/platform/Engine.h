@@ -50,6 +50,9 @@ public:
 
     // The most recently created engine that still exists: the one the game's static stores use.
     static Engine* Current();
+    // A number no other engine of this run has had (from 1): tells engines apart where a new one may
+    // take the address of one that is gone.
+    uint64_t Serial() const { return serial; }
 
     AssetDatabase& Assets() { return *assets; }
     Scene& GetScene() { return *scene; }
@@ -121,6 +124,7 @@ public:
     Event<ObjectId> OnObjectRemoved;
 
 private:
+    uint64_t serial = 0;
     EngineOptions options;
     std::unique_ptr<KeyValueStore> store;
     GameClock clock;

@@ -118,6 +118,15 @@ float EulerDistance(const glm::quat& a, const glm::quat& b) {
     return EulerDistance(EulerAngles(a), EulerAngles(b));
 }
 
+float AngleBetween(const glm::quat& a, const glm::quat& b) {
+    // The relative turn's half angle from its vector part and its scalar part: atan2 keeps small angles
+    // exact where acos of a dot product near 1 loses them. Worked in double and rounded once, so the
+    // result can be any float near a threshold (a tower's fire test compares it with one).
+    const glm::dquat turn = glm::conjugate(glm::normalize(glm::dquat(a))) * glm::normalize(glm::dquat(b));
+    const double sine = glm::length(glm::dvec3(turn.x, turn.y, turn.z));
+    return float(glm::degrees(2.0 * std::atan2(sine, std::abs(turn.w))));
+}
+
 glm::vec3 MoveTowards(const glm::vec3& current, const glm::vec3& target, float maxDistance) {
     const glm::vec3 toTarget = target - current;
     const float distance = glm::length(toTarget);

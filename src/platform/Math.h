@@ -34,8 +34,12 @@ glm::vec3 EulerAngles(const glm::quat& q);
 // Straight-line distance between two triples of Euler angles in degrees, taken component by component
 // with no wrap: 359.5 against 0.5 differs by 359, not 1.
 float EulerDistance(const glm::vec3& eulerA, const glm::vec3& eulerB);
-// EulerDistance of the Euler angles of two rotations: the aiming error of a turning tower head.
+// EulerDistance of the Euler angles of two rotations.
 float EulerDistance(const glm::quat& a, const glm::quat& b);
+
+// The angle in degrees, in [0, 180], of the smallest turn that takes rotation a to rotation b. q and -q
+// are the same rotation (angle 0); neither needs to be normalised but neither may be zero.
+float AngleBetween(const glm::quat& a, const glm::quat& b);
 
 // current moved straight toward target by at most maxDistance (world units, negative treated as 0);
 // target itself once it is within reach.

@@ -180,11 +180,11 @@ void ObjectTreeReader::ResolveReferences(SceneObject* root) {
 }
 
 Asset* ObjectTreeReader::ResolveAsset(const std::string& name, const TypeInfo& expected) {
-    return &assets.LoadAsset(name, expected);
+    return &assets.LoadReferencedAsset(name, expected, *this);
 }
 
 const void* ObjectTreeReader::ResolveTemplate(const std::string& name) {
-    return &assets.LoadTemplate(name);
+    return &assets.LoadReferencedTemplate(name, *this);
 }
 
 void ObjectTreeReader::ResolveObjectLater(const std::string& path, std::function<void(SceneObject*)> assign) {
@@ -192,11 +192,7 @@ void ObjectTreeReader::ResolveObjectLater(const std::string& path, std::function
 }
 
 uint32_t ObjectTreeReader::LayerBits(const std::string& layerName) {
-    try {
-        return assets.LayerBits(layerName);
-    } catch (const DataError& e) {
-        Fail(e.Message + " (layers are listed in settings.json)");
-    }
+    return assets.ReferencedLayerBits(layerName, *this);
 }
 
 } // namespace cellkeep::platform

@@ -90,8 +90,9 @@ float Midi(int note) {
 } // namespace
 
 const std::vector<std::string>& SoundSynth::Names() {
-    static const std::vector<std::string> names = {"shot", "hit",        "slow_zap", "tesla", "buy",  "merge",
-                                                   "coin", "heart_lost", "win",      "lose",  "click"};
+    static const std::vector<std::string> names = {
+        "shot",       "hit", "slow_zap", "tesla", "buy",       "merge",        "coin",
+        "heart_lost", "win", "lose",     "click", "countdown", "countdown_go", "boss_warning"};
     return names;
 }
 
@@ -172,6 +173,23 @@ std::vector<float> SoundSynth::Effect(std::string_view name, int rate) {
                          [](float p, float l) {
                              return (0.6f * Triangle(p) + 0.4f * Square(p) * 0.5f) * Decay(l, 3.0f);
                          });
+        });
+    }
+    if (name == "countdown") {
+        return Render(rate, 0.16f, 0.45f,
+                      [&](float t, float) { return std::sin(TAU * Midi(69) * t) * Decay(t, 18.0f); });
+    }
+    if (name == "countdown_go") {
+        return Render(rate, 0.4f, 0.5f, [&](float t, float) {
+            return (0.7f * std::sin(TAU * Midi(81) * t) + 0.3f * Triangle(Midi(81) * t)) * Decay(t, 6.0f);
+        });
+    }
+    if (name == "boss_warning") {
+        // Two low horn blasts.
+        return Render(rate, 0.9f, 0.55f, [&](float t, float) {
+            return Notes({{Midi(45), 0.0f, 0.38f}, {Midi(45), 0.45f, 0.42f}}, t, [](float p, float l) {
+                return (0.6f * Saw(p) + 0.4f * Square(p)) * Decay(l, 2.5f);
+            });
         });
     }
     if (name == "click") {

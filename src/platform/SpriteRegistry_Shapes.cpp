@@ -134,6 +134,19 @@ float CheckShape(vec2 p) {
                     Capsule(p, vec2(-0.2f, -0.46f), vec2(0.7f, 0.56f), 0.15f));
 }
 
+// Two upright bars: the pause button.
+float PauseShape(vec2 p) {
+    const vec2 q(std::abs(p.x), p.y);
+    return RoundedBox(q, vec2(0.36f, 0.0f), vec2(0.2f, 0.72f), 0.08f);
+}
+
+// Two triangles pointing right: the game speed.
+float FastShape(vec2 p) {
+    static const std::array<vec2, 3> left = {vec2(-0.86f, 0.6f), vec2(-0.86f, -0.6f), vec2(0.0f, 0.0f)};
+    static const std::array<vec2, 3> right = {vec2(0.02f, 0.6f), vec2(0.02f, -0.6f), vec2(0.88f, 0.0f)};
+    return std::min(Polygon(p, left), Polygon(p, right)) - 0.04f;
+}
+
 float CrossShape(vec2 p) {
     return std::min(Capsule(p, vec2(-0.62f), vec2(0.62f), 0.16f),
                     Capsule(p, vec2(-0.62f, 0.62f), vec2(0.62f, -0.62f), 0.16f));
@@ -342,6 +355,8 @@ std::vector<std::pair<std::string, SpriteDefinition>> SpriteRegistry::BuiltInDef
     add("arrow", Solid(ArrowShape));
     add("check", Solid(CheckShape));
     add("cross", Solid(CrossShape));
+    add("pause", Solid(PauseShape));
+    add("fast", Solid(FastShape));
     add("gear", shaded(GearShade));
 
     add("heart", Solid(HeartShape));

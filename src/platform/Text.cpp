@@ -14,6 +14,8 @@ CELLKEEP_DEFINE_COMPONENT(Text, Component) {
     type.Field("Alignment", &Text::Align);
     type.Field("Bold", &Text::Bold);
     type.Field("RaycastTarget", &Text::RaycastTarget);
+    type.Field("Outline", &Text::Outline);
+    type.Field("OutlineWidth", &Text::OutlineWidth);
 }
 
 namespace {
@@ -46,6 +48,16 @@ ObjectId Text::TweenObjectId() const {
 Color Text::DrawColor() const {
     Color c = Tint;
     c.A *= CanvasGroup::EffectiveAlpha(Object());
+    return c;
+}
+
+Color Text::DrawOutlineColor() const {
+    if (OutlineWidth <= 0.0f) {
+        return Color{0.0f, 0.0f, 0.0f, 0.0f};
+    }
+    // The outline fades with the text itself (a damage number fading out takes its outline along).
+    Color c = Outline;
+    c.A *= Tint.A * CanvasGroup::EffectiveAlpha(Object());
     return c;
 }
 

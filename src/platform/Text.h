@@ -13,7 +13,9 @@
 namespace cellkeep::platform {
 
 // A text label drawn inside its RectTransform: UTF-8 text, font size in canvas units (the line
-// height of the font's em), colour with alpha, alignment. Overflowing text is drawn anyway.
+// height of the font's em), colour with alpha, alignment, and an optional outline (OutlineWidth canvas
+// units around each glyph in the Outline colour; a transparent Outline or a width of 0 draws none) that
+// keeps a label readable on any background. Overflowing text is drawn anyway.
 class Text : public Component, public AlphaTarget {
     CELLKEEP_REFLECTED(Text);
 
@@ -23,6 +25,8 @@ public:
     Alignment Align = Alignment::MiddleCenter;
     bool Bold = false;
     bool RaycastTarget = true;
+    Color Outline{0.0f, 0.0f, 0.0f, 0.0f};
+    float OutlineWidth = 0.0f;
 
     const std::string& GetText() const { return content; }
     void SetText(std::string text) { content = std::move(text); }
@@ -32,6 +36,8 @@ public:
 
     // Colour to draw with: Color with its alpha times the canvas groups' alpha.
     Color DrawColor() const;
+    // The outline's colour to draw with, faded the same way; transparent when there is no outline.
+    Color DrawOutlineColor() const;
     // The size the text needs in canvas units, from Measure.
     glm::vec2 PreferredSize() const;
 

@@ -1,5 +1,8 @@
 #include "ui/LevelUIController.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "data/LevelData.h"
@@ -55,6 +58,10 @@ CELLKEEP_DEFINE_COMPONENT(LevelUIController, level::LevelView) {
     type.Field("startWaveButtonTransform", &LevelUIController::startWaveButtonTransform);
     type.Field("tipBuyTransform", &LevelUIController::tipBuyTransform);
     type.Field("nextLevelButtonObject", &LevelUIController::nextLevelButtonObject);
+    type.Field("pauseContainer", &LevelUIController::pauseContainer);
+    type.Field("speedText", &LevelUIController::speedText);
+    type.Field("levelText", &LevelUIController::levelText);
+    type.Field("waveText", &LevelUIController::waveText);
 }
 
 void LevelUIController::OnStart() {
@@ -103,6 +110,65 @@ void LevelUIController::OnStart() {
     // it too: every level must be startable.
     Subscribe(level->OnBuyTower,
               std::function<void(combat::Tower*)>([this](combat::Tower*) { OnTowerBought(); }));
+
+    Subscribe(level->OnTimeControlChanged, std::function<void()>([this] { OnTimeControlChanged(); }));
+    OnTimeControlChanged();
+    if (Text* text = levelText.Get()) {
+        const data::LevelData* levelData = level->CurrentLevelData();
+        text->SetText(LevelLabel(levelData ? levelData->Number : 0));
+    }
+    SetWaveText();
+}
+
+void LevelUIController::OnFrame() {
+    // The wave index has no observable holder: it is read once a frame, and the label written only
+    // when it changed.
+    if (LevelController* level = levelController.Get();
+        level && level->CurrentWaveIndex() != shownWaveIndex) {
+        SetWaveText();
+    }
+}
+
+void LevelUIController::SetWaveText() {
+    LevelController* level = levelController.Get();
+    if (!level) {
+        return;
+    }
+    shownWaveIndex = level->CurrentWaveIndex();
+    if (Text* text = waveText.Get()) {
+        const data::LevelData* levelData = level->CurrentLevelData();
+        text->SetText(WaveLabel(shownWaveIndex, levelData ? int32_t(levelData->Waves.size()) : 0));
+    }
+}
+
+void LevelUIController::OnTimeControlChanged() {
+    LevelController* level = levelController.Get();
+    if (!level) {
+        return;
+    }
+    Show(pauseContainer, level->IsPaused());
+    if (Text* text = speedText.Get()) {
+        text->SetText(SpeedLabel(level->Speed()));
+    }
+}
+
+std::string LevelUIController::LevelLabel(int32_t number) {
+    return "Level " + std::to_string(number);
+}
+
+std::string LevelUIController::WaveLabel(int32_t waveIndex, int32_t waveCount) {
+    const int32_t shown = waveCount <= 0 ? 0 : std::clamp(waveIndex + 1, 1, waveCount);
+    return "Wave " + std::to_string(shown) + "/" + std::to_string(std::max(waveCount, 0));
+}
+
+std::string LevelUIController::SpeedLabel(float speed) {
+    char buffer[32];
+    if (std::fabs(speed - std::round(speed)) < 0.01f) {
+        std::snprintf(buffer, sizeof buffer, "%d\u00d7", int(std::lround(speed)));
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%.1f\u00d7", double(speed));
+    }
+    return buffer;
 }
 
 void LevelUIController::OnTowerBought() {

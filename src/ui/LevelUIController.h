@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "level/LevelController.h"
@@ -21,7 +22,9 @@ namespace cellkeep::ui {
 
 // The player's view of a running level: panels per level state, money and tower price, the buy
 // button's usable flag, the hearts row, the buy tip and start-wave button pulses, the countdown label
-// and the win screen. Holds no game rules; every decision of when to show what is its callers'.
+// and the win screen; the level and wave labels ("Level 2", "Wave 1/3", the wave in progress or, before
+// play, the first), the pause screen and the speed button's label ("1×", "2×"), which follow the level
+// controller's pause and speed. Holds no game rules; every decision of when to show what is its callers'.
 //
 // levelController may be left unset in data: the scene's first LevelController is used, and the store
 // defaults to that controller's. So the interface can be one template shared by every level scene.
@@ -32,6 +35,7 @@ public:
     using LevelState = level::LevelController::LevelState;
 
     void OnStart() override;
+    void OnFrame() override;
 
     platform::Text* PrePlayTimerText() override { return prePlayTimerText.Get(); }
     // Shows the tip and starts its pulse; nothing while it is shown.
@@ -65,6 +69,18 @@ public:
     platform::Ref<platform::RectTransform> startWaveButtonTransform;
     platform::Ref<platform::SceneObject> tipBuyTransform;
     platform::Ref<platform::SceneObject> nextLevelButtonObject;
+    // Optional: the pause screen, shown exactly while the level is paused; the speed button's label.
+    platform::Ref<platform::SceneObject> pauseContainer;
+    platform::Ref<platform::Text> speedText;
+    // Optional: "Level N" and "Wave i/n".
+    platform::Ref<platform::Text> levelText;
+    platform::Ref<platform::Text> waveText;
+
+    static std::string LevelLabel(int32_t number);
+    // waveIndex counts from 0; the label counts from 1 and never beyond the count.
+    static std::string WaveLabel(int32_t waveIndex, int32_t waveCount);
+    // "1×", "2×"; a speed that is not whole keeps one decimal ("1.5×").
+    static std::string SpeedLabel(float speed);
 
 private:
     void OnChangeState(LevelState levelState);
@@ -75,8 +91,12 @@ private:
     // Takes the first heart out of the row and lets it fall, fading, where it was drawn.
     void DropHeart(platform::SceneObject& heart);
     void OnTowerBought();
+    void OnTimeControlChanged();
+    void SetWaveText();
     platform::TimedRoutine ShowFinishStars(int32_t stars);
     platform::TimedRoutine ShowFinishScore(int32_t score);
+
+    int32_t shownWaveIndex = -1;
 };
 
 } // namespace cellkeep::ui

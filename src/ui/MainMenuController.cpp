@@ -1,7 +1,10 @@
 #include "ui/MainMenuController.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
+#include "data/LevelStoreManager.h"
 #include "data/LevelsManager.h"
 #include "data/SaveDataManager.h"
 #include "platform/Button.h"
@@ -56,6 +59,11 @@ CELLKEEP_DEFINE_COMPONENT(MainMenuController, Component) {
     type.Field("incomeButton", &MainMenuController::incomeButton);
     type.Field("incomeParticle", &MainMenuController::incomeParticle);
     type.Field("fpsCounterObject", &MainMenuController::fpsCounterObject);
+    type.Field("playLevelText", &MainMenuController::playLevelText);
+    type.Field("levelStoreManager", &MainMenuController::levelStoreManager);
+    type.Field("damageEffectText", &MainMenuController::damageEffectText);
+    type.Field("luckEffectText", &MainMenuController::luckEffectText);
+    type.Field("incomeEffectText", &MainMenuController::incomeEffectText);
     type.Operation("UpgradeDamage", &MainMenuController::UpgradeDamage);
     type.Operation("UpgradeLuck", &MainMenuController::UpgradeLuck);
     type.Operation("UpgradeIncome", &MainMenuController::UpgradeIncome);
@@ -79,6 +87,11 @@ void MainMenuController::OnStart() {
     }
     UpdateMoney();
     RefreshUpdateButtons();
+    SetEffectLabels();
+    if (Text* text = playLevelText.Get()) {
+        // The level list plays level 1 for a stored level below 1.
+        text->SetText("Level " + std::to_string(std::max(SaveDataManager::Level(), 1)));
+    }
     Button* damage = damageButton.Get();
     SceneObject* hand = handBuyTransform.Get();
     hintShown = SaveDataManager::Level() == 2 && SaveDataManager::LevelLoop() == 1 && damage &&
@@ -101,6 +114,39 @@ void MainMenuController::OnStart() {
     if (SceneObject* start = startButtonObject.Get()) {
         start->SetShown(false);
     }
+}
+
+void MainMenuController::SetEffectLabels() {
+    if (!levelStoreManager) {
+        return;
+    }
+    if (Text* text = damageEffectText.Get()) {
+        text->SetText(DamageEffectLabel(levelStoreManager->damageUpgradePerLevel));
+    }
+    if (Text* text = luckEffectText.Get()) {
+        text->SetText(LuckEffectLabel(levelStoreManager->luckUpgradePerLevel));
+    }
+    if (Text* text = incomeEffectText.Get()) {
+        text->SetText(IncomeEffectLabel(levelStoreManager->incomeUpgradePerLevel));
+    }
+}
+
+namespace {
+std::string Signed(long value) {
+    return (value < 0 ? "" : "+") + std::to_string(value);
+}
+} // namespace
+
+std::string MainMenuController::DamageEffectLabel(float fractionPerLevel) {
+    return Signed(std::lround(double(fractionPerLevel) * 100.0)) + "% damage";
+}
+
+std::string MainMenuController::LuckEffectLabel(float fractionPerLevel) {
+    return Signed(std::lround(double(fractionPerLevel) * 100.0)) + "% luck";
+}
+
+std::string MainMenuController::IncomeEffectLabel(int32_t moneyPerLevel) {
+    return Signed(moneyPerLevel) + " income";
 }
 
 void MainMenuController::UpdateMoney() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/Component.h"
 
@@ -12,7 +13,8 @@ class Text;
 
 namespace cellkeep::data {
 class LevelsManager;
-}
+class LevelStoreManager;
+} // namespace cellkeep::data
 
 namespace cellkeep::ui {
 
@@ -23,6 +25,9 @@ namespace cellkeep::ui {
 // The damage hint: in the first pass, with stored level 2 and the damage upgrade affordable, a hand
 // points at it and the play button is hidden until it is bought. Should a luck or income purchase
 // make it unaffordable, the hint ends there and the play button comes back: a level can always start.
+//
+// Optional labels: the level Play starts ("Level 7") and what the next level of each upgrade gives
+// ("+10% damage", "+5% luck", "+1 income"), from the level store's tuning, the values play uses.
 class MainMenuController : public platform::Component {
     CELLKEEP_REFLECTED(MainMenuController);
 
@@ -48,6 +53,10 @@ public:
     // Price of the next level of an upgrade: basePrice + level × pricePerLevel.
     static int32_t Price(int32_t basePrice, int32_t pricePerLevel, int32_t level);
     bool IsHintShown() const { return hintShown; }
+    // The effect of one more upgrade level, signed: a fraction as whole percent, money as is.
+    static std::string DamageEffectLabel(float fractionPerLevel);
+    static std::string LuckEffectLabel(float fractionPerLevel);
+    static std::string IncomeEffectLabel(int32_t moneyPerLevel);
 
     // --- Scene data ---
     data::LevelsManager* levelsManager = nullptr;
@@ -74,6 +83,11 @@ public:
     platform::Ref<platform::Button> incomeButton;
     platform::Ref<platform::ParticleEffect> incomeParticle;
     platform::Ref<platform::SceneObject> fpsCounterObject;
+    platform::Ref<platform::Text> playLevelText;
+    data::LevelStoreManager* levelStoreManager = nullptr;
+    platform::Ref<platform::Text> damageEffectText;
+    platform::Ref<platform::Text> luckEffectText;
+    platform::Ref<platform::Text> incomeEffectText;
 
 private:
     struct Upgrade {
@@ -94,6 +108,7 @@ private:
     bool Buy(const Upgrade& upgrade);
     void ButtonAnimation(platform::Button* button);
     void EndHint();
+    void SetEffectLabels();
 
     bool hintShown = false;
 };

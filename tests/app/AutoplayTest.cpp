@@ -39,7 +39,7 @@ TEST(AutoplayTest, BadArgumentsAreRefusedWithOneLine) {
         {"--headless --autoplay --strategy clever",
          "no strategy 'clever' (there are: idle, buyer, naive, casual, good)"},
         {"--headless --autoplay --levels 3-1", "--levels needs A-B"},
-        {"--headless --autoplay --levels 2", "--levels needs A-B"},
+        {"--headless --autoplay --levels two", "--levels needs A-B or N"},
         {"--headless --autoplay --levels 9999-9999", "the level list has"},
         {"--headless --autoplay --scenario " + steps, "may give only store values"},
     };
@@ -93,6 +93,14 @@ TEST(AutoplayTest, EachStrategyPrintsOneLinePerLevelAndLeavesTheSavedProgressAlo
         }
     }
     EXPECT_TRUE(std::filesystem::is_empty(home.Folder())) << "the bot wrote under HOME";
+}
+
+TEST(AutoplayTest, OneLevelNumberPlaysThatLevelAlone) {
+    RunResult r = RunCellkeep("--headless --autoplay --levels 2");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const auto lines = JsonLines(r.Output);
+    ASSERT_EQ(lines.size(), 1u) << r.Output;
+    EXPECT_EQ(lines[0]["level"], 2);
 }
 
 TEST(AutoplayTest, AScenarioStoreStartsTheBotFromThatProgress) {

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/RunBinary.h"
@@ -11,6 +13,12 @@ using cellkeep::test::RunCellkeep;
 using cellkeep::test::RunResult;
 
 namespace {
+
+// The text of a shipped asset file (path under assets/).
+std::string ShippedFile(const std::string& path) {
+    std::ifstream in(std::string(CELLKEEP_SOURCE_ASSETS) + "/" + path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class HeadlessRunnerTest : public ::testing::Test {
 protected:
@@ -141,6 +149,37 @@ TEST_F(HeadlessRunnerTest, CheckDataPassesTheShippedContentAndNamesEachBrokenExp
     }
 }
 
+TEST_F(HeadlessRunnerTest, CheckDataNamesAnEnemyATowerCannotReach) {
+    // The swarm's collider ends at the height of the slow ray (a tower stands 0.7 above its cell); a
+    // red tower's range does not reach down to the road; a green tower's projectile never flies.
+    cellkeep::test::TestAssets overlay;
+    std::string swarm = ShippedFile("templates/enemies/swarm.json");
+    const std::string height = R"("Height": 0.9,)";
+    const std::string center = "0.45,";
+    ASSERT_NE(swarm.find(height), std::string::npos);
+    swarm.replace(swarm.find(height), height.size(), R"("Height": 0.7,)");
+    swarm.replace(swarm.find(center), center.size(), "0.35,");
+    overlay.Write("templates/enemies/swarm.json", swarm);
+    std::string red = ShippedFile("templates/towers/red_1.json");
+    red.replace(red.find(R"("radius": 2.6)"), 13, R"("radius": 0.5)");
+    overlay.Write("templates/towers/red_1.json", red);
+    std::string bullet = ShippedFile("templates/projectiles/green_bullet_1.json");
+    const size_t speed = bullet.find(R"("moveSpeed": )");
+    ASSERT_NE(speed, std::string::npos);
+    bullet.replace(speed, bullet.find_first_of(",\n}", speed + 13) - speed, R"("moveSpeed": 0)");
+    overlay.Write("templates/projectiles/green_bullet_1.json", bullet);
+    RunResult broken = RunCellkeep("--check-data --assets " + overlay.Folder().string());
+    EXPECT_EQ(broken.Status, 2) << broken.Output;
+    for (const char* expected :
+         {"templates/enemies/swarm.json: collider spans 0 to 0.7 above the road, but the slow ray of a tower "
+          "in",
+          "templates/towers/red_1.json: Tower.radius 0.5 does not reach the road 0.7 below a tower in",
+          "templates/towers/green_1.json: GunTower.bullet: its projectile never arrives (moveSpeed 0"}) {
+        EXPECT_NE(broken.Output.find(expected), std::string::npos) << expected << "\n" << broken.Output;
+    }
+    EXPECT_NE(broken.Output.find("3 problems"), std::string::npos) << broken.Output;
+}
+
 TEST_F(HeadlessRunnerTest, CheckDataNamesAWideRoadAFewBaseEnemiesAndAPartThatIsNoEnemy) {
     // The road connects the bases but widens into a 2 x 2 patch at rows 4 and 5; one base enemy among
     // four; a wave of towers.
@@ -158,7 +197,7 @@ TEST_F(HeadlessRunnerTest, CheckDataNamesAWideRoadAFewBaseEnemiesAndAPartThatIsN
     for (const char* expected :
          {"level_02.json: RoadGame: cell (2, 4) has 3 road or base neighbours, not 2",
           "level_02.json: baseUnitTemplate: base enemies 1 of 4, not more than a quarter",
-          "level_02.json: Waves[1]: UnitTemplate 'towers/red_1' has no EnemyUnit"}) {
+          "level_02.json: Waves[1].WaveParts[0].UnitTemplate: 'towers/red_1' has no EnemyUnit"}) {
         EXPECT_NE(broken.Output.find(expected), std::string::npos) << expected << "\n" << broken.Output;
     }
     // The repeated and the off-board entries are harmless: no other road line.
@@ -183,6 +222,11 @@ TEST_F(HeadlessRunnerTest, CheckDataNamesATowerInTheWrongTierListAndAMissingTuto
          {"data/towers.json: tier1Tower[1]: a tier 2 tower in the tier 1 list",
           "data/towers.json: tier2Tower[1]: not a tower template with a TowerData",
           "data/towers.json: maxTier: expected 1 to 3", "data/levels.json: Levels: no level with Number 1"}) {
+        EXPECT_NE(broken.Output.find(expected), std::string::npos) << expected << "\n" << broken.Output;
+    }
+    // The lines name the overlay's files, which hold the faults.
+    for (const char* file : {"data/towers.json: maxTier", "data/levels.json: Levels"}) {
+        const std::string expected = (overlay.Folder() / file).string();
         EXPECT_NE(broken.Output.find(expected), std::string::npos) << expected << "\n" << broken.Output;
     }
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include <glm/geometric.hpp>
+
 #include "CombatBoard.h"
 #include "combat/Bullet.h"
 #include "combat/GunTower.h"
@@ -99,16 +101,21 @@ TEST(GunTower, TheIntervalAfterAShotIsStrictToo) {
 }
 
 // Turns the head so that the aiming error toward p is exactly the wanted one (side 0), or just below
-// (-1) or just above (+1) it, searched with the tower's own measure; false when no such turn is found.
+// (-1) or just above (+1) it, searched with the tower's own measure: turns of about the wanted angle
+// about many axes away from the wanted look; false when no such turn is found.
 bool TurnHeadForError(Tower& tower, platform::Transform& head, const glm::vec3& p, float wanted, int side) {
     head.SetRotation(CombatBoard::Identity());
-    const float lookYaw = tower.RotateToTarget(p, true); // level aim from a head at rest: only yaw differs
-    float yaw = lookYaw - wanted - 0.01f;
-    for (int i = 0; i < 1000000; ++i, yaw = std::nextafter(yaw, 360.0f)) {
-        head.SetRotation(platform::Euler(0, yaw, 0));
+    tower.RotateToTarget(p, false); // the wanted look
+    const glm::quat look = head.GetRotation();
+    for (int i = 0; i < 1000000; ++i) {
+        const glm::vec3 axis = glm::normalize(glm::vec3(std::sin(0.37f * float(i)), std::cos(0.73f * float(i)),
+                                                        std::sin(1.31f * float(i)) + 0.1f));
+        const float angle = wanted + float(side) * 1e-4f + float(i % 201 - 100) * 2e-7f;
+        head.SetRotation(look * glm::angleAxis(glm::radians(angle), axis));
         const float e = tower.RotateToTarget(p, true);
         if ((side == 0 && e == wanted) || (side < 0 && e < wanted) ||
             (side > 0 && e > wanted && e < wanted + 1e-3f)) {
+            head.SetRotation(look * glm::angleAxis(glm::radians(angle), axis));
             return true;
         }
     }
@@ -142,6 +149,32 @@ TEST(GunTower, FiresOnlyWhileTheAimingErrorIsStrictlyBelowFifteen) {
         board.Step(5);
         EXPECT_EQ(root.GetComponent<GunTower>()->Target(), &enemy) << c.name;
         EXPECT_EQ(board.Count("Bullet") > 0, c.fires) << c.name;
+    }
+}
+
+TEST(GunTower, AHeadPointingAtItsTargetFiresWhateverItsEulerAnglesRead) {
+    struct Case {
+        const char* name;
+        glm::vec3 headEuler;
+    };
+    // Each head is a fraction of a degree from the level look at an enemy straight ahead, with one
+    // angle across the 0/360 wrap.
+    const Case cases[] = {
+        {"a roll of 359.9", {0, 0, 359.9f}},
+        {"a hair below level", {0.05f, 0, 359.9f}},
+        {"a hair above level", {359.95f, 0, 0}},
+        {"a yaw of 359.8", {0, 359.8f, 0}},
+    };
+    for (const Case& c : cases) {
+        CombatBoard board;
+        WriteBullet(board, 0.0f);
+        // A head that never turns keeps the rotation the case gives it.
+        board.WriteTower("gun", 3.0f, Gun(1.0f, 0.0f), 0.0f);
+        board.PlaceTower("gun", {0, TowerHeight, 0});
+        board.Enemy({0, 0, 2}, GOAL);
+        board.Scene().Find("Tower/Head")->GetTransform().SetRotation(platform::Euler(c.headEuler));
+        board.Step(3);
+        EXPECT_GT(board.Count("Bullet"), 0u) << c.name;
     }
 }
 
@@ -202,13 +235,12 @@ TEST(GunTower, SearchTakesTheLeastRemainingPathAndTheEarlierHitOnTies) {
         int expected; // 0: first, 1: second
     };
     const Case cases[] = {
-        // Tower at z = -4, radius 3: (0, 0, -1) overlaps the sphere at its start (hit distance 0),
-        // (0, 0, 1) is met later in the sweep; both are equally far from a goal on the z = 0 line.
-        {"tie: the earlier hit wins though created later", {0, 0, 1}, {0, 0, -1}, {-14, 0, 0}, 1},
-        {"tie: the earlier hit wins, created first", {0, 0, -1}, {0, 0, 1}, {-14, 0, 0}, 0},
-        {"tie at the start: creation order", {0.5f, 0, -2}, {-0.5f, 0, -2}, {0, 0, 12}, 0},
-        {"least path left wins over the earlier hit", {0, 0, -1}, {0, 0, 1}, {0, 0, 12}, 1},
+        // Tower at z = -4, radius 3 (0.7 above the ground): every enemy in range overlaps the swept
+        // sphere at its start; (0, 0, -0.9) lies in the swept capsule but beyond the range.
+        {"tie: creation order", {0.5f, 0, -2}, {-0.5f, 0, -2}, {0, 0, 12}, 0},
         {"least path left wins over creation", {1, 0, -2}, {-1, 0, -2}, {-14, 0, -2}, 1},
+        {"least path left wins, created first", {0, 0, -3}, {0, 0, -5}, {0, 0, 12}, 0},
+        {"a better candidate beyond the range is not taken", {0, 0, -2.5f}, {0, 0, -0.9f}, {0, 0, 12}, 0},
     };
     for (const Case& c : cases) {
         CombatBoard board;
@@ -230,21 +262,21 @@ TEST(GunTower, OnlyTheFirstTenHitsOfTheSweepAreConsidered) {
     WriteBullet(board, 0.0f);
     board.WriteTower("gun", 3.0f, Gun(1.0f, 100.0f));
     auto& gun = *board.PlaceTower("gun", {0, TowerHeight, -4}).GetComponent<GunTower>();
-    // Ten enemies overlap the sphere at its start; the eleventh, met later in the sweep, has the
-    // least path left but is beyond the ten the query reports.
+    // Ten enemies overlap the sphere at its start; the eleventh, in range too, has the least path left
+    // but is beyond the ten the query reports.
     for (int i = 0; i < 10; ++i) {
         board.Enemy({-2.0f + 0.4f * float(i), 0, -4}, {0, 0, 14});
     }
-    EnemyUnit& best = board.Enemy({0, 0, 1}, {0, 0, 14});
+    EnemyUnit& best = board.Enemy({0, 0, -2.5f}, {0, 0, 14});
     board.Step();
     ASSERT_NE(gun.Target(), nullptr);
     EXPECT_NE(gun.Target(), &best);
 }
 
-TEST(GunTower, AnOutOfRangeBestCandidateIsTakenAndDroppedEveryStepAndNothingIsFired) {
+TEST(GunTower, ABetterCandidateBeyondTheRangeIsNeverTakenSoTheEnemyInRangeIsAttacked) {
     CombatBoard board;
     WriteBullet(board, 0.0f);
-    board.WriteTower("gun", 3.0f, Gun(1.0f, 0.0f), 5.0f);
+    board.WriteTower("gun", 3.0f, Gun(1.0f, 0.0f));
     platform::SceneObject& root = board.PlaceTower("gun", {0, TowerHeight, 0});
     auto& gun = *root.GetComponent<GunTower>();
     // Far lies in the swept capsule (up to 6 along +Z) but beyond the range of 3; it has less path
@@ -252,26 +284,41 @@ TEST(GunTower, AnOutOfRangeBestCandidateIsTakenAndDroppedEveryStepAndNothingIsFi
     EnemyUnit& far = board.Enemy({-1, 0, 4.5f}, GOAL);
     EnemyUnit& near = board.Enemy({2, 0, 1}, GOAL);
     ASSERT_LT(far.RemainingDistance(), near.RemainingDistance());
-    // Turn the head away: dropping the target turns it back toward the rest target (straight ahead).
-    platform::Transform& head = board.Scene().Find("Tower/Head")->GetTransform();
-    head.SetRotation(platform::Euler(0, 90, 0));
-    float lastYaw = 90.0f;
-    for (int step = 1; step <= 40; ++step) {
+    for (int step = 1; step <= 10; ++step) {
         board.Step();
-        EXPECT_EQ(gun.Target(), &far) << "taken again at the end of step " << step;
-        const float yaw = platform::EulerAngles(head.GetRotation()).y;
-        if (step >= 2) {
-            EXPECT_LT(yaw, lastYaw) << "dropped, so turned back, in step " << step;
-        }
-        lastYaw = yaw;
+        EXPECT_EQ(gun.Target(), &near) << "step " << step;
     }
-    EXPECT_EQ(board.Count("Bullet"), 0u) << "never fires, not even at Near";
-    EXPECT_LT(lastYaw, 2.0f);
-    // Without Far the tower engages Near.
-    board.Scene().Remove(far.Object());
-    board.Step(40);
-    EXPECT_EQ(gun.Target(), &near);
     EXPECT_GT(board.Count("Bullet"), 0u);
+}
+
+TEST(GunTower, ATargetIsKeptStrictlyInsideTheRangeAndDroppedAtItsEdge) {
+    struct Case {
+        const char* name;
+        int ulps; // the radius against the target's distance, in steps of the float
+        bool kept;
+    };
+    const Case cases[] = {
+        {"radius just above the distance keeps it", 1, true},
+        {"radius equal to the distance drops it", 0, false},
+        {"radius just below the distance drops it", -1, false},
+    };
+    for (const Case& c : cases) {
+        CombatBoard board;
+        WriteBullet(board, 0.0f);
+        board.WriteTower("gun", 3.0f, Gun(1.0f, 100.0f));
+        platform::SceneObject& root = board.PlaceTower("gun", {0, TowerHeight, 0});
+        auto& gun = *root.GetComponent<GunTower>();
+        EnemyUnit& enemy = board.Enemy({1, 0, 2}, GOAL);
+        board.Step();
+        ASSERT_EQ(gun.Target(), &enemy) << c.name;
+        float radius = glm::distance(enemy.GetTransform().GetPosition(), root.GetTransform().GetPosition());
+        for (int i = 0; i < std::abs(c.ulps); ++i) {
+            radius = std::nextafter(radius, c.ulps > 0 ? 100.0f : 0.0f);
+        }
+        root.GetComponent<Tower>()->radius = radius;
+        board.Step();
+        EXPECT_EQ(gun.Target() == &enemy, c.kept) << c.name;
+    }
 }
 
 TEST(GunTower, KeepsItsTargetUntilItLeavesTheRangeAndIgnoresEnemiesWithoutAPath) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
+
+#include <glm/geometric.hpp>
 
 #include "CombatBoard.h"
 #include "combat/GunTower.h"
@@ -78,6 +81,28 @@ TEST(TowerTemplates, EveryShippedTowerHurtsEnemiesInItsRange) {
             }
             EXPECT_GT(dealt, 0.0f) << name;
         }
+    }
+}
+
+TEST(TowerTemplates, AnEnemyJustBeyondTheRangeNeverKeepsATowerFromOneInside) {
+    for (const char* type : {"red", "green", "dark", "blue", "white"}) {
+        const std::string name = "towers/" + std::string(type) + "_1";
+        CombatBoard board(0, true);
+        platform::SceneObject& root = board.PlaceTower(name, {0, TowerHeight, 0});
+        const float radius = root.GetComponent<Tower>()->Radius();
+        const glm::vec3 at = root.GetTransform().GetPosition();
+        // Both walk nowhere toward a goal far along +Z, so the one beyond has less path left.
+        const glm::vec3 goal(0, 0, 14);
+        EnemyUnit& inside = board.Enemy({1.0f, 0, 0.5f}, goal);
+        // Beyond stands 0.1 outside the range, measured as the keeping rule measures it (from the
+        // enemy's root on the ground to the tower's root above its cell).
+        const float beyondZ = std::sqrt((radius + 0.1f) * (radius + 0.1f) - at.y * at.y);
+        EnemyUnit& beyond = board.Enemy({0, 0, beyondZ}, goal);
+        board.Step();
+        ASSERT_NEAR(glm::distance(beyond.GetTransform().GetPosition(), at), radius + 0.1f, 1e-4f) << name;
+        ASSERT_LT(beyond.RemainingDistance(), inside.RemainingDistance()) << name;
+        board.Step(250);
+        EXPECT_LT(inside.CurrentHealth(), 1000.0f) << name;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "data/LevelLoader.h"
 #include "data/LevelsManager.h"
 #include "data/SaveDataManager.h"
+#include "platform/Animator.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep::data;
@@ -117,6 +118,26 @@ TEST(LevelsManager, LoadLevelSetsTheLevelAtOnceAndChangesSceneAfterTheTransition
     engine->Frame(1.0 / 60.0);
     EXPECT_EQ(engine->SceneName(), "Beach_1");
     EXPECT_FALSE(levels.LevelLoader) << "the old scene's transition is gone";
+}
+
+TEST(LevelsManager, TransitionPlaysTheClosingAnimationOfItsTriggerBeforeTheWait) {
+    TestAssets assets;
+    WriteLevelList(assets, 3, 1);
+    assets.Write("scenes/Beach_1.json", R"({"objects": [{"name": "Beach"}]})");
+    assets.Write("scenes/start.json", R"({"objects": [
+        {"name": "Fade", "components": [{"type": "Animator", "Clips": [
+            {"Name": "Idle", "Duration": 1},
+            {"Name": "Close", "Duration": 1, "Trigger": "Start"}], "DefaultClip": "Idle"}]},
+        {"name": "Loader", "components": [{"type": "LevelLoader", "levelsManager": {"asset": "data/levels"},
+            "animator": {"object": "Fade", "component": "Animator"}}]}]})");
+    auto engine = assets.MakeEngine();
+    ASSERT_FALSE(engine->LoadScene("start").has_value());
+    engine->Frame(1.0 / 60.0);
+    auto* fade = engine->GetScene().Find("Fade")->GetComponent<cellkeep::platform::Animator>();
+    EXPECT_EQ(fade->CurrentClip(), "Idle");
+    engine->Assets().Load<LevelsManager>("data/levels").LoadLevel(1);
+    EXPECT_EQ(fade->CurrentClip(), "Close") << "the trigger is set when the transition starts";
+    EXPECT_EQ(engine->SceneName(), "start");
 }
 
 TEST(LevelData, RatioCheckAndTotals) {

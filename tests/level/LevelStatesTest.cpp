@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "combat/EnemyUnit.h"
 #include "data/LevelStoreManager.h"
 #include "data/SaveDataManager.h"
@@ -7,6 +10,7 @@
 #include "platform/Engine.h"
 #include "platform/RecordingAnalytics.h"
 #include "platform/RecordingHaptics.h"
+#include "platform/Text.h"
 #include "support/LevelFixture.h"
 
 using namespace cellkeep;
@@ -124,6 +128,28 @@ TEST(LevelStates, LossReportsWholeSecondsOfPlayAndStopsEverything) {
     EXPECT_EQ(data::SaveDataManager::Level(), 1) << "a loss stores nothing";
 }
 
+TEST(LevelStates, EveryNumberOfTheCountdownIsSeenAtEveryFrameRate) {
+    for (double dt : {1.0 / 30.0, 1.0 / 60.0, 1.0 / 120.0, 1.0 / 144.0}) {
+        test::LevelFixture fixture;
+        auto& engine = fixture.Load();
+        auto& level = fixture.Level();
+        auto* label = engine.GetScene().Find("View/Countdown")->GetComponent<platform::Text>();
+        engine.Frame(dt);
+        level.StartLevel();
+        std::map<std::string, float> brightest;
+        while (!level.Fsm().Is(State::Play)) {
+            engine.Frame(dt);
+            if (label->Object().IsShown()) {
+                float& seen = brightest[label->GetText()];
+                seen = std::max(seen, label->GetAlpha());
+            }
+        }
+        for (const char* number : {"3", "2", "1", "GO!"}) {
+            EXPECT_GT(brightest[number], 0.5f) << number << " at " << 1.0 / dt << " frames a second";
+        }
+    }
+}
+
 class WinTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(WinTest, WinPaysHealthTimesRewardAdvancesAndTapsOnlyWithVibration) {
@@ -163,19 +189,34 @@ TEST_P(WinTest, WinPaysHealthTimesRewardAdvancesAndTapsOnlyWithVibration) {
 
 INSTANTIATE_TEST_SUITE_P(Vibration, WinTest, ::testing::Bool());
 
-TEST(LevelStates, LastEnemyTakingTheLastHealthPointLeavesTheLevelWon) {
+TEST(LevelStates, LastEnemyTakingTheLastHealthPointLosesTheLevel) {
     test::LevelFixture fixture;
     auto& engine = fixture.Load();
+    TraceLog trace;
+    trace.Attach(engine, {"state"});
+    auto analytics = std::make_unique<platform::RecordingAnalytics>();
+    auto* recorded = analytics.get();
+    engine.SetAnalytics(std::move(analytics));
     auto& level = fixture.Level();
+    const int storedMoney = data::SaveDataManager::Money();
     level.levelStoreManager->Health().SetValue(1);
     engine.Frame(1.0 / 60.0);
     level.StartLevel();
     ASSERT_TRUE(fixture.RunUntilState("Play", 5));
-    // The one enemy walks to the base: health 0 in the same frame as the win.
-    ASSERT_TRUE(fixture.RunUntilState("Win", 20));
+    // The one enemy walks to the base: health 0 in the same frame as the last enemy goes.
+    ASSERT_TRUE(fixture.RunUntilState("Lose", 20));
     test::RunFor(engine, 1.0);
-    EXPECT_TRUE(level.Fsm().Is(State::Win));
+    EXPECT_TRUE(level.Fsm().Is(State::Lose));
     EXPECT_EQ(level.levelStoreManager->Health().Value(), 0);
+    for (const Json& line : trace.Lines) {
+        EXPECT_NE(line["state"], "Win");
+    }
+    EXPECT_EQ(data::SaveDataManager::Money(), storedMoney) << "no reward";
+    EXPECT_EQ(data::SaveDataManager::Level(), 1) << "no level advance";
+    ASSERT_FALSE(recorded->Reported().empty());
+    const platform::AnalyticsValue* result = recorded->Reported().back().Find("result");
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(std::get<std::string>(*result), "lose");
 }
 
 TEST(LevelStates, OverlappingCameraShakesComeToRestAtTheRestRotation) {

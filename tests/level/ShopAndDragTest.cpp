@@ -73,7 +73,7 @@ TEST(Shop, LevelTwoInInitShowsTheStartWaveButton) {
 class DragTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fixture.ControllerFields = R"("baseMoney": 1000, "magnetToGridDistance": 0.7)";
+        fixture.ControllerFields = R"("baseMoney": 1000)";
         engine = &fixture.Load(1);
         level = &fixture.Level();
         camera = platform::Camera::MainOf(engine->GetScene());
@@ -89,10 +89,18 @@ protected:
         return camera->WorldToScreenPoint(t ? t->GetTransform().GetPosition()
                                             : g->GetTransform().GetPosition());
     }
+    // The screen point over which the tower grabbed at from's tower stands over cell to.
+    glm::vec2 Over(glm::ivec2 from, glm::ivec2 to) {
+        combat::GridElement* start = Cell(*level, from.x, from.y);
+        const glm::vec3 lift =
+            start->CurrentTower()->GetTransform().GetPosition() - start->GetTransform().GetPosition();
+        return camera->WorldToScreenPoint(Cell(*level, to.x, to.y)->GetTransform().GetPosition() + lift);
+    }
     void Drag(glm::ivec2 from, glm::ivec2 to) {
+        const glm::vec2 over = Over(from, to);
         engine->Pointer().Press(Screen(from.x, from.y));
         engine->Frame(1.0 / 60.0);
-        engine->Pointer().Move(Screen(to.x, to.y));
+        engine->Pointer().Move(over);
         engine->Frame(1.0 / 60.0);
         engine->Pointer().Release();
         engine->Frame(1.0 / 60.0);
@@ -140,14 +148,13 @@ TEST_F(DragTest, MovesToAFreeCellAndSwapsWithAnotherKindEachTowerOnItsCell) {
     EXPECT_EQ(events, (std::vector<std::string>{"move", "move"}));
 }
 
-TEST_F(DragTest, DragThatReachesNoPlaceableCellReturnsTheTowerWithNoEvent) {
+TEST_F(DragTest, DragThatReachesNoOtherPlaceableCellReturnsTheTowerToItsOwnCell) {
     level->BuyNewTower(); // (0, 0)
-    // A short reach, so that the pick-up point (seen past the tower onto the board) catches nothing;
-    // then over the road column only: the tower follows, nothing is caught.
-    level->magnetToGridDistance = 0.3f;
+    // Over the road column only: the tower follows, no other cell is caught, and the release drops it
+    // back on its own cell (caught in the pick-up frame) as a move.
     Drag({0, 0}, {1, 2});
     EXPECT_EQ(KindAt(*level, 0, 0), "data/red_1");
-    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(events, (std::vector<std::string>{"move"}));
     // A purchase during a drag never takes the dragged tower's start cell.
     engine->Pointer().Press(Screen(0, 0));
     engine->Frame(1.0 / 60.0);
@@ -159,18 +166,23 @@ TEST_F(DragTest, DragThatReachesNoPlaceableCellReturnsTheTowerWithNoEvent) {
 }
 
 TEST_F(DragTest, MagnetReachCatchesWithinTheDistanceAndNotAHairBeyond) {
-    // The reach is 0.7; the screen round trip costs a few micro-units, so "at" is 0.699.
+    // The shipped reach of 1.0, toward the board's edge (diagonally off it) so that no other cell is
+    // nearer; the screen round trip costs a few micro-units, so "at" is 0.999.
+    ASSERT_FLOAT_EQ(level->magnetToGridDistance, 1.0f);
     struct Case {
         float Offset;
         glm::ivec2 LandsOn;
     };
-    const Case cases[] = {{0.699f, {0, 2}}, {0.701f, {0, 0}}};
+    const Case cases[] = {{0.999f, {0, 2}}, {1.001f, {0, 0}}};
     for (const auto& c : cases) {
         level->BuyNewTower(); // (0, 0): its own cell is caught in the pick-up frame
+        const glm::vec3 edge = glm::normalize(glm::vec3(-1, 0, 1)) * c.Offset;
         const glm::vec3 centre = Cell(*level, 0, 2)->GetTransform().GetPosition();
-        engine->Pointer().Press(Screen(0, 0));
+        // Pressed over the start cell's centre, the pointer and the tower's cell share one point.
+        engine->Pointer().Press(camera->WorldToScreenPoint(Cell(*level, 0, 0)->GetTransform().GetPosition()));
         engine->Frame(1.0 / 60.0);
-        engine->Pointer().Move(camera->WorldToScreenPoint(centre + glm::vec3(c.Offset, 0, 0)));
+        ASSERT_NE(level->DragTower(), nullptr);
+        engine->Pointer().Move(camera->WorldToScreenPoint(centre + edge));
         engine->Frame(1.0 / 60.0);
         engine->Pointer().Release();
         engine->Frame(1.0 / 60.0);
@@ -218,8 +230,8 @@ TEST_F(DragTest, MergeRulesByTierAndPressReleaseDropsBackAsAMove) {
         }
         engine->Frame(0.02);
     }
-    // Press and release without moving: the pick-up frame's drag point catches the tower's own cell,
-    // so the release drops it back there as a move.
+    // Press and release without moving: the tower's own cell is kept, so the release drops it back
+    // there as a move.
     place("red_1", 0, 0);
     events.clear();
     engine->Pointer().Press(Screen(0, 0));

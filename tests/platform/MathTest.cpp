@@ -180,6 +180,25 @@ TEST(Math, EulerDistanceDoesNotWrap) {
     EXPECT_NEAR(EulerDistance(LookRotation({1, 0, 1}), Euler(0, 45, 0)), 0.0f, ANGLE_EPSILON);
 }
 
+TEST(Math, AngleBetweenIsTheSmallestTurnWhateverTheEulerWrap) {
+    struct Case {
+        glm::quat a;
+        glm::quat b;
+        float expected;
+    };
+    const Case cases[] = {
+        {Euler(0, 0, 0), Euler(0, 0, 0), 0},         {Euler(359.5f, 10, 0), Euler(0.5f, 10, 0), 1},
+        {Euler(0, 1, 0), Euler(0, 359, 0), 2},       {Euler(0, 0, 359.9f), Euler(0, 0, 0), 0.1f},
+        {Euler(0, 0, 0), Euler(0, 90, 0), 90},       {Euler(0, 0, 0), Euler(0, 180, 0), 180},
+        {Euler(0, 0, 0), Euler(0, 270, 0), 90},      {Euler(5, 10, 0), -Euler(5, 10, 0), 0},
+        {Euler(0, 0, 0), Euler(0, 0.01f, 0), 0.01f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(AngleBetween(c.a, c.b), c.expected, 1e-3f) << c.expected;
+        EXPECT_NEAR(AngleBetween(c.b, c.a), c.expected, 1e-3f) << c.expected;
+    }
+}
+
 TEST(Math, MoveTowardsStopsAtTarget) {
     struct Case {
         glm::vec3 current;

@@ -94,7 +94,10 @@ protected:
                 "Game/BuyButton": {"components": {"Button": {"onClick": [{"object": "Level", "call": "BuyNewTower"}]}}},
                 "Game/StartWaveButton": {"components": {"Button": {"onClick": [{"object": "Level", "call": "StartLevel"}]}}},
                 "Win/NextLevelButton": {"components": {"Button": {"onClick": [{"object": "Level", "call": "NextLevel"}]}}},
-                "Lose/RestartButton": {"components": {"Button": {"onClick": [{"object": "Level", "call": "RestartLevel"}]}}}
+                "Lose/RestartButton": {"components": {"Button": {"onClick": [{"object": "Level", "call": "RestartLevel"}]}}},
+                "Game/PauseButton": {"components": {"Button": {"onClick": [{"object": "Level", "call": "Pause"}]}}},
+                "Game/SpeedButton": {"components": {"Button": {"onClick": [{"object": "Level", "call": "ToggleSpeed"}]}}},
+                "Pause/Window/ResumeButton": {"components": {"Button": {"onClick": [{"object": "Level", "call": "Resume"}]}}}
             }}
         ]})");
         platform::EngineOptions options;

@@ -263,3 +263,59 @@ TEST_F(LevelUIControllerTest, LevelOneOfALaterPassCanBeStarted) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LevelUIControllerTest, PauseButtonOpensThePauseScreenAndResumeClosesIt) {
+    Load();
+    EXPECT_FALSE(Shown("Pause"));
+    auto click = [&](const std::string& path) { return engine->Events().Click(Find(path)); };
+    using Result = platform::EventSystem::ClickResult;
+    ASSERT_EQ(click("Game/PauseButton"), Result::Clicked);
+    EXPECT_TRUE(level->IsPaused());
+    EXPECT_TRUE(Shown("Pause"));
+    EXPECT_EQ(TextOf("Pause/Window/Title"), "Paused");
+    EXPECT_EQ(TextOf("Pause/Window/ResumeButton/Label"), "Resume");
+    EXPECT_EQ(TextOf("Pause/Window/RestartButton/Label"), "Restart");
+    EXPECT_EQ(TextOf("Pause/Window/MenuButton/Label"), "Main menu");
+    // The screen covers the game: the buy button under it takes no click.
+    EXPECT_EQ(click("Game/BuyButton"), Result::Blocked);
+    ASSERT_EQ(click("Pause/Window/ResumeButton"), Result::Clicked);
+    EXPECT_FALSE(level->IsPaused());
+    EXPECT_FALSE(Shown("Pause"));
+    // The key path (the front end calls the level) shows the same screen.
+    level->TogglePause();
+    EXPECT_TRUE(Shown("Pause"));
+}
+
+TEST_F(LevelUIControllerTest, SpeedButtonLabelFollowsTheLevelsSpeedHoweverItChanges) {
+    Load();
+    EXPECT_EQ(TextOf("Game/SpeedButton/Label"), "1\u00d7");
+    ASSERT_EQ(engine->Events().Click(Find("Game/SpeedButton")), platform::EventSystem::ClickResult::Clicked);
+    EXPECT_EQ(TextOf("Game/SpeedButton/Label"), "2\u00d7");
+    EXPECT_EQ(engine->GetClock().TimeScale(), 2.0);
+    level->ToggleSpeed(); // as the Tab key does
+    EXPECT_EQ(TextOf("Game/SpeedButton/Label"), "1\u00d7");
+}
+
+TEST_F(LevelUIControllerTest, LevelLabelNamesTheLevelBeingPlayed) {
+    Load({.LevelNumber = 2});
+    EXPECT_EQ(TextOf("Game/Info/LevelText"), "Level 2");
+}
+
+TEST(LevelUIControllerLabels, WaveCountsTheWaveInProgressFromOneAndSpeedIsWholeOrOneDecimal) {
+    struct Case {
+        int Index, Count;
+        const char* Wave;
+    };
+    for (const Case& c : {Case{0, 3, "Wave 1/3"}, Case{2, 3, "Wave 3/3"}, Case{3, 3, "Wave 3/3"},
+                          Case{-1, 3, "Wave 1/3"}, Case{0, 0, "Wave 0/0"}}) {
+        EXPECT_EQ(ui::LevelUIController::WaveLabel(c.Index, c.Count), c.Wave) << c.Index << "/" << c.Count;
+    }
+    EXPECT_EQ(ui::LevelUIController::SpeedLabel(1.0f), "1\u00d7");
+    EXPECT_EQ(ui::LevelUIController::SpeedLabel(2.0f), "2\u00d7");
+    EXPECT_EQ(ui::LevelUIController::SpeedLabel(1.5f), "1.5\u00d7");
+    EXPECT_EQ(ui::LevelUIController::LevelLabel(7), "Level 7");
+}
+
+} // namespace

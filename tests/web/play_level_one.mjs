@@ -1,11 +1,14 @@
 // Plays the first seconds of level 1 of the web build in headless Chromium through real pointer
 // input: the menu's play button, two purchases, a merge by dragging one tower onto the other, the start.
+// Then again on a touch screen of the same size with a finger: taps, a drag that merges, and a tap on
+// the pause button that opens the pause screen and one on Resume that closes it.
 // The game's trace (console lines "cellkeep-trace {...}") says what happened; a screenshot must show
 // the board. Prints one JSON line of figures (load time, frame time in play, download sizes).
 //
 // usage: node play_level_one.mjs DIST_DIR [--screenshot FILE]
 // Chromium: $CELLKEEP_CHROMIUM, else chromium or chromium-browser on PATH.
-// Exit status: 0 passed, 1 failed, 77 skipped (no build and CELLKEEP_REQUIRE_WEB unset).
+// Exit status: 0 passed, 1 failed, 77 skipped (no build, or no playwright-core in node_modules, and
+// CELLKEEP_REQUIRE_WEB unset).
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -94,7 +97,20 @@ function downloadSizes(root) {
 }
 
 // Loaded here, so that a checkout without the build or the test's node modules can still skip.
-const { chromium } = await import('playwright-core');
+let chromium;
+try {
+    ({ chromium } = await import('playwright-core'));
+} catch (error) {
+    if (error.code !== 'ERR_MODULE_NOT_FOUND') {
+        throw error;
+    }
+    const missing = 'the test\'s node modules are not installed (run npm ci in tests/web)';
+    if (process.env.CELLKEEP_REQUIRE_WEB) {
+        fail(missing);
+    }
+    console.log(`browser test: skipped, ${missing}`);
+    process.exit(SKIP);
+}
 const server = await serve(dist);
 const url = `http://127.0.0.1:${server.address().port}/cellkeep.html?trace`;
 const browser = await chromium.launch({
@@ -113,6 +129,106 @@ const browser = await chromium.launch({
 const trace = [];
 const pageErrors = [];
 let exitStatus = 0;
+
+// Level 1 on a phone-sized touch screen, by finger only (a fresh context: empty local storage). Touch
+// points go through the browser's touch events, which the game sees as fingers.
+async function playWithTouch() {
+    const context = await browser.newContext({ viewport: VIEWPORT, hasTouch: true, isMobile: true });
+    const page = await context.newPage();
+    const events = [];
+    const errors = [];
+    page.on('console', (message) => {
+        const text = message.text();
+        if (text.startsWith('cellkeep-trace ')) {
+            try {
+                events.push(JSON.parse(text.slice('cellkeep-trace '.length)));
+            } catch {
+                errors.push(`unreadable trace line: ${text}`);
+            }
+        }
+    });
+    page.on('pageerror', (error) => errors.push(String(error)));
+    const waitFor = async (what, predicate, from = 0) => {
+        const end = Date.now() + STEP_TIMEOUT_MS;
+        while (Date.now() < end) {
+            const found = events.slice(from).find(predicate);
+            if (found) {
+                return found;
+            }
+            if (errors.length) {
+                throw new Error(`touch: page error while waiting for ${what}: ${errors.join('; ')}`);
+            }
+            await page.waitForTimeout(50);
+        }
+        throw new Error(`touch: no ${what} within ${STEP_TIMEOUT_MS / 1000} s; last events: ` +
+            JSON.stringify(events.slice(-5)));
+    };
+    const pointOf = async (what) => {
+        const end = Date.now() + STEP_TIMEOUT_MS;
+        while (Date.now() < end) {
+            const point = await page.evaluate((w) => window.cellkeep.screenPoint(w), what);
+            if (point) {
+                return point;
+            }
+            await page.waitForTimeout(50);
+        }
+        throw new Error(`touch: the page has no screen point for ${what}`);
+    };
+    const tap = async (what) => {
+        const p = await pointOf(what);
+        await page.touchscreen.tap(p.x, p.y);
+    };
+    const cdp = await context.newCDPSession(page);
+    const finger = (type, p) => cdp.send('Input.dispatchTouchEvent',
+        { type, touchPoints: type === 'touchEnd' ? [] : [{ x: p.x, y: p.y, id: 1 }] });
+
+    await page.goto(url);
+    await page.waitForFunction(() => document.body.dataset.scene === 'MainMenu_scene', null,
+        { timeout: LOAD_TIMEOUT_MS });
+    await tap('Canvas/PlayButton');
+    await waitFor('level 1 in Init', (e) => e.ev === 'state' && e.state === 'Init');
+
+    // One tap, one purchase: a tap must not also arrive as a mouse click.
+    const mark = events.length;
+    await tap('LevelInterface/Game/BuyButton');
+    const first = await waitFor('the first purchase', (e) => e.ev === 'buy', mark);
+    await tap('LevelInterface/Game/BuyButton');
+    const second = await waitFor('the second purchase',
+        (e) => e.ev === 'buy' && JSON.stringify(e.cell) !== JSON.stringify(first.cell), mark);
+    await page.waitForTimeout(300);
+    const buys = events.slice(mark).filter((e) => e.ev === 'buy').length;
+    if (buys !== 2) {
+        throw new Error(`touch: two taps on Buy bought ${buys} towers`);
+    }
+
+    // A finger drags the first tower onto the second.
+    const from = await pointOf(`tower:${first.cell[0]},${first.cell[1]}`);
+    const to = await pointOf(`cell:${second.cell[0]},${second.cell[1]}`);
+    const beforeDrag = events.length;
+    await finger('touchStart', from);
+    for (let i = 1; i <= 12; ++i) {
+        await finger('touchMove', { x: from.x + (to.x - from.x) * i / 12, y: from.y + (to.y - from.y) * i / 12 });
+        await page.waitForTimeout(16);
+    }
+    await finger('touchEnd', to);
+    const merge = await waitFor('the merge', (e) => e.ev === 'merge', beforeDrag);
+    if (JSON.stringify(merge.cell) !== JSON.stringify(second.cell)) {
+        throw new Error(`touch: merged on ${JSON.stringify(merge.cell)}, dropped on ${JSON.stringify(second.cell)}`);
+    }
+
+    // The pause button opens the pause screen; Resume closes it.
+    const beforePause = events.length;
+    await tap('LevelInterface/Game/PauseButton');
+    await waitFor('the pause', (e) => e.ev === 'time' && e.paused === true, beforePause);
+    const resume = await pointOf('LevelInterface/Pause/Window/ResumeButton');
+    await page.touchscreen.tap(resume.x, resume.y);
+    await waitFor('the resume', (e) => e.ev === 'time' && e.paused === false, beforePause);
+    if (errors.length) {
+        throw new Error(`touch: page errors: ${errors.join('; ')}`);
+    }
+    await context.close();
+    return { merged: merge.cell, paused: true };
+}
 try {
     const context = await browser.newContext({ viewport: VIEWPORT });
     const page = await context.newPage();
@@ -256,6 +372,9 @@ try {
     if (pageErrors.length) {
         throw new Error(`page errors: ${pageErrors.join('; ')}`);
     }
+    await context.close();
+
+    const touch = await playWithTouch();
 
     const { sizes, compressed } = downloadSizes(dist);
     console.log(JSON.stringify({
@@ -265,6 +384,7 @@ try {
         playFrameMeanMs: frames.meanMs,
         playFrameP95Ms: frames.p95Ms,
         look,
+        touch,
         downloadGzipBytes: compressed,
         sizes,
     }));

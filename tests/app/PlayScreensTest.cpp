@@ -1,0 +1,449 @@
+// What a player sees of the heads-up display, the pause screen and the menu's damage hint, at the
+// screen shapes players have. Where the controls are comes from the scenes themselves, loaded here in
+// the same engine the game runs (the canvases place their rectangles for the screen size); what the
+// picture shows there comes from the game's own screenshots, and the texts from its trace.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <stb/stb_image.h>
+
+#include "combat/GridElement.h"
+#include "combat/Tower.h"
+#include "data/LevelsManager.h"
+#include "data/SaveDataManager.h"
+#include "level/LevelController.h"
+#include "platform/Camera.h"
+#include "platform/Canvas.h"
+#include "platform/Engine.h"
+#include "platform/RectTransform.h"
+#include "platform/Text.h"
+#include "support/RunBinary.h"
+#include "support/TestAssets.h"
+#include "ui/LevelUIController.h"
+#include "ui/MainMenuController.h"
+
+using namespace cellkeep;
+using platform::Json;
+using platform::UiRect;
+
+namespace {
+
+constexpr double DT = 1.0 / 60.0;
+
+// --- The scenes in process ---
+
+struct ScreenShape {
+    const char* Name;
+    glm::ivec2 Size;
+};
+const std::vector<ScreenShape> SHAPES = {
+    {"9:16", {540, 960}}, {"20:9", {540, 1200}}, {"16:9 wide", {1280, 720}}, {"3:4 tablet", {768, 1024}}};
+
+// A level or the menu of the shipped game at a screen size, with the progress given.
+class ShippedScene {
+public:
+    ShippedScene(glm::ivec2 screen, int level, int loop, int money = 0) {
+        platform::EngineOptions options;
+        options.AssetRoots = {CELLKEEP_SOURCE_ASSETS};
+        options.ScreenSize = screen;
+        engine = std::make_unique<platform::Engine>(options);
+        data::SaveDataManager::SetLevel(level);
+        data::SaveDataManager::SetLevelLoop(loop);
+        data::SaveDataManager::SetMoney(money);
+    }
+    void LoadLevel(int number) {
+        auto& levels = engine->Assets().Load<data::LevelsManager>("data/levels");
+        const auto scene = levels.ChooseLevel(number);
+        ASSERT_TRUE(scene);
+        Load(*scene);
+    }
+    void Load(const std::string& scene) {
+        const auto error = engine->LoadScene(scene);
+        ASSERT_FALSE(error) << *error;
+        Frames(2);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            engine->Frame(DT);
+        }
+        platform::Canvas::RefreshAll(engine->GetScene());
+    }
+    // The object's rectangle in screen pixels (origin top left), or none when it is not shown.
+    std::optional<UiRect> Rect(const std::string& path) const {
+        platform::SceneObject* o = engine->GetScene().Find(path);
+        if (!o || !o->IsShownInHierarchy()) {
+            return std::nullopt;
+        }
+        auto* rect = o->GetComponent<platform::RectTransform>();
+        platform::Canvas* canvas = rect ? rect->GetCanvas() : nullptr;
+        if (!canvas) {
+            return std::nullopt;
+        }
+        glm::vec3 corners[4];
+        rect->WorldCorners(corners);
+        UiRect r{glm::vec2(1e9f), glm::vec2(-1e9f)};
+        for (const glm::vec3& c : corners) {
+            const glm::vec2 s = canvas->WorldToScreen(glm::vec2(c));
+            r.Min = glm::min(r.Min, s);
+            r.Max = glm::max(r.Max, s);
+        }
+        return r;
+    }
+    platform::EventSystem::ClickResult Click(const std::string& path) {
+        platform::SceneObject* o = engine->GetScene().Find(path);
+        EXPECT_NE(o, nullptr) << path;
+        return o ? engine->Events().Click(*o) : platform::EventSystem::ClickResult::NotShown;
+    }
+    platform::Engine& Engine() { return *engine; }
+
+private:
+    std::unique_ptr<platform::Engine> engine;
+};
+
+bool Overlap(const UiRect& a, const UiRect& b) {
+    return a.Min.x < b.Max.x && b.Min.x < a.Max.x && a.Min.y < b.Max.y && b.Min.y < a.Max.y;
+}
+bool Inside(const UiRect& r, glm::ivec2 screen) {
+    return r.Min.x >= 0 && r.Min.y >= 0 && r.Max.x <= float(screen.x) && r.Max.y <= float(screen.y);
+}
+bool Contains(const UiRect& r, glm::vec2 p) {
+    return p.x >= r.Min.x && p.x <= r.Max.x && p.y >= r.Min.y && p.y <= r.Max.y;
+}
+std::string Describe(const UiRect& r) {
+    return "(" + std::to_string(int(r.Min.x)) + "," + std::to_string(int(r.Min.y)) + ")-(" +
+           std::to_string(int(r.Max.x)) + "," + std::to_string(int(r.Max.y)) + ")";
+}
+
+// --- The game's pictures ---
+
+struct Picture {
+    int Width = 0, Height = 0;
+    std::vector<uint8_t> Rgba;
+    std::array<int, 3> At(int x, int y) const {
+        const size_t i = (size_t(y) * size_t(Width) + size_t(x)) * 4;
+        return {Rgba[i], Rgba[i + 1], Rgba[i + 2]};
+    }
+    // Share of the pixels in r (screen pixels, origin top left) for which test holds.
+    template <class F> double Share(const UiRect& r, F test) const {
+        int hits = 0, all = 0;
+        for (int y = std::max(0, int(r.Min.y)); y < std::min(Height, int(r.Max.y)); ++y) {
+            for (int x = std::max(0, int(r.Min.x)); x < std::min(Width, int(r.Max.x)); ++x) {
+                hits += test(At(x, y));
+                ++all;
+            }
+        }
+        return all ? double(hits) / all : 0.0;
+    }
+};
+
+Picture Read(const std::string& path) {
+    Picture p;
+    int channels = 0;
+    if (unsigned char* data = stbi_load(path.c_str(), &p.Width, &p.Height, &channels, 4)) {
+        p.Rgba.assign(data, data + size_t(p.Width) * size_t(p.Height) * 4);
+        stbi_image_free(data);
+    }
+    return p;
+}
+
+bool White(std::array<int, 3> c) {
+    return std::min({c[0], c[1], c[2]}) >= 215;
+}
+bool Dark(std::array<int, 3> c) {
+    return c[0] + c[1] + c[2] < 3 * 90;
+}
+int Luma(std::array<int, 3> c) {
+    return (c[0] * 3 + c[1] * 6 + c[2]) / 10;
+}
+
+// The windowed game's screenshot of a scenario, with its trace.
+struct Shot {
+    int Status = -1;
+    std::string Output;
+    Picture Image;
+    // The named snapshot line of the trace, or null.
+    Json Snapshot(const std::string& name) const {
+        size_t from = 0;
+        while ((from = Output.find('{', from)) != std::string::npos) {
+            const size_t end = Output.find('\n', from);
+            const Json line = Json::parse(Output.substr(from, end - from), nullptr, false);
+            if (line.is_object() && line.value("ev", "") == "snapshot" && line.value("name", "") == name) {
+                return line;
+            }
+            from = end == std::string::npos ? end : end + 1;
+        }
+        return nullptr;
+    }
+};
+
+class PlayScreensTest : public ::testing::Test {
+protected:
+    Shot TakeShot(const std::string& name, const std::string& scenario, glm::ivec2 screen) {
+        files.Write(name + ".json", scenario);
+        const std::string png = (files.Folder() / (name + ".png")).string();
+        const auto r = test::RunCellkeep(
+            "--screenshot " + png + " --memory-store --trace - --screen " + std::to_string(screen.x) + "x" +
+                std::to_string(screen.y) + " --scenario " + (files.Folder() / (name + ".json")).string(),
+            "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0");
+        Shot shot{r.Status, r.Output, {}};
+        if (r.Status == 0) {
+            shot.Image = Read(png);
+        }
+        return shot;
+    }
+    test::TestAssets files;
+};
+
+#define SKIP_WITHOUT_DISPLAY(shot)                                                                           \
+    if ((shot).Status == 1 && (shot).Output.find("cellkeep: ") != std::string::npos) {                       \
+        GTEST_SKIP() << "no offscreen GLES context here: " << (shot).Output;                                 \
+    }
+
+std::string TextIn(const Json& snapshot, const std::string& path) {
+    for (const auto& t : snapshot["ui"]["texts"]) {
+        if (t[0] == path) {
+            return t[1];
+        }
+    }
+    return "<none>";
+}
+bool ShownIn(const Json& snapshot, const std::string& path) {
+    for (const auto& s : snapshot["ui"]["shown"]) {
+        if (s == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* const HUD[] = {"LevelInterface/Game/PauseButton",     "LevelInterface/Game/MoneyRow",
+                           "LevelInterface/Game/Hearts",          "LevelInterface/Game/Info",
+                           "LevelInterface/Game/SpeedButton",     "LevelInterface/Game/BuyButton",
+                           "LevelInterface/Game/StartWaveButton", "LevelInterface/Menu/Title"};
+
+// The level of the screenshots below: one bought tower, the start-wave button shown.
+const std::string PLAY_START = R"({"store": {"level": 4, "level_loop": 2}, "start": {"level": 4}, "steps": [
+    {"wait": 0.5}, {"click": "LevelInterface/Game/BuyButton"})";
+
+} // namespace
+
+TEST_F(PlayScreensTest, HeadsUpDisplayControlsStayApartOnScreenAndOffTheBoardsFarRow) {
+    for (const ScreenShape& shape : SHAPES) {
+        SCOPED_TRACE(shape.Name);
+        ShippedScene s(shape.Size, 4, 2);
+        s.LoadLevel(4);
+        ASSERT_EQ(s.Click("LevelInterface/Game/BuyButton"), platform::EventSystem::ClickResult::Clicked);
+        s.Frames(1);
+        std::vector<std::pair<std::string, UiRect>> rects;
+        for (const char* path : HUD) {
+            const auto r = s.Rect(path);
+            ASSERT_TRUE(r) << path << " is not shown";
+            EXPECT_TRUE(Inside(*r, shape.Size)) << path << " " << Describe(*r);
+            rects.emplace_back(path, *r);
+        }
+        for (size_t i = 0; i < rects.size(); ++i) {
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                EXPECT_FALSE(Overlap(rects[i].second, rects[j].second))
+                    << rects[i].first << " " << Describe(rects[i].second) << " overlaps " << rects[j].first
+                    << " " << Describe(rects[j].second);
+            }
+        }
+        // The level title stays off the enemy base and the tower just bought (the far row), up to
+        // their tops.
+        auto* level = s.Engine().GetScene().FindFirst<level::LevelController>();
+        platform::Camera* camera = platform::Camera::MainOf(s.Engine().GetScene());
+        const UiRect title = *s.Rect("LevelInterface/Menu/Title");
+        std::vector<glm::vec3> points;
+        const glm::vec3 base = level->EnemyBase()->GetTransform().GetPosition();
+        for (const auto& grid : level->Grids()) {
+            if (grid->CurrentTower()) {
+                points.push_back(grid->CurrentTower()->GetTransform().GetPosition());
+            }
+        }
+        points.push_back(base);
+        for (const glm::vec3& p : points) {
+            for (float up = 0.0f; up <= 1.4f; up += 0.35f) {
+                EXPECT_FALSE(Contains(title, camera->WorldToScreenPoint(p + glm::vec3(0, up, 0))))
+                    << "the title covers the board at height " << up;
+            }
+        }
+    }
+}
+
+TEST_F(PlayScreensTest, BuyTipArrowPointsDownAtBuyUnderADarkLabel) {
+    for (const ScreenShape& shape : SHAPES) {
+        SCOPED_TRACE(shape.Name);
+        ShippedScene s(shape.Size, 4, 2);
+        s.LoadLevel(4);
+        s.Engine().GetScene().FindFirst<ui::LevelUIController>()->ShowTipBuy();
+        s.Frames(1);
+        const UiRect buy = *s.Rect("LevelInterface/Game/BuyButton");
+        const auto arrow = s.Rect("LevelInterface/Game/Tip/Arrow");
+        ASSERT_TRUE(arrow);
+        const float centreX = 0.5f * (arrow->Min.x + arrow->Max.x);
+        EXPECT_TRUE(centreX > buy.Min.x && centreX < buy.Max.x) << Describe(*arrow) << " " << Describe(buy);
+        EXPECT_LE(arrow->Max.y, buy.Min.y + 2.0f);
+        EXPECT_GE(arrow->Max.y, buy.Min.y - 0.1f * float(shape.Size.y));
+        // The arrow sprite points up; turned half round it points down at the button.
+        const glm::quat turn =
+            s.Engine().GetScene().Find("LevelInterface/Game/Tip/Arrow")->GetTransform().GetLocalRotation();
+        const glm::vec3 tip = turn * glm::vec3(0, 1, 0);
+        EXPECT_LT(tip.y, -0.99f);
+        EXPECT_LE(s.Rect("LevelInterface/Game/Tip/Label")->Max.y, arrow->Min.y + 1.0f)
+            << "the label sits above";
+    }
+}
+
+TEST_F(PlayScreensTest, MenuNamesTheLevelPlayStartsAndWhatEachUpgradeGives) {
+    ShippedScene s({540, 960}, 7, 1, 0);
+    s.Load("MainMenu_scene");
+    auto text = [&](const std::string& path) {
+        auto* t = s.Engine().GetScene().Find(path)->GetComponent<platform::Text>();
+        return t ? t->GetText() : std::string("<none>");
+    };
+    EXPECT_EQ(text("Canvas/PlayButton/LevelText"), "Level 7");
+    // From the level store's tuning: 0.1 damage, 0.05 luck and 1 income per level.
+    EXPECT_EQ(text("Canvas/Upgrades/DamageButton/EffectText"), "+10% damage");
+    EXPECT_EQ(text("Canvas/Upgrades/LuckButton/EffectText"), "+5% luck");
+    EXPECT_EQ(text("Canvas/Upgrades/IncomeButton/EffectText"), "+1 income");
+    EXPECT_EQ(ui::MainMenuController::DamageEffectLabel(0.125f), "+13% damage");
+    EXPECT_EQ(ui::MainMenuController::LuckEffectLabel(-0.05f), "-5% luck");
+    EXPECT_EQ(ui::MainMenuController::IncomeEffectLabel(0), "+0 income");
+}
+
+TEST_F(PlayScreensTest, LevelInPlayShowsPauseAndSpeedButtonsAndTheLevelAndWave) {
+    const glm::ivec2 screen{540, 960};
+    const Shot shot =
+        TakeShot("play", PLAY_START + R"(, {"click": "LevelInterface/Game/StartWaveButton"}, {"wait": 5},
+        {"click": "LevelInterface/Game/SpeedButton"}, {"wait": 1}, {"snapshot": "hud"}]})",
+                 screen);
+    SKIP_WITHOUT_DISPLAY(shot);
+    ASSERT_EQ(shot.Status, 0) << shot.Output;
+    const Json hud = shot.Snapshot("hud");
+    ASSERT_TRUE(hud.is_object());
+    EXPECT_EQ(hud["state"], "Play");
+    EXPECT_EQ(TextIn(hud, "LevelInterface/Game/Info/LevelText"), "Level 4");
+    EXPECT_EQ(TextIn(hud, "LevelInterface/Game/Info/WaveText"), "Wave 1/3");
+    EXPECT_EQ(TextIn(hud, "LevelInterface/Game/SpeedButton/Label"), "2\u00d7");
+    EXPECT_NE(shot.Output.find(R"("ev":"time","paused":false,"speed":2.0)"), std::string::npos);
+    EXPECT_FALSE(ShownIn(hud, "LevelInterface/Pause"));
+
+    ShippedScene s(screen, 4, 2);
+    s.LoadLevel(4);
+    const Picture& p = shot.Image;
+    ASSERT_EQ(p.Width, screen.x);
+    // Each button shows its face (dark) with a white icon or label on it; the level and wave labels
+    // are bright on their dark pill.
+    for (const char* path :
+         {"LevelInterface/Game/PauseButton", "LevelInterface/Game/SpeedButton", "LevelInterface/Game/Info"}) {
+        SCOPED_TRACE(path);
+        const UiRect r = *s.Rect(path);
+        EXPECT_GT(p.Share(r, Dark), 0.35) << Describe(r);
+        EXPECT_GT(p.Share(r, White), 0.02) << Describe(r);
+    }
+    const UiRect wave = *s.Rect("LevelInterface/Game/Info/WaveText");
+    EXPECT_GT(p.Share(wave, [](std::array<int, 3> c) { return c[0] > 200 && c[1] > 180 && c[2] < 190; }),
+              0.04)
+        << "the wave label's yellow";
+}
+
+TEST_F(PlayScreensTest, PauseButtonOpensThePauseScreenOverTheDimmedGame) {
+    const glm::ivec2 screen{540, 960};
+    const Shot playing = TakeShot("playing", PLAY_START + R"(, {"wait": 0.5}]})", screen);
+    SKIP_WITHOUT_DISPLAY(playing);
+    ASSERT_EQ(playing.Status, 0) << playing.Output;
+    const Shot paused =
+        TakeShot("paused",
+                 PLAY_START + R"(, {"wait": 0.5}, {"click": "LevelInterface/Game/PauseButton"}, {"wait": 0.5},
+            {"snapshot": "paused"}]})",
+                 screen);
+    ASSERT_EQ(paused.Status, 0) << paused.Output;
+    const Json snap = paused.Snapshot("paused");
+    ASSERT_TRUE(snap.is_object());
+    EXPECT_TRUE(ShownIn(snap, "LevelInterface/Pause"));
+    EXPECT_EQ(TextIn(snap, "LevelInterface/Pause/Window/Title"), "Paused");
+    EXPECT_EQ(TextIn(snap, "LevelInterface/Pause/Window/ResumeButton/Label"), "Resume");
+    EXPECT_EQ(TextIn(snap, "LevelInterface/Pause/Window/RestartButton/Label"), "Restart");
+    EXPECT_EQ(TextIn(snap, "LevelInterface/Pause/Window/MenuButton/Label"), "Main menu");
+    EXPECT_NE(paused.Output.find(R"("ev":"time","paused":true)"), std::string::npos);
+
+    ShippedScene s(screen, 4, 2);
+    s.LoadLevel(4);
+    ASSERT_EQ(s.Click("LevelInterface/Game/PauseButton"), platform::EventSystem::ClickResult::Clicked);
+    s.Frames(1);
+    const UiRect window = *s.Rect("LevelInterface/Pause/Window");
+    EXPECT_TRUE(Inside(window, screen)) << Describe(window);
+    const char* buttons[] = {"LevelInterface/Pause/Window/ResumeButton",
+                             "LevelInterface/Pause/Window/RestartButton",
+                             "LevelInterface/Pause/Window/MenuButton"};
+    for (const char* a : buttons) {
+        const UiRect r = *s.Rect(a);
+        EXPECT_TRUE(Contains(window, r.Min) && Contains(window, r.Max)) << a;
+        for (const char* b : buttons) {
+            if (a != b) {
+                EXPECT_FALSE(Overlap(r, *s.Rect(b))) << a << " / " << b;
+            }
+        }
+    }
+    const Picture& p = paused.Image;
+    // The window's cream face between its buttons, the green Resume button.
+    const UiRect title = *s.Rect("LevelInterface/Pause/Window/Title");
+    EXPECT_GT(p.Share(title, [](std::array<int, 3> c) { return c[0] > 220 && c[1] > 215 && c[2] > 200; }),
+              0.5);
+    EXPECT_GT(p.Share(*s.Rect(buttons[0]),
+                      [](std::array<int, 3> c) { return c[1] > c[0] + 40 && c[1] > c[2] + 40; }),
+              0.6);
+    // Outside the window the game is dimmed: darker than the same place unpaused.
+    const UiRect below{{0, window.Max.y + 10}, {float(screen.x), float(screen.y)}};
+    double before = 0, after = 0;
+    int n = 0;
+    for (int y = int(below.Min.y); y < int(below.Max.y); y += 7) {
+        for (int x = 0; x < screen.x; x += 7) {
+            before += Luma(playing.Image.At(x, y));
+            after += Luma(p.At(x, y));
+            ++n;
+        }
+    }
+    EXPECT_LT(after / n, 0.6 * before / n) << "the game behind the pause screen is not dimmed";
+}
+
+TEST_F(PlayScreensTest, MenuAfterLevelOnePointsTheHintAtDamage) {
+    const glm::ivec2 screen{540, 960};
+    for (const ScreenShape& shape : SHAPES) {
+        SCOPED_TRACE(shape.Name);
+        ShippedScene s(shape.Size, 2, 1, 100);
+        s.Load("MainMenu_scene");
+        const auto hand = s.Rect("Canvas/Hand");
+        ASSERT_TRUE(hand) << "no hint";
+        EXPECT_FALSE(s.Rect("Canvas/PlayButton")) << "Play shows before Damage is bought";
+        const UiRect damage = *s.Rect("Canvas/Upgrades/DamageButton");
+        const UiRect luck = *s.Rect("Canvas/Upgrades/LuckButton");
+        // Over the damage row, its fingertip (the bottom: the hand points down) just above it.
+        const float centreX = 0.5f * (hand->Min.x + hand->Max.x);
+        EXPECT_TRUE(centreX > damage.Min.x && centreX < damage.Max.x) << Describe(*hand);
+        EXPECT_LE(hand->Max.y, damage.Min.y + 0.25f * (damage.Max.y - damage.Min.y)) << Describe(*hand);
+        EXPECT_GE(hand->Max.y, damage.Min.y - 0.15f * float(shape.Size.y)) << Describe(*hand);
+        EXPECT_FALSE(Overlap(*hand, luck));
+    }
+    const Shot shot = TakeShot("menu",
+                               R"({"store": {"level": 2, "level_loop": 1, "money": 100},
+        "start": {"scene": "MainMenu_scene"}, "steps": [{"wait": 1.2}, {"snapshot": "menu"}]})",
+                               screen);
+    SKIP_WITHOUT_DISPLAY(shot);
+    ASSERT_EQ(shot.Status, 0) << shot.Output;
+    const Json menu = shot.Snapshot("menu");
+    ASSERT_TRUE(menu.is_object());
+    EXPECT_TRUE(ShownIn(menu, "Canvas/Hand"));
+    EXPECT_FALSE(ShownIn(menu, "Canvas/PlayButton"));
+    EXPECT_EQ(TextIn(menu, "Canvas/Upgrades/DamageButton/EffectText"), "+10% damage");
+    ShippedScene s(screen, 2, 1, 100);
+    s.Load("MainMenu_scene");
+    EXPECT_GT(shot.Image.Share(*s.Rect("Canvas/Hand"), White), 0.15)
+        << "the hand is not drawn where it stands";
+}

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "CombatBoard.h"
+#include "platform/Math.h"
+
+using namespace cellkeep;
+using cellkeep::test::CombatBoard;
+
+namespace {
+
+TEST(EnemyHealthBar, FacesTheCameraInEveryDrawnFrameWhileTheEnemyTurns) {
+    CombatBoard board;
+    board.assets.Write("templates/camera.json", R"({"name": "Camera", "rotation": [50, 20, 0],
+        "components": [{"type": "Camera"}]})");
+    board.assets.Write("data/walker.json", R"({"type": "UnitStats", "Speed": 3, "Hp": 10})");
+    board.assets.Write("templates/walker.json", R"({"name": "Enemy", "components": [
+        {"type": "EnemyUnit", "agent": {"object": ""}, "stats": {"asset": "data/walker"},
+         "healthBarCanvas": {"object": "HealthBar"}},
+        {"type": "NavAgent", "Speed": 3},
+        {"type": "CapsuleCollider", "Layer": "Unit", "Radius": 0.35, "Height": 1.2, "Center": [0, 0.6, 0]}],
+        "children": [{"name": "HealthBar", "position": [0, 1.5, 0]}]})");
+    platform::SceneObject& camera = board.Scene().Create(board.engine->Assets().LoadTemplate("camera"),
+                                                         {0, 12, -10}, CombatBoard::Identity());
+    combat::EnemyUnit& enemy = board.Enemy({0, 0, 0}, {8, 0, 0}, "walker");
+    platform::Transform& bar = board.Scene().Find("Enemy/HealthBar")->GetTransform();
+    const glm::quat facing = camera.GetTransform().GetRotation() * glm::quat(0.0f, 1.0f, 0.0f, 0.0f);
+    // Walk, then turn about at each new goal: the enemy's own rotation changes sharply in those frames.
+    const glm::vec3 goals[] = {{0, 0, 8}, {-8, 0, 0}, {0, 0, -8}};
+    int frames = 0;
+    for (const glm::vec3& goal : goals) {
+        enemy.SetTarget(goal);
+        for (int i = 0; i < 40; ++i, ++frames) {
+            board.engine->Frame(1.0 / 60.0);
+            if (frames > 1) {
+                ASSERT_LT(platform::AngleBetween(bar.GetRotation(), facing), 0.01f) << "frame " << frames;
+            }
+        }
+    }
+    const glm::vec3 forward = enemy.GetTransform().GetRotation() * glm::vec3(0, 0, 1);
+    EXPECT_LT(forward.z, -0.5f) << "the enemy did turn toward its last goal";
+}
+
+} // namespace
