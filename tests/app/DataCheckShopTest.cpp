@@ -50,9 +50,14 @@ TEST(DataCheckShopTest, ShopCellsThatCannotReachTheRoadAreNamedByLevelAndCell) {
                                  "on average over the campaign, less than 3.50"}) {
         EXPECT_NE(broken.Output.find(expected), std::string::npos) << expected << "\n" << broken.Output;
     }
-    // Only the first three cells must see the road: the fourth is not named.
+    // Only the first three cells must see the road: the fourth is not named, and each cell once.
     EXPECT_EQ(broken.Output.find("the shop's cell 4"), std::string::npos) << broken.Output;
-    EXPECT_NE(broken.Output.find("7 problems"), std::string::npos) << broken.Output;
+    size_t named = 0;
+    for (size_t at = broken.Output.find("the shop's cell"); at != std::string::npos;
+         at = broken.Output.find("the shop's cell", at + 1)) {
+        ++named;
+    }
+    EXPECT_EQ(named, 6u) << broken.Output;
 }
 
 TEST(DataCheckShopTest, ARoadThatTurnsAwayFromTheShopCellsLowersTheCampaignAverage) {
