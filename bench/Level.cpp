@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "combat/EnemyUnit.h"
+#include "combat/GridElement.h"
 #include "data/LevelStoreManager.h"
 #include "data/LevelsManager.h"
 #include "level/LevelController.h"
@@ -31,18 +32,29 @@ void LoadLevelSceneIntoInit(benchmark::State& state) {
 }
 BENCHMARK(LoadLevelSceneIntoInit)->Unit(benchmark::kMillisecond);
 
-// One frame of a level in play with N enemies walking the road (no towers).
+// One frame of a level in play with N enemies walking the road (no towers), spread over the road's
+// cells as they are in play rather than stacked at the enemy base.
 void LevelFrameWithEnemies(benchmark::State& state) {
     auto engine = MakeEngine();
     auto& levels = engine->Assets().Load<data::LevelsManager>("data/levels");
     engine->LoadScene(*levels.ChooseLevel(3));
     auto* level = engine->GetScene().FindFirst<level::LevelController>();
     const auto& enemy = engine->Assets().LoadTemplate("enemies/basic");
-    const glm::vec3 from = level->EnemyBase()->GetTransform().GetPosition();
     const glm::vec3 to = level->PlayerBase()->GetTransform().GetPosition();
+    std::vector<glm::vec3> road;
+    for (const auto& ref : level->Grids()) {
+        if (const combat::GridElement* cell = ref.Get(); cell && !cell->IsCanPlaceTower) {
+            road.push_back(cell->GetTransform().GetPosition());
+        }
+    }
+    if (road.empty()) {
+        state.SkipWithError("the level has no road");
+        return;
+    }
     const int count = int(state.range(0));
     for (int i = 0; i < count; ++i) {
-        auto& made = engine->GetScene().Create(enemy, from, glm::quat(1, 0, 0, 0));
+        const glm::vec3 at = road[size_t(i) % road.size()];
+        auto& made = engine->GetScene().Create(enemy, at, glm::quat(1, 0, 0, 0));
         auto* unit = made.GetComponent<combat::EnemyUnit>();
         unit->SetTarget(to);
         unit->agent->Speed = 0.0001f; // they stay on the road for the whole measurement

@@ -45,7 +45,7 @@ double Percentile(std::vector<double> values, double fraction) {
     return values[std::size_t(fraction * double(values.size() - 1))];
 }
 
-// 1,000 writes, each timed on its own: median and 90th percentile per write in microseconds.
+// 1,000 writes, each timed on its own: median, 90th and 99th percentile per write in microseconds.
 void BM_SqliteWrite1000(benchmark::State& state) {
     TempFolder folder;
     SqliteStore store(folder.File("progress.db"));
@@ -63,21 +63,29 @@ void BM_SqliteWrite1000(benchmark::State& state) {
     }
     state.counters["median_us"] = Percentile(micros, 0.5);
     state.counters["p90_us"] = Percentile(micros, 0.9);
+    state.counters["p99_us"] = Percentile(micros, 0.99);
     state.counters["max_us"] = Percentile(micros, 1.0);
     state.SetItemsProcessed(state.iterations() * WRITES_PER_RUN);
 }
 BENCHMARK(BM_SqliteWrite1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// What the progress store does per change: write, then Save (a passive checkpoint of the log).
+// What the game does per change of progress: write, then Save; the tail (p99) is what a player feels.
 void BM_SqliteWriteAndSave(benchmark::State& state) {
     TempFolder folder;
     SqliteStore store(folder.File("progress.db"));
+    std::vector<double> micros;
     int32_t value = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         store.Write(KEYS[value % KEY_COUNT], value);
         store.Save();
+        const auto end = std::chrono::steady_clock::now();
+        micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
         ++value;
     }
+    state.counters["median_us"] = Percentile(micros, 0.5);
+    state.counters["p99_us"] = Percentile(micros, 0.99);
+    state.counters["max_us"] = Percentile(micros, 1.0);
 }
 BENCHMARK(BM_SqliteWriteAndSave)->Unit(benchmark::kMicrosecond);
 

@@ -276,8 +276,8 @@ bool AutoplayBot::Merge(LevelController& level) {
             combat::Tower* stays = a->Object().Id() < b->Object().Id() ? a : b;
             combat::Tower* moves = stays == a ? b : a;
             if (strategy.ArrangeTowers && strategy.MergeOntoBetterCell &&
-                Coverage(level, *moves, *moves->PlacementGrid()) >
-                    Coverage(level, *stays, *stays->PlacementGrid())) {
+                Coverage(RoadPoints(level), *moves, *moves->PlacementGrid()) >
+                    Coverage(RoadPoints(level), *stays, *stays->PlacementGrid())) {
                 std::swap(stays, moves);
             }
             return Drag(*moves->PlacementGrid(), *stays->PlacementGrid());
@@ -291,9 +291,10 @@ bool AutoplayBot::Arrange(LevelController& level) {
     std::stable_sort(towers.begin(), towers.end(), [](combat::Tower* a, combat::Tower* b) {
         return Value(*a) > Value(*b) || (Value(*a) == Value(*b) && a->Object().Id() < b->Object().Id());
     });
+    const std::vector<glm::vec3> road = RoadPoints(level);
     for (combat::Tower* tower : towers) {
         combat::GridElement* from = tower->PlacementGrid();
-        const int current = Coverage(level, *tower, *from);
+        const int current = Coverage(road, *tower, *from);
         combat::GridElement* best = nullptr;
         int bestCoverage = current;
         for (const auto& ref : level.Grids()) {
@@ -306,7 +307,7 @@ bool AutoplayBot::Arrange(LevelController& level) {
                 other && (!strategy.ArrangeSwaps || Value(*other) >= Value(*tower))) {
                 continue;
             }
-            if (const int c = Coverage(level, *tower, *g); c > bestCoverage) {
+            if (const int c = Coverage(road, *tower, *g); c > bestCoverage) {
                 best = g;
                 bestCoverage = c;
             }
@@ -318,18 +319,26 @@ bool AutoplayBot::Arrange(LevelController& level) {
     return false;
 }
 
-int AutoplayBot::Coverage(const LevelController& level, const combat::Tower& tower,
+std::vector<glm::vec3> AutoplayBot::RoadPoints(const LevelController& level) {
+    std::vector<glm::vec3> road;
+    for (const auto& ref : level.Grids()) {
+        const combat::GridElement* g = ref.Get();
+        if (g && !g->IsCanPlaceTower) {
+            road.push_back(g->GetTransform().GetPosition());
+        }
+    }
+    return road;
+}
+
+int AutoplayBot::Coverage(const std::vector<glm::vec3>& road, const combat::Tower& tower,
                           const combat::GridElement& cell) {
     const glm::vec3 at = cell.GetTransform().GetPosition();
     const float reach = tower.Radius() + RANGE_SLACK;
     int count = 0;
-    for (const auto& ref : level.Grids()) {
-        const combat::GridElement* g = ref.Get();
-        if (g && !g->IsCanPlaceTower) {
-            glm::vec3 d = g->GetTransform().GetPosition() - at;
-            d.y = 0;
-            count += glm::length(d) <= reach ? 1 : 0;
-        }
+    for (const glm::vec3& point : road) {
+        glm::vec3 d = point - at;
+        d.y = 0;
+        count += glm::length(d) <= reach ? 1 : 0;
     }
     return count;
 }

@@ -3,6 +3,9 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <vector>
+
+#include <glm/vec3.hpp>
 
 #include "app/AutoplayStrategy.h"
 #include "platform/Reflection.h"
@@ -55,8 +58,10 @@ private:
     bool Merge(level::LevelController& level);
     bool Arrange(level::LevelController& level);
     bool Drag(combat::GridElement& from, combat::GridElement& to);
-    // Road cells of the level within a tower's range from a cell.
-    static int Coverage(const level::LevelController& level, const combat::Tower& tower,
+    // The world positions of the level's road cells, in the level's cell order.
+    static std::vector<glm::vec3> RoadPoints(const level::LevelController& level);
+    // Road cells (of RoadPoints) within a tower's range from a cell.
+    static int Coverage(const std::vector<glm::vec3>& road, const combat::Tower& tower,
                         const combat::GridElement& cell);
     // Which tower deserves the better cell: higher tier first, then the type's rank.
     static int Value(const combat::Tower& tower);

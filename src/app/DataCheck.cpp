@@ -142,6 +142,7 @@ std::vector<std::string> DataCheck::Run(Engine& engine) {
     CheckTowerLists(content);
     CheckShopCells(content);
     CheckCombatReach(content);
+    CheckLevelBounds(content);
     return content.Problems;
 }
 

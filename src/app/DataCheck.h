@@ -96,6 +96,13 @@ private:
     static void CheckEnemiesSpanTheSlowRay(Content& content, const CombatStage& stage);
     // Every tower's range reaches down to the road, and every gun tower's projectile arrives.
     static void CheckTowersReachEveryEnemy(Content& content, const CombatStage& stage);
+
+    // Every level is one the game can hold and finish: its enemies in all and the time its waves
+    // take to spawn stay within MAX_LEVEL_ENEMIES and MAX_LEVEL_SPAWN_SECONDS (each part is bounded
+    // when it loads; the whole level is measured here, without overflow).
+    static void CheckLevelBounds(Content& content);
+    static constexpr int64_t MAX_LEVEL_ENEMIES = 100000;
+    static constexpr double MAX_LEVEL_SPAWN_SECONDS = 4 * 3600.0;
 };
 
 } // namespace cellkeep::app

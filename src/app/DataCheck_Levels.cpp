@@ -179,7 +179,7 @@ void DataCheck::CheckLevels(Content& content) {
         }
         for (size_t w = 0; w < level->Waves.size(); ++w) {
             const std::string wave = file + ": Waves[" + std::to_string(w) + "]";
-            int units = 0;
+            int64_t units = 0;
             const auto& parts = level->Waves[w].WaveParts;
             for (size_t p = 0; p < parts.size(); ++p) {
                 const auto& part = parts[p];
@@ -208,7 +208,7 @@ void DataCheck::CheckLevels(Content& content) {
                            std::to_string(off->first.y) + ") has " + std::to_string(off->second) +
                            " road or base neighbours, not 2: the road must be one path one cell wide");
         }
-        if (level->TotalUnits() >= 4 * level->TotalBaseUnits()) {
+        if (int64_t(level->TotalUnits()) >= 4 * int64_t(level->TotalBaseUnits())) {
             content.Report(file + ": baseUnitTemplate: base enemies " +
                            std::to_string(level->TotalBaseUnits()) + " of " +
                            std::to_string(level->TotalUnits()) + ", not more than a quarter");

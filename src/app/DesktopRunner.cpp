@@ -96,7 +96,10 @@ void DesktopRunner::InstallDrawing(Engine& e) {
     active = &e;
     e.DrawsParticles = true;
     e.SetScreenSize(drawable);
-    e.DrawHook = [this] { renderer->Draw(*active, drawable); };
+    e.DrawHook = [this] {
+        renderer->Draw(*active, drawable);
+        notice.Draw(*renderer, drawable, active->GetClock().RealTime());
+    };
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0) {
         e.Display().SetRefreshRate(mode.refresh_rate);
@@ -143,6 +146,11 @@ int DesktopRunner::RunWindowed() {
     // The game's sounds reach the device through the trace, as in a headless run.
     engine->SetAudio(std::make_unique<TracingAudio>(std::move(sdlAudio), engine->GetTrace()));
     SyncAudioSwitches(true);
+    // A scene asked for in play (Play, next level) that fails to load: the current one stays, and says so.
+    engine->OnSceneLoadFailed.Subscribe([this](const std::string& error) {
+        std::fprintf(stderr, "cellkeep: %s\n", error.c_str());
+        notice.Show("Cannot load the scene: " + error, engine->GetClock().RealTime());
+    });
     // Every scene starts at normal speed, before its own creation hooks may change that (a level's
     // pause and speed are the level's own, see LevelController).
     engine->OnSceneLoading.Subscribe([this](const std::string&) {

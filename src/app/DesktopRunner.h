@@ -8,6 +8,7 @@
 
 #include "app/HeadlessRunner.h"
 #include "app/LaunchOptions.h"
+#include "app/NoticeBanner.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<platform::Engine> engine; // windowed mode only; the runner owns it otherwise
     platform::Engine* active = nullptr;
     SdlAudio* audio = nullptr; // owned by the engine
+    NoticeBanner notice;       // a scene that failed to load
     glm::ivec2 drawable{0};
     bool running = true;
     bool pointerHeld = false;

@@ -1,6 +1,7 @@
-// The bench mode: the first level of the level list in play, with BENCH_TOWERS towers of every type and
-// tier on its free cells and BENCH_ENEMIES enemies of every kind along its road, drawn at a fixed frame
-// time. Prints the time from process start to the first drawn frame of the level, frame and drawing
+// The bench mode: the game's start as a player sees it (window, sound, the first scene's first frame),
+// then the first level of the level list in play, with BENCH_TOWERS towers of every type and tier on its
+// free cells and BENCH_ENEMIES enemies of every kind along its road, drawn at a fixed frame time. Prints
+// the time from process start to the first drawn frame of the menu and of the level, frame and drawing
 // times (with glFinish), draw calls and resident memory.
 #include <SDL.h>
 
@@ -17,6 +18,7 @@
 
 #include "app/DesktopRunner.h"
 #include "app/Renderer.h"
+#include "app/SdlAudio.h"
 #include "combat/EnemyUnit.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
@@ -37,7 +39,10 @@ constexpr int WARM_UP_FRAMES = 30;
 // Enemies walk this slowly and live this long in the bench, so the count stays for the whole run.
 constexpr float BENCH_ENEMY_SPEED = 0.05f;
 constexpr float BENCH_ENEMY_HP = 1e6f;
-const auto processStart = std::chrono::steady_clock::now();
+// Taken before the program's other statics are initialised; the loader's and the libraries' own work
+// before it is not counted.
+const std::chrono::steady_clock::time_point processStart __attribute__((init_priority(101))) =
+    std::chrono::steady_clock::now();
 
 double Megabytes(const char* field) {
     std::ifstream status("/proc/self/status");
@@ -136,9 +141,24 @@ int DesktopRunner::RunBench() {
     benchOptions.MemoryStore = true;
     benchOptions.DataDir.reset();
     level::LevelController* level = nullptr;
+    double menuFrame = 0.0;
     try {
         engine = HeadlessRunner::MakeEngine(benchOptions, false);
         InstallDrawing(*engine);
+        // Sound on, as the windowed game has it: its set-up belongs to the start.
+        auto sdlAudio = std::make_unique<SdlAudio>();
+        audio = sdlAudio.get();
+        engine->SetAudio(std::move(sdlAudio));
+        SyncAudioSwitches(true);
+        // The first scene's first frame, drawn and finished, as a player starting the game sees it.
+        LoadStartScene();
+        if (!engine->LastLoadError().empty()) {
+            return 2;
+        }
+        engine->Frame(options.Dt);
+        audio->Update();
+        glFinish();
+        menuFrame = MillisecondsSince(processStart);
         auto& levels = engine->Assets().Load<data::LevelsManager>("data/levels");
         const auto scene = levels.ChooseLevel(1);
         if (!scene) {
@@ -209,6 +229,7 @@ int DesktopRunner::RunBench() {
                 playing ? "in play" : "NOT in play", enemies, BENCH_TOWERS, frames.size());
     std::printf("bench: first frame of the level done %.1f ms after start (resident %.1f MB then)\n",
                 firstFrame, firstResident);
+    std::printf("bench: first frame of the menu done %.1f ms after start\n", menuFrame);
     std::printf("bench: frame (engine + draw + finish): %s\n", Summary(frames).c_str());
     std::printf("bench: draw + finish: %s\n", Summary(draws).c_str());
     std::printf("bench: processor time per frame, all threads (the driver's too): %.2f ms\n", cpuPerFrame);

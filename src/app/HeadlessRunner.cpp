@@ -23,6 +23,7 @@
 #include "platform/LocalStorageAnalytics.h"
 #include "platform/LocalStorageStore.h"
 #else
+#include "platform/JsonLinesAnalytics.h"
 #include "platform/SqliteStore.h"
 #endif
 #include "platform/UserDataPaths.h"
@@ -88,10 +89,17 @@ std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options,
         std::error_code ec;
         std::filesystem::create_directories(dataDir, ec);
     } else if (windowed && !options.MemoryStore) {
-        dataDir = UserDataPaths::UserDataFolder();
+        std::string problem;
+        dataDir = UserDataPaths::UserDataFolder(&problem);
+        if (dataDir.empty()) {
+            std::fprintf(stderr, "cellkeep: %s; progress is kept in memory for this run and lost at exit.\n",
+                         problem.c_str());
+        }
     }
     if (!dataDir.empty()) {
         store = std::make_unique<SqliteStore>((dataDir / UserDataPaths::PROGRESS_FILE).string());
+        // Analytics stay on the device, beside the progress, bounded in size.
+        analytics = std::make_unique<JsonLinesAnalytics>((dataDir / UserDataPaths::ANALYTICS_FILE).string());
     } else {
         store = std::make_unique<MemoryStore>();
     }
@@ -129,6 +137,11 @@ void HeadlessRunner::OneFrame() {
     } else {
         engine->Frame(options.Dt);
     }
+    if (failedLoad) {
+        const std::string message = std::move(*failedLoad);
+        failedLoad.reset();
+        throw StepError(message);
+    }
 }
 
 void HeadlessRunner::Frames(int64_t count) {
@@ -144,6 +157,7 @@ int HeadlessRunner::Run() {
             scenario = Scenario::Load(*options.ScenarioFile);
         }
         engine = MakeEngine(options, false);
+        engine->OnSceneLoadFailed.Subscribe([this](const std::string& error) { failedLoad = error; });
         if (host) {
             host->Attach(*engine);
         }
@@ -209,7 +223,16 @@ int HeadlessRunner::Run() {
             return 2;
         }
         for (const auto& step : scenario.Steps) {
-            RunStep(step);
+            try {
+                RunStep(step);
+            } catch (const DataError& e) {
+                // A step's own data (an argument of the wrong type) is placed in the scenario file.
+                if (!e.File.empty()) {
+                    throw;
+                }
+                throw DataError(scenario.File, step.Path + (e.JsonPath.empty() ? "" : "." + e.JsonPath),
+                                e.Message);
+            }
         }
         Frames(options.Frames.value_or(options.ScenarioFile ? 0 : 600));
     } catch (const DataError& e) {

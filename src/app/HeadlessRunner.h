@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/LaunchOptions.h"
@@ -50,6 +51,8 @@ private:
     std::unique_ptr<platform::Engine> engine;
     std::FILE* traceFile = nullptr;
     bool ownsTraceFile = false;
+    // A requested scene that failed to load in the last frame: the run ends with it (status 2).
+    std::optional<std::string> failedLoad;
 };
 
 } // namespace cellkeep::app

@@ -71,53 +71,56 @@ constexpr const char* QUAD_VERTEX = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
-layout(location = 3) in float aMode;
 uniform mat4 uViewProj;
 out vec2 vUv;
 out vec4 vColor;
-flat out int vMode;
 void main() {
     vUv = aUv;
     // Premultiplied here, once per corner rather than per pixel.
     vColor = vec4(aColor.rgb * aColor.a, aColor.a);
-    vMode = int(aMode + 0.5);
     gl_Position = uViewProj * vec4(aPosition, 1.0);
 }
 )";
 
-// Output is premultiplied alpha: blend with ONE, ONE_MINUS_SRC_ALPHA. The mode is flat, the same for
-// every pixel of a quad, so each branch samples (and differentiates) only what it needs: a blob
-// samples nothing.
-constexpr const char* QUAD_FRAGMENT = R"(#version 300 es
+// One small program per kind of quad, so a pixel runs only what its quad needs: a software rasteriser
+// pays for every instruction and branch of a shader on every pixel. Output is premultiplied alpha,
+// blended with ONE, ONE_MINUS_SRC_ALPHA; nothing discards, since a transparent pixel blends to no
+// change and no quad writes depth.
+// A sprite from the atlas; a plain rectangle samples the atlas's white block.
+constexpr const char* SPRITE_FRAGMENT = R"(#version 300 es
 precision mediump float;
 in vec2 vUv;
 in vec4 vColor;
-flat in int vMode;
 uniform sampler2D uSprites;
+out vec4 oColor;
+void main() {
+    oColor = texture(uSprites, vUv) * vColor;
+}
+)";
+
+// A glyph from the distance-field atlas, its edge antialiased over about a pixel.
+constexpr const char* GLYPH_FRAGMENT = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
 uniform sampler2D uGlyphs;
 out vec4 oColor;
 void main() {
-    vec4 c;
-    if (vMode == 0) {
-        c = texture(uSprites, vUv) * vColor;
-    } else if (vMode == 1) {
-        float distance = texture(uGlyphs, vUv).r;
-        float width = max(fwidth(distance) * 0.7, 0.004);
-        c = vColor * smoothstep(0.5 - width, 0.5 + width, distance);
-    } else if (vMode == 3) {
-        c = vColor;
-    } else {
-        vec2 d = vUv * 2.0 - 1.0;
-        float r2 = dot(d, d);
-        if (r2 >= 1.0) {
-            discard;
-        }
-        c = vColor * (1.0 - smoothstep(0.16, 1.0, r2));
-    }
-    if (c.a < 0.002) {
-        discard;
-    }
-    oColor = c;
+    float distance = texture(uGlyphs, vUv).r;
+    float width = max(fwidth(distance) * 0.7, 0.004);
+    oColor = vColor * smoothstep(0.5 - width, 0.5 + width, distance);
+}
+)";
+
+// A round soft blob from the uvs (0..1 over the quad): no texture; zero from the rim outward.
+constexpr const char* BLOB_FRAGMENT = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+out vec4 oColor;
+void main() {
+    vec2 d = vUv * 2.0 - 1.0;
+    oColor = vColor * (1.0 - smoothstep(0.16, 1.0, dot(d, d)));
 }
 )";
 
@@ -217,7 +220,9 @@ Renderer::~Renderer() {
         glDeleteRenderbuffers(2, worldRenderbuffers);
     }
     glDeleteProgram(meshProgram);
-    glDeleteProgram(quadProgram);
+    for (const QuadProgram& q : quadPrograms) {
+        glDeleteProgram(q.Program);
+    }
 }
 
 std::string Renderer::Init() {
@@ -226,17 +231,21 @@ std::string Renderer::Init() {
     if (!meshProgram) {
         return error;
     }
-    quadProgram = Link(QUAD_VERTEX, QUAD_FRAGMENT, error);
-    if (!quadProgram) {
-        return error;
+    const char* fragments[QUAD_KIND_COUNT] = {SPRITE_FRAGMENT, GLYPH_FRAGMENT, BLOB_FRAGMENT};
+    for (int k = 0; k < QUAD_KIND_COUNT; ++k) {
+        QuadProgram& q = quadPrograms[size_t(k)];
+        q.Program = Link(QUAD_VERTEX, fragments[k], error);
+        if (!q.Program) {
+            return error;
+        }
+        q.ViewProj = glGetUniformLocation(q.Program, "uViewProj");
+        glUseProgram(q.Program);
+        glUniform1i(glGetUniformLocation(q.Program, "uSprites"), 0); // -1 where unused: ignored
+        glUniform1i(glGetUniformLocation(q.Program, "uGlyphs"), 1);
     }
     meshViewProj = glGetUniformLocation(meshProgram, "uViewProj");
     meshLightDir = glGetUniformLocation(meshProgram, "uLightDir");
     meshEye = glGetUniformLocation(meshProgram, "uEye");
-    quadViewProj = glGetUniformLocation(quadProgram, "uViewProj");
-    glUseProgram(quadProgram);
-    glUniform1i(glGetUniformLocation(quadProgram, "uSprites"), 0);
-    glUniform1i(glGetUniformLocation(quadProgram, "uGlyphs"), 1);
 
     glGenBuffers(1, &instanceBuffer);
     for (int k = 0; k <= MESH_KIND_COUNT; ++k) {
@@ -280,9 +289,6 @@ std::string Renderer::Init() {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(offsetof(QuadVertex, Color)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(QuadVertex, Mode)));
     std::vector<uint16_t> indices;
     indices.reserve(MAX_QUADS_PER_DRAW * 6);
     for (size_t q = 0; q < MAX_QUADS_PER_DRAW; ++q) {
@@ -355,14 +361,38 @@ void Renderer::UploadAtlases() {
     glActiveTexture(GL_TEXTURE0);
 }
 
+void Renderer::GroupQuadsByKind() {
+    std::array<size_t, QUAD_KIND_COUNT> counts{};
+    for (size_t v = 0; v < quads.size(); v += 4) {
+        ++counts[size_t(QuadKind(quads[v].Mode))];
+    }
+    std::array<size_t, QUAD_KIND_COUNT> next{};
+    for (size_t k = 1; k < next.size(); ++k) {
+        next[k] = next[k - 1] + counts[k - 1] * 4;
+    }
+    quadScratch.resize(quads.size());
+    for (size_t v = 0; v < quads.size(); v += 4) {
+        size_t& at = next[size_t(QuadKind(quads[v].Mode))];
+        std::copy(quads.begin() + std::ptrdiff_t(v), quads.begin() + std::ptrdiff_t(v + 4),
+                  quadScratch.begin() + std::ptrdiff_t(at));
+        at += 4;
+    }
+    quads.swap(quadScratch);
+}
+
+int Renderer::QuadKind(float mode) {
+    if (mode == QUAD_GLYPH) {
+        return 1;
+    }
+    return mode == QUAD_BLOB ? 2 : 0; // a sprite, or a solid quad sampling the white block
+}
+
 void Renderer::FlushQuads(const glm::mat4& viewProj) {
     if (quads.empty()) {
         return;
     }
     // Glyphs and sprites met while batching may have grown an atlas.
     UploadAtlases();
-    glUseProgram(quadProgram);
-    glUniformMatrix4fv(quadViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     glBindVertexArray(quadVao);
     glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
     const size_t count = quads.size() / 4;
@@ -370,8 +400,24 @@ void Renderer::FlushQuads(const glm::mat4& viewProj) {
     // software driver waits for it before it lets the buffer change.
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quads.size() * sizeof(QuadVertex)), quads.data(),
                  GL_STREAM_DRAW);
-    for (size_t first = 0; first < count; first += MAX_QUADS_PER_DRAW) {
-        const size_t n = std::min(MAX_QUADS_PER_DRAW, count - first);
+    // One draw per run of quads of one kind, in the order they were added (later on top).
+    std::array<bool, QUAD_KIND_COUNT> viewSet{};
+    int bound = -1;
+    for (size_t first = 0; first < count;) {
+        const int kind = QuadKind(quads[first * 4].Mode);
+        size_t end = first + 1;
+        while (end < count && end - first < MAX_QUADS_PER_DRAW && QuadKind(quads[end * 4].Mode) == kind) {
+            ++end;
+        }
+        const QuadProgram& program = quadPrograms[size_t(kind)];
+        if (kind != bound) {
+            glUseProgram(program.Program);
+            bound = kind;
+        }
+        if (!viewSet[size_t(kind)]) {
+            glUniformMatrix4fv(program.ViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+            viewSet[size_t(kind)] = true;
+        }
         // The shared index buffer counts from 0: point the attributes at this run's first vertex.
         const size_t base = first * 4 * sizeof(QuadVertex);
         const GLsizei stride = sizeof(QuadVertex);
@@ -380,10 +426,9 @@ void Renderer::FlushQuads(const glm::mat4& viewProj) {
                               reinterpret_cast<void*>(base + offsetof(QuadVertex, Uv)));
         glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<void*>(base + offsetof(QuadVertex, Color)));
-        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(base + offsetof(QuadVertex, Mode)));
-        glDrawElements(GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT, nullptr);
+        glDrawElements(GL_TRIANGLES, GLsizei((end - first) * 6), GL_UNSIGNED_SHORT, nullptr);
         ++stats.DrawCalls;
+        first = end;
     }
     stats.Quads += int(count);
     quads.clear();
@@ -472,6 +517,9 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         for (Canvas* canvas : Canvas::InDrawOrder(scene, CanvasMode::WorldSpace)) {
             AddCanvas(*canvas);
         }
+        // Pictures (health bars) first, then texts (damage numbers) over them: a few draws, however
+        // many canvases take turns, and a number is never hidden under another enemy's bar.
+        GroupQuadsByKind();
         FlushQuads(viewProj);
     }
     if (scaled) {

@@ -34,8 +34,9 @@ namespace cellkeep::app {
 //     under a dragged tower, merge candidates), glyphs over meshes, particles as
 //     camera-facing billboards, then world-space canvases: one depth-tested, unwritten quad batch;
 //  3. screen-space canvases in draw order; 4. whatever the front end adds as overlay.
-// Every quad (sprite, 9-slice part, glyph, blob) goes through one shader and two atlases (sprites,
-// glyph distance fields), so an interface costs about one draw call.
+// Quads (sprites, 9-slice parts, plain rectangles, glyphs, blobs) share one vertex stream and two
+// atlases (sprites, glyph distance fields); each kind has its own small shader, and a batch is drawn
+// as one call per run of quads of one kind, in the order they were added.
 //
 // Coordinates: the world is left-handed (Y up, +Z forward); the camera's matrices map it straight to
 // GL clip space with no mirror, so triangles that wind counter-clockwise in right-handed terms (as
@@ -86,11 +87,19 @@ private:
         glm::vec3 Position;
         glm::vec2 Uv;
         glm::vec4 Color; // straight alpha
-        float Mode;      // one of the QUAD_ modes
+        float Mode;      // one of the QUAD_ modes; chooses the shader, not read by it
     };
-    // How the quad shader colours a quad: a sprite from the atlas, a glyph from the distance field, a
-    // round soft blob from the uvs (0..1 over the quad), or the plain colour.
+    // How a quad is coloured: a sprite from the atlas, a glyph from the distance field, a round soft
+    // blob from the uvs (0..1 over the quad), or the plain colour (the atlas's white block, so it
+    // shares the sprites' shader and runs).
     static constexpr float QUAD_SPRITE = 0.0f, QUAD_GLYPH = 1.0f, QUAD_BLOB = 2.0f, QUAD_SOLID = 3.0f;
+    // The shaders: 0 sprites and solid quads, 1 glyphs, 2 blobs.
+    static constexpr int QUAD_KIND_COUNT = 3;
+    static int QuadKind(float mode);
+    struct QuadProgram {
+        unsigned Program = 0;
+        int ViewProj = -1;
+    };
     struct MeshInstance {
         glm::mat4 Model;
         glm::vec4 Color;
@@ -154,11 +163,14 @@ private:
     bool BindWorldTarget(glm::ivec2 worldSize);
     void UploadAtlases();
     void FlushQuads(const glm::mat4& viewProj);
+    // Reorders the batched quads by kind, keeping the order within each kind.
+    void GroupQuadsByKind();
 
     FontAtlas fonts;
     SpriteAtlas sprites;
-    unsigned meshProgram = 0, quadProgram = 0;
-    int meshViewProj = -1, meshLightDir = -1, meshEye = -1, quadViewProj = -1;
+    unsigned meshProgram = 0;
+    int meshViewProj = -1, meshLightDir = -1, meshEye = -1;
+    std::array<QuadProgram, QUAD_KIND_COUNT> quadPrograms{};
     // One per mesh kind, then SMOOTH_CYLINDER: a finer cylinder for translucent ones.
     static constexpr int SMOOTH_CYLINDER = platform::MESH_KIND_COUNT;
     std::array<GpuMesh, platform::MESH_KIND_COUNT + 1> meshes{};
@@ -170,7 +182,7 @@ private:
     unsigned worldFramebuffer = 0, worldRenderbuffers[2] = {0, 0}; // colour, depth
     glm::ivec2 worldTargetSize{0};
     long worldPixelBudget = DEFAULT_WORLD_PIXEL_BUDGET;
-    std::vector<QuadVertex> quads;
+    std::vector<QuadVertex> quads, quadScratch;
     std::vector<uint8_t> mipScratch[2];
     std::array<std::vector<MeshInstance>, platform::MESH_KIND_COUNT> instances, translucentInstances;
     std::vector<GlyphQuad> glyphScratch;

@@ -1,8 +1,9 @@
 #include "app/Scenario.h"
 
-#include <cmath>
 #include <fstream>
 #include <sstream>
+
+#include "platform/JsonText.h"
 
 namespace cellkeep::app {
 
@@ -29,19 +30,12 @@ Scenario Scenario::Load(const std::string& file) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    Json j;
-    try {
-        j = Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
-        std::string m = e.what();
-        const size_t b = m.find("] ");
-        Bad(file, "", b == std::string::npos ? m : m.substr(b + 2));
-    }
-    return Parse(j, file);
+    return Parse(platform::JsonText::Parse(text.str(), file), file);
 }
 
 Scenario Scenario::Parse(const Json& j, const std::string& file) {
     Scenario s;
+    s.File = file;
     if (!j.is_object()) {
         Bad(file, "", "expected a scenario object");
     }
@@ -86,10 +80,13 @@ Scenario Scenario::Parse(const Json& j, const std::string& file) {
                 Bad(file, path, "expected a step object, found " + st.dump());
             }
             Step step{};
+            step.Path = path;
             if (st.contains("wait")) {
                 if (!st["wait"].is_number() || !(st["wait"].get<double>() >= 0) ||
-                    !std::isfinite(st["wait"].get<double>())) {
-                    Bad(file, path + ".wait", "expected seconds >= 0, found " + st["wait"].dump());
+                    !(st["wait"].get<double>() <= MAX_WAIT_SECONDS)) {
+                    Bad(file, path + ".wait",
+                        "expected seconds from 0 to " + std::to_string(int(MAX_WAIT_SECONDS)) + ", found " +
+                            st["wait"].dump());
                 }
                 step.Kind = StepKind::Wait;
                 step.Seconds = st["wait"].get<double>();

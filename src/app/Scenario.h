@@ -16,6 +16,7 @@ struct Scenario {
     enum class StepKind { Wait, Call, Click, Drag, Pointer, Snapshot };
     struct Step {
         StepKind Kind;
+        std::string Path;                  // JSON path in the scenario file: "steps[3]"
         double Seconds = 0;                // Wait
         std::string Target;                // Call: "Type.Operation"; Click: object path; Snapshot: name
         platform::Json Args;               // Call arguments
@@ -23,10 +24,14 @@ struct Scenario {
         std::string PointerAction;         // Pointer: press, move, release
         glm::vec2 Screen{0};               // Pointer
     };
+    // The longest wait a step may ask for: a day of game time (a longer one would never end).
+    static constexpr double MAX_WAIT_SECONDS = 86400.0;
+
     std::vector<std::pair<std::string, int32_t>> Store;
     std::optional<int> StartLevel;
     std::optional<std::string> StartScene;
     std::vector<Step> Steps;
+    std::string File; // the file it was read from
 
     // Reads and checks a scenario file; throws DataError naming the file and the JSON path.
     static Scenario Load(const std::string& file);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "platform/SoundSynth.h"
 
@@ -27,10 +28,8 @@ SdlAudio::SdlAudio() {
     if (device == 0) {
         return;
     }
-    for (const std::string& name : SoundSynth::Names()) {
-        effects.emplace(name, SoundSynth::Effect(name, SAMPLE_RATE));
-    }
-    music = SoundSynth::MusicLoop(SAMPLE_RATE);
+    music.assign(SoundSynth::MusicLoopLength(SAMPLE_RATE), 0.0f);
+    musicStretchReady.assign((music.size() + MUSIC_STRETCH - 1) / MUSIC_STRETCH, false);
     SDL_PauseAudioDevice(device, 0);
 }
 
@@ -47,14 +46,43 @@ void SdlAudio::Play(std::string_view name) {
     if (!device || !soundOn) {
         return;
     }
-    auto found = effects.find(name);
-    if (found == effects.end() || found->second.empty()) {
+    const std::vector<float>& samples = EffectSamples(name);
+    if (samples.empty()) {
         return;
     }
     if (voices.size() >= size_t(MAX_VOICES)) {
         voices.erase(voices.begin());
     }
-    voices.push_back({&found->second, 0});
+    voices.push_back({&samples, 0});
+}
+
+const std::vector<float>& SdlAudio::EffectSamples(std::string_view name) {
+    auto found = effects.find(name);
+    if (found == effects.end()) {
+        // Unknown names are remembered as silence, so they cost nothing the next time either. Map
+        // nodes never move: the voices' pointers stay valid as effects are added.
+        found = effects.emplace(std::string(name), SoundSynth::Effect(name, SAMPLE_RATE)).first;
+    }
+    return found->second;
+}
+
+void SdlAudio::SynthesiseMusic(size_t first, size_t count) {
+    if (music.empty()) {
+        return;
+    }
+    for (size_t done = 0; done < count;) {
+        const size_t at = (first + done) % music.size();
+        const size_t stretch = at / MUSIC_STRETCH;
+        if (!musicStretchReady[stretch]) {
+            const size_t begin = stretch * MUSIC_STRETCH;
+            const size_t length = std::min(MUSIC_STRETCH, music.size() - begin);
+            SoundSynth::RenderMusic(SAMPLE_RATE, begin, std::span<float>(music.data() + begin, length));
+            musicStretchReady[stretch] = true;
+        }
+        // On to the start of the next stretch (the last one may be short).
+        const size_t end = std::min((stretch + 1) * MUSIC_STRETCH, music.size());
+        done += std::min(count - done, end - at);
+    }
 }
 
 void SdlAudio::SetPaused(bool paused) {
@@ -74,6 +102,9 @@ void SdlAudio::Update() {
     }
     const size_t n = target - queued;
     mix.assign(n, 0.0f);
+    if (musicOn || musicLevel > 0.0f) {
+        SynthesiseMusic(musicPosition, n);
+    }
     const float fadeStep = 1.0f / (FADE_SECONDS * float(SAMPLE_RATE));
     for (size_t i = 0; i < n; ++i) {
         musicLevel = std::clamp(musicLevel + (musicOn ? fadeStep : -fadeStep), 0.0f, 1.0f);

@@ -22,6 +22,8 @@ public:
     void Write(const std::string& key, int32_t value) override;
     void Save() override { inner->Save(); }
     bool Contains(const std::string& key) const override { return inner->Contains(key); }
+    void BeginGroup() override { inner->BeginGroup(); }
+    void EndGroup() override { inner->EndGroup(); }
 
 private:
     std::unique_ptr<platform::KeyValueStore> inner;

@@ -80,8 +80,14 @@ void EnemyUnit::OnStart() {
 }
 
 void EnemyUnit::FillHealth() {
+    const float fraction = stats && stats->Hp != 0.0f ? currentHealth / stats->Hp : 0.0f;
     if (auto* bar = healthBar.Get()) {
-        bar->SetValue(stats && stats->Hp != 0.0f ? currentHealth / stats->Hp : 0.0f);
+        bar->SetValue(fraction);
+    }
+    // Shown only once hurt: a full bar tells the player nothing, and hundreds of them cost a phone's
+    // frame.
+    if (SceneObject* canvas = healthBarCanvas.Get()) {
+        canvas->SetShown(fraction < 1.0f);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "data/LevelData.h"
 
+#include "platform/Math.h"
+
 namespace cellkeep::data {
 
 CELLKEEP_DEFINE_ASSET(LevelData, platform::Asset) {
@@ -9,8 +11,8 @@ CELLKEEP_DEFINE_ASSET(LevelData, platform::Asset) {
     type.Field("PlayerBase", &LevelData::PlayerBase);
     type.Field("EnemyBase", &LevelData::EnemyBase);
     type.Field("RoadGame", &LevelData::RoadGame);
-    type.Field("GridX", &LevelData::GridX);
-    type.Field("GridY", &LevelData::GridY);
+    type.Field("GridX", &LevelData::GridX, 1, MAX_GRID_SIZE);
+    type.Field("GridY", &LevelData::GridY, 1, MAX_GRID_SIZE);
     type.Field("GridRoad", &LevelData::GridRoad);
 }
 
@@ -18,7 +20,7 @@ int32_t LevelData::TotalUnits() const {
     int32_t total = 0;
     for (const auto& wave : Waves) {
         for (const auto& part : wave.WaveParts) {
-            total += part.UnitCount;
+            total = platform::SaturatingAdd(total, part.UnitCount);
         }
     }
     return total;
@@ -29,7 +31,7 @@ int32_t LevelData::TotalBaseUnits() const {
     for (const auto& wave : Waves) {
         for (const auto& part : wave.WaveParts) {
             if (part.UnitTemplate.Value == baseUnitTemplate.Value) {
-                total += part.UnitCount;
+                total = platform::SaturatingAdd(total, part.UnitCount);
             }
         }
     }
@@ -37,7 +39,7 @@ int32_t LevelData::TotalBaseUnits() const {
 }
 
 std::string LevelData::baseEnemyCounter() const {
-    return TotalUnits() < 4 * TotalBaseUnits() ? RATIO_RIGHT : RATIO_WRONG;
+    return int64_t(TotalUnits()) < 4 * int64_t(TotalBaseUnits()) ? RATIO_RIGHT : RATIO_WRONG;
 }
 
 } // namespace cellkeep::data

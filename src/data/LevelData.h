@@ -20,6 +20,8 @@ public:
     // The fixed texts of the authoring ratio check.
     static constexpr const char* RATIO_RIGHT = "Соотношение юнитов верное";
     static constexpr const char* RATIO_WRONG = "Не верное соотноешние юнитиов";
+    // The largest board the game holds: its cells, views and navigation data grow with the square.
+    static constexpr int32_t MAX_GRID_SIZE = 64;
 
     int32_t Number = 0;
     std::vector<Wave> Waves;
@@ -31,7 +33,7 @@ public:
     // Authoring only: no game code reads it; the road comes from RoadGame.
     std::vector<std::vector<bool>> GridRoad;
 
-    // Authoring values.
+    // Authoring values; the sums stop at the 32-bit limit.
     int32_t TotalUnits() const;
     // Enemies of parts whose template is the very same reference as the base template (unset
     // equals unset).

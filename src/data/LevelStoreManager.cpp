@@ -1,6 +1,7 @@
 #include "data/LevelStoreManager.h"
 
 #include "data/SaveDataManager.h"
+#include "platform/Math.h"
 
 namespace cellkeep::data {
 
@@ -35,7 +36,7 @@ float LevelStoreManager::CurrentLuckUpgrade() const {
 }
 
 int32_t LevelStoreManager::CurrentIncomeUpgrade() const {
-    return incomeUpgradePerLevel * currentIncomeUpgradeLevel;
+    return platform::SaturatingMultiply(incomeUpgradePerLevel, currentIncomeUpgradeLevel);
 }
 
 } // namespace cellkeep::data

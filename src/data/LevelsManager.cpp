@@ -5,6 +5,7 @@
 #include "data/LevelLoader.h"
 #include "data/SaveDataManager.h"
 #include "platform/Engine.h"
+#include "platform/Math.h"
 
 namespace cellkeep::data {
 
@@ -51,9 +52,11 @@ void LevelsManager::LoadMainMenu() {
 }
 
 void LevelsManager::SetNextLevel() {
-    const int32_t next = SaveDataManager::Level() + 1;
+    // After the last level the pass and the level change together.
+    SaveDataManager::WriteGroup advance;
+    const int32_t next = platform::SaturatingAdd(SaveDataManager::Level(), 1);
     if (next > int32_t(Levels.size())) {
-        SaveDataManager::SetLevelLoop(SaveDataManager::LevelLoop() + 1);
+        SaveDataManager::SetLevelLoop(platform::SaturatingAdd(SaveDataManager::LevelLoop(), 1));
         SaveDataManager::SetLevel(1);
     } else {
         SaveDataManager::SetLevel(next);

@@ -1,5 +1,7 @@
 #include "data/SaveDataManager.h"
 
+#include <algorithm>
+
 #include "platform/Engine.h"
 
 namespace cellkeep::data {
@@ -18,23 +20,35 @@ void SaveDataManager::Write(const char* key, int32_t value) {
     }
 }
 
+SaveDataManager::WriteGroup::WriteGroup() : store(Engine::Current() ? &Engine::Current()->Store() : nullptr) {
+    if (store) {
+        store->BeginGroup();
+    }
+}
+
+SaveDataManager::WriteGroup::~WriteGroup() {
+    if (store) {
+        store->EndGroup();
+    }
+}
+
 int32_t SaveDataManager::Level() {
-    return Read(LEVEL, 1);
+    return std::max(Read(LEVEL, 1), 1);
 }
 int32_t SaveDataManager::LevelLoop() {
-    return Read(LEVEL_LOOP, 1);
+    return std::max(Read(LEVEL_LOOP, 1), 1);
 }
 int32_t SaveDataManager::Money() {
-    return Read(MONEY, 0);
+    return std::max(Read(MONEY, 0), 0);
 }
 int32_t SaveDataManager::UpgradeDamage() {
-    return Read(UPGRADE_DAMAGE, 0);
+    return std::clamp(Read(UPGRADE_DAMAGE, 0), 0, MAX_UPGRADE_LEVEL);
 }
 int32_t SaveDataManager::UpgradeLuck() {
-    return Read(UPGRADE_LUCK, 0);
+    return std::clamp(Read(UPGRADE_LUCK, 0), 0, MAX_UPGRADE_LEVEL);
 }
 int32_t SaveDataManager::UpgradeIncome() {
-    return Read(UPGRADE_INCOME, 0);
+    return std::clamp(Read(UPGRADE_INCOME, 0), 0, MAX_UPGRADE_LEVEL);
 }
 bool SaveDataManager::Sound() {
     return Read(SOUND, 1) == 1;

@@ -2,6 +2,10 @@
 #include <cstdint>
 #include <string>
 
+namespace cellkeep::platform {
+class KeyValueStore;
+}
+
 namespace cellkeep::data {
 
 // The player's progress, kept in the engine's persistent store: static accessors, no state of its own.
@@ -18,6 +22,11 @@ public:
     static constexpr const char* SOUND = "sound";
     static constexpr const char* VIBRATION = "vibration";
     static constexpr const char* MUSIC = "music";
+
+    // Reads clamp to the valid ranges, so a damaged or edited store cannot make a purchase pay money or
+    // a price overflow: level and pass at least 1, money at least 0, upgrade levels in
+    // [0, MAX_UPGRADE_LEVEL].
+    static constexpr int32_t MAX_UPGRADE_LEVEL = 1000000;
 
     static int32_t Level();
     static int32_t LevelLoop();
@@ -38,6 +47,19 @@ public:
     static void SetSound(bool on);
     static void SetMusic(bool on);
     static void SetVibration(bool on);
+
+    // Keeps the writes made while it lives together: they reach the store as one commit, so a crash
+    // never leaves half of them (money taken, upgrade not given). Nests.
+    class WriteGroup {
+    public:
+        WriteGroup();
+        ~WriteGroup();
+        WriteGroup(const WriteGroup&) = delete;
+        WriteGroup& operator=(const WriteGroup&) = delete;
+
+    private:
+        platform::KeyValueStore* store;
+    };
 
 private:
     static int32_t Read(const char* key, int32_t defaultValue);

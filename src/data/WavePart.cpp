@@ -4,9 +4,9 @@ namespace cellkeep::data {
 
 CELLKEEP_DEFINE_RECORD(WavePart) {
     type.Field("UnitTemplate", &WavePart::UnitTemplate);
-    type.Field("UnitCount", &WavePart::UnitCount);
-    type.Field("Delay", &WavePart::Delay);
-    type.Field("DelayForNextPart", &WavePart::DelayForNextPart);
+    type.Field("UnitCount", &WavePart::UnitCount, 0, MAX_UNIT_COUNT);
+    type.Field("Delay", &WavePart::Delay, 0.0f, MAX_DELAY_SECONDS);
+    type.Field("DelayForNextPart", &WavePart::DelayForNextPart, 0.0f, MAX_DELAY_SECONDS);
 }
 
 } // namespace cellkeep::data

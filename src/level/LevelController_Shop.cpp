@@ -9,6 +9,7 @@
 #include "data/TowersManager.h"
 #include "level/LevelController.h"
 #include "platform/Engine.h"
+#include "platform/Math.h"
 
 namespace cellkeep::level {
 
@@ -83,7 +84,7 @@ void LevelController::BuyNewTower() {
     }
     ++towersCountBuy;
     money.SetValue(money.Value() - CurrentTowerPrice->Value());
-    CurrentTowerPrice->SetValue(CurrentTowerPrice->Value() + addNextTowerPrice);
+    CurrentTowerPrice->SetValue(platform::SaturatingAdd(CurrentTowerPrice->Value(), addNextTowerPrice));
     isCanBuyTower = money.Value() >= CurrentTowerPrice->Value();
     GetEngine().GetTrace().Emit("buy", Json{{"template", choice->Name}, {"cell", CellOf(*cell)}});
     combat::GameSounds::Play(GetEngine(), "buy");

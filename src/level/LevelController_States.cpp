@@ -10,6 +10,7 @@
 #include "level/LevelController.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
+#include "platform/Math.h"
 #include "platform/Text.h"
 
 namespace cellkeep::level {
@@ -124,7 +125,8 @@ TimedRoutine LevelController::AddMoney() {
     while (fsm->Is(LevelState::Play)) {
         co_await WaitSeconds{1.0};
         ObservableInt& money = levelStoreManager->Money();
-        money.SetValue(money.Value() + addMoneyPerSecond + levelStoreManager->CurrentIncomeUpgrade());
+        money.SetValue(platform::SaturatingAdd(platform::SaturatingAdd(money.Value(), addMoneyPerSecond),
+                                               levelStoreManager->CurrentIncomeUpgrade()));
         const bool canBuy = money.Value() >= CurrentTowerPrice->Value();
         if (canBuy && !isCanBuyTower) {
             lastBuyTime = GetEngine().GetClock().Time();
@@ -166,11 +168,15 @@ void LevelController::Lose_Enter() {
 }
 
 void LevelController::Win_Enter() {
+    // The reward and the advance to the next level are stored together: a crash between them would
+    // pay the level again when it is replayed.
+    SaveDataManager::WriteGroup win;
     const int32_t health = levelStoreManager->Health().Value();
     if (levelUIController) {
         levelUIController->SetFinishScore(health, finishMoneyPerStar);
     }
-    SaveDataManager::SetMoney(SaveDataManager::Money() + health * finishMoneyPerStar);
+    SaveDataManager::SetMoney(platform::SaturatingAdd(
+        SaveDataManager::Money(), platform::SaturatingMultiply(health, finishMoneyPerStar)));
     if (levelStoreManager->IsVibration()) {
         GetEngine().Haptics().VibratePattern(DOUBLE_TAP_PATTERN);
     }

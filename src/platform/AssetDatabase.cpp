@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/Engine.h"
+#include "platform/JsonText.h"
 #include "platform/ObjectTreeReader.h"
 #include "platform/SceneObject.h"
 
@@ -100,16 +101,7 @@ Json AssetDatabase::ReadJson(const std::string& relativePath) const {
     }
     std::stringstream text;
     text << in.rdbuf();
-    try {
-        return Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
-        std::string message = e.what();
-        const size_t bracket = message.find("] ");
-        if (bracket != std::string::npos) {
-            message = message.substr(bracket + 2);
-        }
-        throw DataError(*file, "", message);
-    }
+    return JsonText::Parse(text.str(), *file);
 }
 
 Asset& AssetDatabase::LoadAsset(const std::string& name, const TypeInfo& expected) {

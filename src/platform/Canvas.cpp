@@ -58,6 +58,8 @@ UiRect Canvas::LocalRect() const {
 }
 
 void Canvas::Refresh() {
+    refreshedScreen = GetEngine().ScreenSize();
+    refreshedScale = ScaleFactor();
     if (Mode == CanvasMode::ScreenSpace) {
         Transform& t = GetTransform();
         const glm::vec2 screen(GetEngine().ScreenSize());
@@ -65,20 +67,47 @@ void Canvas::Refresh() {
         t.SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
         t.SetLocalScale(glm::vec3(ScaleFactor()));
     }
-    // Parents first: a layout reads its own rectangle, which its parent's sync may have just changed.
-    std::vector<SceneObject*> stack{&Object()};
+    // Parents first, each rectangle worked out once from its parent's: a layout reads its own
+    // rectangle, which its parent's sync may have just changed, and places its children before they
+    // are visited.
+    struct Visit {
+        SceneObject* Object;
+        UiRect ParentRect;
+    };
+    std::vector<Visit> stack{{&Object(), UiRect{}}};
+    const TypeInfo& rectType = RectTransform::StaticType();
+    const TypeInfo& layoutType = HorizontalLayout::StaticType();
+    const TypeInfo& canvasType = Canvas::StaticType();
     while (!stack.empty()) {
-        SceneObject* o = stack.back();
+        const Visit visit = stack.back();
         stack.pop_back();
-        if (auto* rect = o->GetComponent<RectTransform>()) {
-            rect->Sync();
+        SceneObject* o = visit.Object;
+        RectTransform* rect = nullptr;
+        HorizontalLayout* layout = nullptr;
+        Canvas* canvas = nullptr;
+        for (const auto& c : o->Components()) {
+            const TypeInfo& type = c->GetType();
+            if (!rect && type.IsA(rectType)) {
+                rect = static_cast<RectTransform*>(c.get());
+            } else if (!layout && type.IsA(layoutType)) {
+                layout = static_cast<HorizontalLayout*>(c.get());
+            } else if (!canvas && type.IsA(canvasType)) {
+                canvas = static_cast<Canvas*>(c.get());
+            }
         }
-        if (auto* layout = o->GetComponent<HorizontalLayout>(); layout && o->IsShownInHierarchy()) {
-            layout->Rebuild();
+        UiRect own{};
+        if (canvas) {
+            own = canvas->LocalRect(); // a canvas places its own object
+        } else if (rect) {
+            rect->SyncIn(visit.ParentRect);
+            own = rect->LocalRectIn(visit.ParentRect);
+        }
+        if (layout && rect && o->IsShownInHierarchy()) {
+            layout->RebuildIn(own);
         }
         const auto& children = o->GetTransform().Children();
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            stack.push_back(*it);
+            stack.push_back({*it, own});
         }
     }
 }
@@ -93,6 +122,30 @@ void Canvas::RefreshAll(Scene& scene, CanvasMode mode) {
     for (Canvas* c : scene.FindAll<Canvas>()) {
         if (c->Mode == mode) {
             c->Refresh();
+        }
+    }
+}
+
+void Canvas::RefreshChanged(Scene& scene, CanvasMode mode) {
+    const glm::ivec2 screen = scene.GetEngine().ScreenSize();
+    for (Canvas* c : scene.FindAll<Canvas>()) {
+        if (c->Mode == mode && (c->refreshedScreen != screen || c->refreshedScale != c->ScaleFactor())) {
+            c->Refresh();
+        }
+    }
+    RebuildLayouts(scene, mode);
+}
+
+void Canvas::RebuildLayouts(Scene& scene, CanvasMode mode) {
+    for (HorizontalLayout* layout : scene.FindAll<HorizontalLayout>()) {
+        const SceneObject& o = layout->Object();
+        if (!o.IsShownInHierarchy()) {
+            continue;
+        }
+        const RectTransform* rect = o.GetComponent<RectTransform>();
+        const Canvas* canvas = rect ? rect->GetCanvas() : o.GetComponent<Canvas>();
+        if (canvas && canvas->Mode == mode) {
+            layout->Rebuild();
         }
     }
 }

@@ -62,6 +62,14 @@ public:
     static void RefreshAll(Scene& scene);
     // Refreshes only the canvases of one mode (the pointer needs the screen-space ones alone).
     static void RefreshAll(Scene& scene, CanvasMode mode);
+    // What a frame without pointer events needs of the canvases of one mode: a canvas whose placement
+    // on the screen changed (another screen size or scale) is refreshed whole; in the others only the
+    // shown row layouts are rebuilt. Everything else is brought into step where it is read: queries
+    // sync their own rectangle, and the pointer and the renderer refresh whole canvases first.
+    static void RefreshChanged(Scene& scene, CanvasMode mode);
+    // Only the second half of RefreshChanged, for a frame whose screen is the size of the last one (a
+    // canvas refreshes itself when it is created).
+    static void RebuildLayouts(Scene& scene, CanvasMode mode);
     // Shown objects of this canvas's tree in draw order (nested canvases' trees left out).
     void CollectDrawOrder(std::vector<SceneObject*>& out) const;
     // Shown screen-space (or world-space) canvases of the scene, bottom first.
@@ -69,6 +77,11 @@ public:
     // Screen pixels (origin top left, y down) to the canvas's world units, and back.
     glm::vec2 ScreenToWorld(glm::vec2 screen) const;
     glm::vec2 WorldToScreen(glm::vec2 world) const;
+
+private:
+    // The screen size and scale factor of the last refresh; a change calls for a whole one.
+    glm::ivec2 refreshedScreen{-1, -1};
+    float refreshedScale = 0.0f;
 };
 
 } // namespace cellkeep::platform

@@ -42,8 +42,16 @@ void Collider::SyncPose() {
         enabled = shown;
         world.SetEnabled(handle, shown);
     }
-    const Transform& t = GetTransform();
-    world.SetPose(handle, t.GetPosition(), t.GetRotation(), t.LossyScale());
+    const Transform::WorldPose pose = GetTransform().World();
+    const glm::vec3 &position = pose.Position, &scale = pose.Scale;
+    const glm::quat& rotation = pose.Rotation;
+    if (synced && position == syncedPosition && rotation == syncedRotation && scale == syncedScale) {
+        return;
+    }
+    synced = world.SetPose(handle, position, rotation, scale);
+    syncedPosition = position;
+    syncedRotation = rotation;
+    syncedScale = scale;
 }
 
 Collider* Collider::FromHit(Engine& engine, const PhysicsHit& hit) {

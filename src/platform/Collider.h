@@ -32,6 +32,10 @@ protected:
 private:
     ColliderHandle handle;
     bool enabled = true;
+    // The pose last given to the world: a collider that has not moved costs the world nothing.
+    glm::vec3 syncedPosition{0.0f}, syncedScale{0.0f};
+    glm::quat syncedRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    bool synced = false;
 };
 
 class SphereCollider : public Collider {

@@ -22,6 +22,7 @@ Engine& Component::GetEngine() const {
 }
 
 RoutineHandle Component::StartRoutine(TimedRoutine routine) {
+    startedRoutines = true;
     return GetEngine().Routines().Start(std::move(routine), this);
 }
 

@@ -74,6 +74,7 @@ private:
     bool created = false;
     bool started = false;
     bool startPending = false;
+    bool startedRoutines = false; // set by StartRoutine: only such components have routines to stop
 };
 
 // Object references in data: {"object": "Canvas/Game/BuyButton"} or, for a component other than the

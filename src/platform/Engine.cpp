@@ -66,8 +66,12 @@ void Engine::Frame(double dt) {
         routines.SetClock(clock.fixedTime);
         scene->RunPendingStarts();
         scene->FixedStep();
-        for (size_t i = 0; i < colliders.size(); ++i) {
-            colliders[i]->SyncPose();
+        colliders.CompactIfSparse();
+        // By index: a collider may register while poses sync; one that leaves leaves a hole.
+        for (size_t i = 0; i < colliders.Items().size(); ++i) {
+            if (Collider* collider = colliders.Items()[i]) {
+                collider->SyncPose();
+            }
         }
         clock.inFixedStep = false;
     }
@@ -80,8 +84,11 @@ void Engine::Frame(double dt) {
     scene->FrameStep();
 
     // 4. Navigation agents walk.
-    for (size_t i = 0; i < agents.size(); ++i) {
-        agents[i]->Move(float(scaled));
+    agents.CompactIfSparse();
+    for (size_t i = 0; i < agents.Items().size(); ++i) {
+        if (NavAgent* agent = agents.Items()[i]) {
+            agent->Move(float(scaled));
+        }
     }
 
     // 5. Routines whose waits have ended. 6. Observations.
@@ -107,13 +114,15 @@ void Engine::Frame(double dt) {
     if (requestedScene) {
         std::string name = std::move(*requestedScene);
         requestedScene.reset();
-        LoadScene(name);
+        if (auto error = LoadScene(name)) {
+            OnSceneLoadFailed.Raise(*error);
+        }
     }
     pointer.EndFrame();
 }
 
 void Engine::RegisterCollider(Collider* collider) {
-    colliders.push_back(collider);
+    colliders.Add(collider);
     const uint32_t slot = collider->Handle().Index;
     if (colliderBySlot.size() <= slot) {
         colliderBySlot.resize(slot + 1, nullptr);
@@ -122,7 +131,7 @@ void Engine::RegisterCollider(Collider* collider) {
 }
 
 void Engine::UnregisterCollider(Collider* collider) {
-    std::erase(colliders, collider);
+    colliders.Remove(collider);
     const uint32_t slot = collider->Handle().Index;
     if (slot < colliderBySlot.size() && colliderBySlot[slot] == collider) {
         colliderBySlot[slot] = nullptr;
@@ -137,11 +146,11 @@ Collider* Engine::ColliderOf(ColliderHandle handle) const {
 }
 
 void Engine::RegisterAgent(NavAgent* agent) {
-    agents.push_back(agent);
+    agents.Add(agent);
 }
 
 void Engine::UnregisterAgent(NavAgent* agent) {
-    std::erase(agents, agent);
+    agents.Remove(agent);
 }
 
 void Engine::RequestScene(std::string name) {

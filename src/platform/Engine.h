@@ -20,6 +20,7 @@
 #include "platform/PhysicsWorld.h"
 #include "platform/PointerInput.h"
 #include "platform/Random.h"
+#include "platform/RegistrationList.h"
 #include "platform/RoutineScheduler.h"
 #include "platform/Scene.h"
 #include "platform/Trace.h"
@@ -104,6 +105,9 @@ public:
     Event<const std::string&> OnSceneLoading;
     // Raised after a scene has been loaded and its creation hooks have run.
     Event<const std::string&> OnSceneLoaded;
+    // Raised with the error message when a requested scene (RequestScene) fails to load; the running
+    // scene stays (unless its creation hooks refused it). Hosts report it: nothing else would.
+    Event<const std::string&> OnSceneLoadFailed;
     // The last failed load's message, for hosts that report it.
     const std::string& LastLoadError() const { return lastLoadError; }
 
@@ -141,9 +145,9 @@ private:
     std::unique_ptr<AudioService> audio;
     std::unique_ptr<AssetDatabase> assets;
     std::unique_ptr<Scene> scene;
-    std::vector<NavAgent*> agents;
+    RegistrationList<NavAgent> agents;
     PhysicsWorld physics;
-    std::vector<Collider*> colliders;      // registration order
+    RegistrationList<Collider> colliders;
     std::vector<Collider*> colliderBySlot; // by world handle index
     std::optional<std::string> requestedScene;
     std::string sceneName;

@@ -40,9 +40,17 @@ Selectable* ReceivingControl(SceneObject* o) {
 void EventSystem::Process() {
     Scene& scene = engine.GetScene();
     // World-space canvases (health bars, damage numbers) are never hit by the pointer; the renderer
-    // refreshes them where it draws.
-    Canvas::RefreshAll(scene, CanvasMode::ScreenSpace);
+    // refreshes them where it draws. The screen-space ones are refreshed whole only when the pointer
+    // is about to hit them.
     const PointerInput& pointer = engine.Pointer();
+    if (pointer.PressedThisFrame() || pointer.ReleasedThisFrame()) {
+        Canvas::RefreshAll(scene, CanvasMode::ScreenSpace);
+    } else if (engine.ScreenSize() != refreshedScreen) {
+        Canvas::RefreshChanged(scene, CanvasMode::ScreenSpace);
+    } else {
+        Canvas::RebuildLayouts(scene, CanvasMode::ScreenSpace);
+    }
+    refreshedScreen = engine.ScreenSize();
     if (pointer.PressedThisFrame()) {
         const Hit hit = Raycast(pointer.PressPosition());
         pressedControl.Reset(hit.Control);

@@ -28,8 +28,9 @@ class EventSystem {
 public:
     explicit EventSystem(Engine& engine) : engine(engine) {}
 
-    // Input step: refreshes every canvas of the scene, then turns this frame's pointer edges into
-    // clicks.
+    // Input step: brings the screen-space canvases into step (whole when the pointer pressed or
+    // released this frame, else only what changed: Canvas::RefreshChanged), then turns this frame's
+    // pointer edges into clicks.
     void Process();
 
     struct Hit {
@@ -58,6 +59,7 @@ private:
     Engine& engine;
     Ref<Selectable> pressedControl;
     bool pressedSomething = false;
+    glm::ivec2 refreshedScreen{-1, -1}; // the screen size at the last input step
 };
 
 } // namespace cellkeep::platform

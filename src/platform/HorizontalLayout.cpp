@@ -21,16 +21,21 @@ CELLKEEP_DEFINE_COMPONENT(HorizontalLayout, Component) {
 }
 
 void HorizontalLayout::Rebuild() {
-    RectTransform* own = Object().GetComponent<RectTransform>();
-    if (!own) {
-        return;
+    if (RectTransform* own = Object().GetComponent<RectTransform>()) {
+        RebuildIn(own->LocalRect());
     }
-    const UiRect rect = own->LocalRect();
+}
+
+void HorizontalLayout::RebuildIn(const UiRect& rect) {
     const glm::vec2 innerMin = rect.Min + glm::vec2(PaddingLeft, PaddingBottom);
     const glm::vec2 innerSize =
         rect.Size() - glm::vec2(PaddingLeft + PaddingRight, PaddingTop + PaddingBottom);
 
-    std::vector<RectTransform*> row;
+    // Scratch kept between calls: the layouts of a frame allocate nothing (one thread, no re-entry).
+    static std::vector<RectTransform*> row;
+    static std::vector<glm::vec2> sizes;
+    row.clear();
+    sizes.clear();
     for (SceneObject* child : GetTransform().Children()) {
         if (!child->IsShown() || child->IsRemoved()) {
             continue;
@@ -43,10 +48,9 @@ void HorizontalLayout::Rebuild() {
         return;
     }
     const float n = float(row.size());
-    std::vector<glm::vec2> sizes;
     float total = Spacing * (n - 1.0f);
     for (RectTransform* r : row) {
-        glm::vec2 size = r->GetSize();
+        glm::vec2 size = r->LocalRectIn(rect).Size();
         if (ExpandChildWidth) {
             size.x = (innerSize.x - Spacing * (n - 1.0f)) / n;
         } else if (FitTextWidth) {
@@ -64,7 +68,7 @@ void HorizontalLayout::Rebuild() {
     float x = innerMin.x + (innerSize.x - total) * align.x;
     for (size_t i = 0; i < row.size(); ++i) {
         const float y = innerMin.y + (innerSize.y - sizes[i].y) * align.y;
-        row[i]->SetRectInParent({x, y}, sizes[i]);
+        row[i]->SetRectInParent({x, y}, sizes[i], rect);
         x += sizes[i].x + Spacing;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/Alignment.h"
 #include "platform/Component.h"
+#include "platform/RectTransform.h"
 
 namespace cellkeep::platform {
 
@@ -11,7 +12,8 @@ namespace cellkeep::platform {
 // Widths: with ExpandChildWidth the children share the inner width equally; otherwise a child with a
 // Text takes the text's preferred width when FitTextWidth, and any other child keeps its own width.
 // Heights: the inner height with ControlChildHeight, else the child's own. Child scale is ignored.
-// The layout runs at every canvas refresh (once per frame, at the input step) and at once on Rebuild.
+// The layout runs at every canvas refresh, once per frame at the input step for the shown layouts of
+// screen-space canvases, and at once on Rebuild.
 class HorizontalLayout : public Component {
     CELLKEEP_REFLECTED(HorizontalLayout);
 
@@ -25,6 +27,8 @@ public:
 
     // Places the children now. Does nothing without a RectTransform on this object.
     void Rebuild();
+    // The same with this object's rectangle (its LocalRect) already known.
+    void RebuildIn(const UiRect& own);
 };
 
 } // namespace cellkeep::platform

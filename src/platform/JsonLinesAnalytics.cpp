@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -45,6 +47,9 @@ std::string JsonLinesAnalytics::Line(const std::string& name, AnalyticsParameter
 }
 
 void JsonLinesAnalytics::Report(const std::string& name, AnalyticsParameters parameters) {
+    if (pending.size() >= MaxPending) {
+        pending.erase(pending.begin());
+    }
     pending.push_back(Line(name, std::move(parameters), clock()));
 }
 
@@ -56,6 +61,12 @@ void JsonLinesAnalytics::Send() {
     for (const std::string& line : pending) {
         text += line;
         text += '\n';
+    }
+    std::error_code sizeError;
+    const auto size = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && size + text.size() > MaxBytes) {
+        std::error_code renameError;
+        std::filesystem::rename(path, path + ".1", renameError);
     }
     // A failed write keeps the whole batch buffered; if it failed part way, the next send repeats it.
     errno = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,8 +13,15 @@ namespace cellkeep::platform {
 // with the parameters in the order reported. Nothing is sent anywhere else. If the file cannot be
 // written the events stay buffered for the next Send, and one message goes to stderr and Messages().
 // The destructor sends what is still buffered.
+//
+// Bounded: when a send would take the file past MaxBytes, the file is first renamed to "<path>.1"
+// (replacing an older one), so the log never holds more than about twice MaxBytes; while the file
+// refuses writes at most MaxPending events are buffered, the oldest dropped first.
 class JsonLinesAnalytics : public AnalyticsService {
 public:
+    static constexpr std::size_t MaxBytes = std::size_t(1) << 20;
+    static constexpr std::size_t MaxPending = 1000;
+
     // clock gives the UTC time stamp written as "at"; the default reads the system clock.
     explicit JsonLinesAnalytics(std::string path, std::function<std::string()> clock = {});
     ~JsonLinesAnalytics() override;

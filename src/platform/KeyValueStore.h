@@ -17,6 +17,24 @@ public:
     virtual void Save() = 0;
     // True when key has a stored value.
     virtual bool Contains(const std::string& key) const = 0;
+
+    // The writes between BeginGroup and the matching EndGroup belong together: they commit as one, so a
+    // crash leaves all of them stored or none. Groups nest and only the outermost EndGroup commits; reads
+    // inside a group see its writes. Backends whose writes cannot be torn (memory) keep the defaults.
+    virtual void BeginGroup() {}
+    virtual void EndGroup() {}
+};
+
+// Holds a write group of a store open for the scope: StoreGroup group(store); ... writes ...
+class StoreGroup {
+public:
+    explicit StoreGroup(KeyValueStore& store) : store(store) { store.BeginGroup(); }
+    ~StoreGroup() { store.EndGroup(); }
+    StoreGroup(const StoreGroup&) = delete;
+    StoreGroup& operator=(const StoreGroup&) = delete;
+
+private:
+    KeyValueStore& store;
 };
 
 } // namespace cellkeep::platform

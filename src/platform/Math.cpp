@@ -137,4 +137,18 @@ glm::vec3 MoveTowards(const glm::vec3& current, const glm::vec3& target, float m
     return current + toTarget * (step / distance);
 }
 
+namespace {
+int32_t Clamp32(int64_t value) {
+    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+} // namespace
+
+int32_t SaturatingAdd(int32_t a, int32_t b) {
+    return Clamp32(int64_t(a) + int64_t(b));
+}
+
+int32_t SaturatingMultiply(int32_t a, int32_t b) {
+    return Clamp32(int64_t(a) * int64_t(b));
+}
+
 } // namespace cellkeep::platform

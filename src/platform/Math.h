@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
@@ -44,5 +46,10 @@ float AngleBetween(const glm::quat& a, const glm::quat& b);
 // current moved straight toward target by at most maxDistance (world units, negative treated as 0);
 // target itself once it is within reach.
 glm::vec3 MoveTowards(const glm::vec3& current, const glm::vec3& target, float maxDistance);
+
+// a + b and a × b clamped to the 32-bit range instead of overflowing: stored counts and money stay at
+// their limit rather than wrapping to negative values.
+int32_t SaturatingAdd(int32_t a, int32_t b);
+int32_t SaturatingMultiply(int32_t a, int32_t b);
 
 } // namespace cellkeep::platform

@@ -34,14 +34,19 @@ UiRect RectTransform::LocalRect() const {
     if (const Canvas* canvas = Object().GetComponent<Canvas>()) {
         return canvas->LocalRect();
     }
-    const glm::vec2 parentSize = ParentRect(Object()).Size();
-    const glm::vec2 size = (AnchorMax - AnchorMin) * parentSize + SizeDelta;
+    return LocalRectIn(ParentRect(Object()));
+}
+
+UiRect RectTransform::LocalRectIn(const UiRect& parent) const {
+    if (const Canvas* canvas = Object().GetComponent<Canvas>()) {
+        return canvas->LocalRect();
+    }
+    const glm::vec2 size = (AnchorMax - AnchorMin) * parent.Size() + SizeDelta;
     const glm::vec2 min = -Pivot * size;
     return {min, min + size};
 }
 
-glm::vec2 RectTransform::AnchorReference() const {
-    const UiRect parent = ParentRect(Object());
+glm::vec2 RectTransform::AnchorReferenceIn(const UiRect& parent) const {
     const glm::vec2 low = parent.Min + AnchorMin * parent.Size();
     const glm::vec2 high = parent.Min + AnchorMax * parent.Size();
     return low + Pivot * (high - low);
@@ -51,15 +56,24 @@ void RectTransform::Sync() {
     if (Object().GetComponent<Canvas>()) {
         return; // the canvas places its own object
     }
+    SyncIn(ParentRect(Object()));
+}
+
+void RectTransform::SyncIn(const UiRect& parent) {
+    if (Object().GetComponent<Canvas>()) {
+        return;
+    }
     Transform& t = GetTransform();
     const glm::vec3 local = t.GetLocalPosition();
-    const glm::vec2 reference = AnchorReference();
+    const glm::vec2 reference = AnchorReferenceIn(parent);
     if (synced && glm::vec2(local) != written) {
         anchoredPosition = glm::vec2(local) - reference; // moved through the transform
     }
     written = reference + anchoredPosition;
     synced = true;
-    t.SetLocalPosition({written, local.z});
+    if (glm::vec2(local) != written) {
+        t.SetLocalPosition({written, local.z});
+    }
 }
 
 glm::vec2 RectTransform::GetAnchoredPosition() const {
@@ -85,9 +99,17 @@ void RectTransform::SetSize(glm::vec2 size) {
 }
 
 void RectTransform::SetRectInParent(glm::vec2 min, glm::vec2 size) {
-    SetSize(size);
+    SetRectInParent(min, size, ParentRect(Object()));
+}
+
+void RectTransform::SetRectInParent(glm::vec2 min, glm::vec2 size, const UiRect& parent) {
+    // SetSize, then SetAnchoredPosition, with the parent's rectangle worked out once.
+    SyncIn(parent);
+    SizeDelta = size - (AnchorMax - AnchorMin) * parent.Size();
     const glm::vec2 pivotPoint = min + Pivot * size;
-    SetAnchoredPosition(pivotPoint - AnchorReference());
+    anchoredPosition = pivotPoint - AnchorReferenceIn(parent);
+    synced = false; // the new value wins over the transform
+    SyncIn(parent);
 }
 
 void RectTransform::WorldCorners(glm::vec3 corners[4]) const {

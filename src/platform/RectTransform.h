@@ -66,6 +66,12 @@ public:
 
     // Brings the transform and the anchored position into step (see above). Queries call it.
     void Sync();
+    // The same with the parent's rectangle already known (a canvas refresh walks parents first, so
+    // no rectangle is worked out twice).
+    void SyncIn(const UiRect& parent);
+    // LocalRect and SetRectInParent with the parent's rectangle known.
+    UiRect LocalRectIn(const UiRect& parent) const;
+    void SetRectInParent(glm::vec2 min, glm::vec2 size, const UiRect& parent);
     // The rectangle of the parent, in the parent's local units.
     static UiRect ParentRect(const SceneObject& object);
     // The rectangle that object defines for its children: its Canvas, else its RectTransform, else empty.
@@ -74,7 +80,8 @@ public:
     ObjectId TweenObjectId() const override;
 
 private:
-    glm::vec2 AnchorReference() const;
+    glm::vec2 AnchorReference() const { return AnchorReferenceIn(ParentRect(Object())); }
+    glm::vec2 AnchorReferenceIn(const UiRect& parent) const;
     glm::vec2 anchoredPosition{0.0f};
     glm::vec2 written{0.0f}; // the local (x, y) last written to the transform
     bool synced = false;

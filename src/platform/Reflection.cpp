@@ -28,15 +28,6 @@ const OperationInfo* TypeInfo::FindOperation(std::string_view name) const {
     return nullptr;
 }
 
-bool TypeInfo::IsA(const TypeInfo& other) const {
-    for (const TypeInfo* t = this; t; t = t->Base) {
-        if (t == &other) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void TypeInfo::ForEachField(const std::function<void(const FieldInfo&)>& visit) const {
     if (Base) {
         Base->ForEachField(visit);

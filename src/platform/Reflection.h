@@ -77,7 +77,14 @@ public:
     // Searches this type, then its bases.
     const FieldInfo* FindField(std::string_view name) const;
     const OperationInfo* FindOperation(std::string_view name) const;
-    bool IsA(const TypeInfo& other) const;
+    bool IsA(const TypeInfo& other) const {
+        for (const TypeInfo* t = this; t; t = t->Base) {
+            if (t == &other) {
+                return true;
+            }
+        }
+        return false;
+    }
     // Base fields first, then this type's, in the order described.
     void ForEachField(const std::function<void(const FieldInfo&)>& visit) const;
 };
@@ -174,7 +181,11 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
             }
             value = j.is_number_float() ? T(d) : j.get<T>();
         } else {
-            value = j.get<T>();
+            const double d = j.get<double>();
+            if (!(std::abs(d) <= double(std::numeric_limits<T>::max()))) {
+                c.Expected("a number in range", j);
+            }
+            value = T(d);
         }
     }
     static Json Write(const T& value, SaveContext&) { return value; }
@@ -396,6 +407,56 @@ public:
         return *this;
     }
 
+    // A number field that must lie in [lowest, highest]: sizes, counts and delays are bounded to what
+    // the game can hold, and a value outside is a DataError at the field.
+    template <class F> TypeBuilder& Field(std::string name, F T::*member, F lowest, F highest) {
+        static_assert(std::is_arithmetic_v<F> && !std::is_same_v<F, bool>, "a range bounds a number");
+        Field(std::move(name), member);
+        info.Fields.back().Read = [member, lowest, highest](void* o, const Json& j, LoadContext& c) {
+            const auto outside = [&](double d) { return !(d >= double(lowest) && d <= double(highest)); };
+            // Whole bounds read as whole numbers ("from 0 to 3600"), whatever the field's type.
+            const auto text = [](F bound) {
+                const double d = double(bound);
+                return std::floor(d) == d && std::abs(d) < 1e15 ? std::to_string(int64_t(d))
+                                                                : Json(bound).dump();
+            };
+            if (j.is_number() && outside(j.get<double>())) {
+                c.Expected("a number from " + text(lowest) + " to " + text(highest), j);
+            }
+            F value{};
+            FieldCodec<F>::Read(j, value, c);
+            if (outside(double(value))) {
+                c.Expected("a number from " + text(lowest) + " to " + text(highest), j);
+            }
+            static_cast<T*>(o)->*member = value;
+        };
+        return *this;
+    }
+
+    // The argument of an operation as A; a DataError at "args[0]" when it is not one.
+    template <class A> static A OperationArgument(const Json& j) {
+        if constexpr (std::is_same_v<A, bool>) {
+            if (!j.is_boolean()) {
+                throw DataError("", "args[0]", "expected true or false, found " + j.dump());
+            }
+            return j.get<bool>();
+        } else {
+            const bool whole = j.is_number_integer() || j.is_number_unsigned();
+            if (!j.is_number() || (std::is_integral_v<A> && !whole)) {
+                throw DataError(
+                    "", "args[0]",
+                    std::string(std::is_integral_v<A> ? "expected a whole number" : "expected a number") +
+                        ", found " + j.dump());
+            }
+            const double d = j.get<double>();
+            if (!(d >= double(std::numeric_limits<A>::lowest()) &&
+                  d <= double(std::numeric_limits<A>::max()))) {
+                throw DataError("", "args[0]", "expected a number in range, found " + j.dump());
+            }
+            return j.get<A>();
+        }
+    }
+
     TypeBuilder& Operation(std::string name, void (T::*op)()) {
         info.Operations.push_back(
             {std::move(name), 0, [op](void* o, const Json&) { (static_cast<T*>(o)->*op)(); }});
@@ -416,7 +477,7 @@ public:
         info.Operations.push_back({std::move(name), 1, [op](void* o, const Json& args) {
                                        A a{};
                                        if (args.is_array() && !args.empty()) {
-                                           a = args[0].get<A>();
+                                           a = OperationArgument<A>(args[0]);
                                        }
                                        (static_cast<T*>(o)->*op)(a);
                                    }});

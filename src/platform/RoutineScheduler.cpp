@@ -74,12 +74,24 @@ void RoutineScheduler::Stop(RoutineHandle handle) {
 }
 
 void RoutineScheduler::StopAll(const void* owner) {
-    for (auto& r : records) {
-        if (r.Owner == owner && !r.Stopped) {
+    StopAllOf({owner});
+}
+
+void RoutineScheduler::StopAllOf(std::vector<const void*> owners) {
+    if (owners.empty()) {
+        return;
+    }
+    std::sort(owners.begin(), owners.end());
+    for (size_t i = 0; i < records.size(); ++i) {
+        Record& r = records[i];
+        if (!r.Stopped && std::binary_search(owners.begin(), owners.end(), r.Owner)) {
             r.Stopped = true;
             if (!r.Running && r.Coroutine) {
-                r.Coroutine.destroy();
+                // Destroying a frame runs its locals' destructors, which may start routines: index, not
+                // reference, and the coroutine taken out first.
+                TimedRoutine::Handle h = r.Coroutine;
                 r.Coroutine = nullptr;
+                h.destroy();
             }
         }
     }

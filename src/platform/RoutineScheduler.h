@@ -24,6 +24,8 @@ public:
     // suspends). Ended or unknown handles do nothing.
     void Stop(RoutineHandle handle);
     void StopAll(const void* owner);
+    // StopAll for every owner of the list, in one pass over the routines (nothing for an empty list).
+    void StopAllOf(std::vector<const void*> owners);
     bool IsRunning(RoutineHandle handle) const;
 
     // Clock and frame bookkeeping, set by the engine.

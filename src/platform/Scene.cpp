@@ -55,20 +55,66 @@ SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
     return object;
 }
 
+// --- Component lists ---
+
+void Scene::ComponentList::Remove(uint64_t serial) {
+    auto it = std::lower_bound(entries.begin(), entries.end(), serial,
+                               [](const ListEntry& e, uint64_t s) { return e.Serial < s; });
+    if (it != entries.end() && it->Serial == serial && it->Item) {
+        it->Item = nullptr;
+        ++holes;
+    }
+}
+
+void Scene::ComponentList::RemoveAt(size_t index) {
+    if (entries[index].Item) {
+        entries[index].Item = nullptr;
+        ++holes;
+    }
+}
+
+void Scene::ComponentList::CompactIfSparse() {
+    if (holes > 16 && holes * 2 > entries.size()) {
+        std::erase_if(entries, [](const ListEntry& e) { return e.Item == nullptr; });
+        holes = 0;
+    }
+}
+
 void Scene::Register(Component& component) {
     component.serial = ++lastSerial;
-    components.push_back(&component);
-    byType[&component.GetType()].push_back(&component);
+    components.Add(component.serial, &component);
+    frameHooks.Add(component.serial, &component);
+    fixedStepHooks.Add(component.serial, &component);
+    auto [list, added] = byType.try_emplace(&component.GetType());
+    if (added) {
+        listsOfBase.clear();
+    }
+    list->second.Add(component.serial, &component);
 }
 
 std::vector<Component*> Scene::Indexed(const TypeInfo& base) const {
     std::vector<Component*> found;
-    int lists = 0;
-    for (const auto& [type, list] : byType) {
-        if (!list.empty() && type->IsA(base)) {
-            found.insert(found.end(), list.begin(), list.end());
-            ++lists;
+    auto cached = listsOfBase.find(&base);
+    if (cached == listsOfBase.end()) {
+        std::vector<const ComponentList*> matching;
+        for (const auto& [type, list] : byType) {
+            if (type->IsA(base)) {
+                matching.push_back(&list);
+            }
         }
+        cached = listsOfBase.emplace(&base, std::move(matching)).first;
+    }
+    int lists = 0;
+    for (const ComponentList* list : cached->second) {
+        if (list->Size() == 0) {
+            continue;
+        }
+        for (const ListEntry& e : list->Entries()) {
+            if (e.Item) {
+                found.push_back(e.Item);
+            }
+        }
+        ++lists;
     }
     if (lists > 1) {
         std::sort(found.begin(), found.end(),
@@ -200,6 +246,7 @@ void Scene::RunCreationHooks(const std::vector<Component*>& created) {
         }
         c->startPending = true;
         pendingStarts.push_back(c);
+        startsMayRun = true;
     }
 }
 
@@ -207,6 +254,7 @@ void Scene::ObjectBecameShown(SceneObject& object) {
     if (!live) {
         return;
     }
+    startsMayRun = true; // a start that waited for this object may run now
     for (auto& c : object.components) {
         if (c->created) {
             c->OnEnabled();
@@ -215,6 +263,11 @@ void Scene::ObjectBecameShown(SceneObject& object) {
 }
 
 void Scene::RunPendingStarts() {
+    // What waits here otherwise is hidden, and stays so until an object is shown.
+    if (!startsMayRun) {
+        return;
+    }
+    startsMayRun = false; // set again by whatever the starts below create or show
     // Starts may create objects, whose starts join the list and run in the same pass.
     for (size_t i = 0; i < pendingStarts.size(); ++i) {
         Component* c = pendingStarts[i];
@@ -233,21 +286,38 @@ void Scene::RunPendingStarts() {
 }
 
 void Scene::FixedStep() {
-    const size_t count = components.size();
+    fixedStepHooks.CompactIfSparse();
+    // Components created by a hook join the list's end and wait for their start.
+    const size_t count = fixedStepHooks.Size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = components[i];
-        if (c && c->started && (c->hooks & Component::FIXED_STEP_HOOK) && c->object->shownInHierarchy) {
+        Component* c = fixedStepHooks.At(i);
+        if (!c || !c->started || !c->object->shownInHierarchy) {
+            continue;
+        }
+        if (c->hooks & Component::FIXED_STEP_HOOK) {
             c->OnFixedStep();
+        }
+        // Read c only while its entry stands: a hook that cleared the scene freed it (and emptied
+        // the entry, as lists compact only before a step).
+        if (fixedStepHooks.At(i) == c && !(c->hooks & Component::FIXED_STEP_HOOK)) {
+            fixedStepHooks.RemoveAt(i); // the base hook ran: nothing to call again
         }
     }
 }
 
 void Scene::FrameStep() {
-    const size_t count = components.size();
+    frameHooks.CompactIfSparse();
+    const size_t count = frameHooks.Size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = components[i];
-        if (c && c->started && (c->hooks & Component::FRAME_HOOK) && c->object->shownInHierarchy) {
+        Component* c = frameHooks.At(i);
+        if (!c || !c->started || !c->object->shownInHierarchy) {
+            continue;
+        }
+        if (c->hooks & Component::FRAME_HOOK) {
             c->OnFrame();
+        }
+        if (frameHooks.At(i) == c && !(c->hooks & Component::FRAME_HOOK)) {
+            frameHooks.RemoveAt(i);
         }
     }
 }
@@ -327,10 +397,17 @@ void Scene::FreeBatch(std::vector<SceneObject*>& batch) {
             }
         }
     }
-    for (Component* c : dying) {
-        if (engine) {
-            engine->Routines().StopAll(c);
+    if (engine) {
+        // One pass over the routines for the whole batch, and none when no dying component owns one.
+        std::vector<const void*> owners;
+        for (Component* c : dying) {
+            if (c->startedRoutines) {
+                owners.push_back(c);
+            }
         }
+        engine->Routines().StopAllOf(owners);
+    }
+    for (Component* c : dying) {
         c->lifetime.End();
     }
     if (engine) {
@@ -338,26 +415,47 @@ void Scene::FreeBatch(std::vector<SceneObject*>& batch) {
             engine->ObjectRemoved(o->Id());
         }
     }
-    // Detach subtree roots from surviving parents, then free.
+    // Detach subtree roots from surviving parents, then free: one pass over each list that loses
+    // members (the batch is sorted by address), however many it loses.
+    const auto inBatch = [&](SceneObject* o) { return std::binary_search(batch.begin(), batch.end(), o); };
+    std::vector<SceneObject*> losingChildren;
+    bool losingRoots = false;
     for (SceneObject* o : batch) {
         SceneObject* parent = o->transform.parent;
-        if (parent && parent->removed && std::binary_search(batch.begin(), batch.end(), parent)) {
-            continue; // goes with its parent
-        }
-        if (parent) {
-            auto& siblings = parent->transform.children;
-            siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
-        } else {
-            roots.erase(std::remove(roots.begin(), roots.end(), o), roots.end());
+        if (!parent) {
+            losingRoots = true;
+        } else if (!(parent->removed && inBatch(parent))) {
+            losingChildren.push_back(parent);
         }
     }
-    std::sort(dying.begin(), dying.end());
-    auto isDying = [&](Component* c) { return c && std::binary_search(dying.begin(), dying.end(), c); };
-    std::erase_if(components, isDying);
+    std::sort(losingChildren.begin(), losingChildren.end());
+    losingChildren.erase(std::unique(losingChildren.begin(), losingChildren.end()), losingChildren.end());
+    for (SceneObject* parent : losingChildren) {
+        std::erase_if(parent->transform.children, inBatch);
+    }
+    if (losingRoots) {
+        std::erase_if(roots, inBatch);
+    }
+    bool startsPending = false;
+    for (Component* c : dying) {
+        components.Remove(c->serial);
+        frameHooks.Remove(c->serial);
+        fixedStepHooks.Remove(c->serial);
+        auto list = byType.find(&c->GetType());
+        if (list != byType.end()) {
+            list->second.Remove(c->serial);
+        }
+        startsPending = startsPending || c->startPending;
+    }
+    if (startsPending) {
+        std::sort(dying.begin(), dying.end());
+        std::erase_if(pendingStarts,
+                      [&](Component* c) { return !c || std::binary_search(dying.begin(), dying.end(), c); });
+    }
+    components.CompactIfSparse();
     for (auto& [type, list] : byType) {
-        std::erase_if(list, isDying);
+        list.CompactIfSparse();
     }
-    std::erase_if(pendingStarts, [&](Component* c) { return !c || isDying(c); });
     for (SceneObject* o : batch) {
         Slot& s = slots[o->Slot()];
         s.Generation++;

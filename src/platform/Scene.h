@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -70,9 +71,9 @@ public:
                 }
             }
         } else {
-            for (Component* c : components) {
-                if (c && !IsGone(c)) {
-                    if (auto* t = dynamic_cast<T*>(c)) {
+            for (const ListEntry& e : components.Entries()) {
+                if (e.Item && !IsGone(e.Item)) {
+                    if (auto* t = dynamic_cast<T*>(e.Item)) {
                         found.push_back(t);
                     }
                 }
@@ -88,9 +89,9 @@ public:
                 }
             }
         } else {
-            for (Component* c : components) {
-                if (c && !IsGone(c)) {
-                    if (auto* t = dynamic_cast<T*>(c)) {
+            for (const ListEntry& e : components.Entries()) {
+                if (e.Item && !IsGone(e.Item)) {
+                    if (auto* t = dynamic_cast<T*>(e.Item)) {
                         return t;
                     }
                 }
@@ -114,6 +115,35 @@ public:
     void ParentChanged(SceneObject& object, SceneObject* oldParent, SceneObject* newParent);
 
 private:
+    // A component in a list kept in creation order; Item is null once the component has left the list.
+    struct ListEntry {
+        uint64_t Serial;
+        Component* Item;
+    };
+    // Components in creation order. Leaving costs a binary search by creation serial (the entry becomes
+    // a hole); holes are compacted away once they outnumber the entries, so a removal costs what it
+    // removes, not the size of the scene.
+    class ComponentList {
+    public:
+        void Add(uint64_t serial, Component* component) { entries.push_back({serial, component}); }
+        // Leaves the list; a component that is not in it is ignored.
+        void Remove(uint64_t serial);
+        // Leaves the list by position (the caller iterates it).
+        void RemoveAt(size_t index);
+        // Drops the holes when they are the majority; never call while the list is iterated.
+        void CompactIfSparse();
+        const std::vector<ListEntry>& Entries() const { return entries; }
+        size_t Size() const { return entries.size(); }
+        Component* At(size_t index) const { return entries[index].Item; }
+        void Clear() {
+            entries.clear();
+            holes = 0;
+        }
+
+    private:
+        std::vector<ListEntry> entries;
+        size_t holes = 0;
+    };
     struct Slot {
         std::unique_ptr<SceneObject> Object;
         uint32_t Generation = 1;
@@ -137,9 +167,17 @@ private:
     std::vector<Slot> slots;
     std::vector<uint32_t> freeSlots;
     std::vector<SceneObject*> roots;
-    std::vector<Component*> components; // creation order; null where freed, compacted after removals
+    ComponentList components; // every component
+    // The components whose OnFrame / OnFixedStep may be overridden: a component leaves its list the first
+    // time the base hook runs, so the steps visit only components that have the hook.
+    ComponentList frameHooks, fixedStepHooks;
     std::vector<Component*> pendingStarts;
-    std::map<const TypeInfo*, std::vector<Component*>> byType; // exact type -> creation order
+    std::map<const TypeInfo*, ComponentList> byType; // exact type -> creation order
+    // For a base type, the lists of byType whose type is it or derives from it; rebuilt when a new
+    // type joins byType (map nodes never move, so the pointers hold).
+    mutable std::unordered_map<const TypeInfo*, std::vector<const ComponentList*>> listsOfBase;
+    // The starts waiting in pendingStarts may run: something was created or shown since the last pass.
+    bool startsMayRun = false;
     std::vector<PendingRemoval> removals;
     size_t objectCount = 0;
     uint64_t lastSerial = 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 
 #include <glm/gtc/constants.hpp>
 
@@ -38,8 +37,9 @@ float Saw(float phase) {
 }
 
 // Renders seconds of sound from a function of (time, duration) into samples, with edge fades, then
-// scales it so that its peak is peak.
-std::vector<float> Render(int rate, float seconds, float peak, const std::function<float(float, float)>& f) {
+// scales it so that its peak is peak. The functions are templates, not std::function: a sound
+// evaluates them for every sample.
+template <class F> std::vector<float> Render(int rate, float seconds, float peak, F&& f) {
     const size_t n = size_t(seconds * float(rate));
     std::vector<float> out(n);
     float highest = 0.0f;
@@ -71,9 +71,10 @@ float SlidePhase(float t, float duration, float f0, float f1) {
 struct Note {
     float Frequency, Start, Length;
 };
-float Notes(const std::vector<Note>& notes, float t, const std::function<float(float, float)>& voice) {
+template <class Voice> float Notes(const Note* notes, size_t count, float t, Voice&& voice) {
     float s = 0.0f;
-    for (const Note& n : notes) {
+    for (const Note* it = notes; it != notes + count; ++it) {
+        const Note& n = *it;
         if (t >= n.Start && t < n.Start + n.Length) {
             const float local = t - n.Start;
             const float fade = std::min(1.0f, (n.Start + n.Length - t) / 0.01f);
@@ -81,6 +82,10 @@ float Notes(const std::vector<Note>& notes, float t, const std::function<float(f
         }
     }
     return s;
+}
+
+template <class Voice> float Notes(const std::vector<Note>& notes, float t, Voice&& voice) {
+    return Notes(notes.data(), notes.size(), t, voice);
 }
 
 float Midi(int note) {
@@ -200,36 +205,85 @@ std::vector<float> SoundSynth::Effect(std::string_view name, int rate) {
     return {};
 }
 
-std::vector<float> SoundSynth::MusicLoop(int rate) {
-    if (rate < MIN_SAMPLE_RATE || rate > MAX_SAMPLE_RATE) {
-        return {};
-    }
-    // Four bars of C, A minor, F, G at 96 beats per minute: a soft triangle arpeggio over a sine bass.
-    constexpr float BEAT = 60.0f / 96.0f;
-    const int chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
-    std::vector<Note> arpeggio, bass;
-    for (int bar = 0; bar < 4; ++bar) {
-        const float barStart = float(bar) * 4.0f * BEAT;
-        bass.push_back({Midi(chords[bar][0] - 24), barStart, 4.0f * BEAT});
-        for (int step = 0; step < 8; ++step) {
-            const int pattern[8] = {0, 1, 2, 1, 0, 1, 2, 1};
-            int note = chords[bar][pattern[step]] + (step >= 4 && pattern[step] == 2 ? 12 : 0);
-            arpeggio.push_back({Midi(note + 12), barStart + float(step) * 0.5f * BEAT, 0.5f * BEAT});
+namespace {
+
+// Four bars of C, A minor, F, G at 96 beats per minute: a soft triangle arpeggio over a sine bass.
+constexpr float MUSIC_BEAT = 60.0f / 96.0f;
+constexpr float MUSIC_SECONDS = 16.0f * MUSIC_BEAT;
+
+struct MusicScore {
+    std::vector<Note> Arpeggio, Bass;
+};
+
+const MusicScore& Score() {
+    static const MusicScore score = [] {
+        MusicScore m;
+        const int chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
+        for (int bar = 0; bar < 4; ++bar) {
+            const float barStart = float(bar) * 4.0f * MUSIC_BEAT;
+            m.Bass.push_back({Midi(chords[bar][0] - 24), barStart, 4.0f * MUSIC_BEAT});
+            for (int step = 0; step < 8; ++step) {
+                const int pattern[8] = {0, 1, 2, 1, 0, 1, 2, 1};
+                int note = chords[bar][pattern[step]] + (step >= 4 && pattern[step] == 2 ? 12 : 0);
+                m.Arpeggio.push_back(
+                    {Midi(note + 12), barStart + float(step) * 0.5f * MUSIC_BEAT, 0.5f * MUSIC_BEAT});
+            }
+        }
+        return m;
+    }();
+    return score;
+}
+
+// The notes that sound at some time in [from, to] seconds, in score order.
+void NotesBetween(const std::vector<Note>& notes, float from, float to, std::vector<Note>& out) {
+    out.clear();
+    for (const Note& n : notes) {
+        if (n.Start <= to && n.Start + n.Length >= from) {
+            out.push_back(n);
         }
     }
-    const float seconds = 16.0f * BEAT;
-    const size_t n = size_t(std::lround(seconds * float(rate)));
-    std::vector<float> out(n);
-    for (size_t i = 0; i < n; ++i) {
-        const float t = float(i) / float(rate);
+}
+
+} // namespace
+
+size_t SoundSynth::MusicLoopLength(int rate) {
+    if (rate < MIN_SAMPLE_RATE || rate > MAX_SAMPLE_RATE) {
+        return 0;
+    }
+    return size_t(std::lround(MUSIC_SECONDS * float(rate)));
+}
+
+void SoundSynth::RenderMusic(int rate, size_t first, std::span<float> out) {
+    const size_t length = MusicLoopLength(rate);
+    if (length == 0 || first >= length) {
+        return;
+    }
+    const size_t count = std::min(out.size(), length - first);
+    if (count == 0) {
+        return;
+    }
+    const MusicScore& score = Score();
+    // Only the notes that sound inside this stretch are evaluated per sample; the others would add
+    // nothing, so a stretch gives the very samples of the whole loop.
+    std::vector<Note> arpeggio, bass;
+    const float from = float(first) / float(rate), to = float(first + count) / float(rate);
+    NotesBetween(score.Arpeggio, from, to, arpeggio);
+    NotesBetween(score.Bass, from, to, bass);
+    for (size_t k = 0; k < count; ++k) {
+        const float t = float(first + k) / float(rate);
         const float a = Notes(arpeggio, t, [](float p, float l) {
             return Triangle(p) * Decay(l, 6.0f) * std::min(1.0f, l / 0.004f);
         });
         const float b = Notes(bass, t, [](float p, float l) {
             return std::sin(TAU * p) * (0.6f + 0.4f * Decay(l, 1.5f)) * std::min(1.0f, l / 0.02f);
         });
-        out[i] = 0.22f * a + 0.3f * b;
+        out[k] = 0.22f * a + 0.3f * b;
     }
+}
+
+std::vector<float> SoundSynth::MusicLoop(int rate) {
+    std::vector<float> out(MusicLoopLength(rate));
+    RenderMusic(rate, 0, out);
     return out;
 }
 

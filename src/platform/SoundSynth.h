@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,11 @@ public:
     // One period of the soft background music (a few bars), to be played in a loop; empty for a rate
     // outside the range.
     static std::vector<float> MusicLoop(int sampleRate);
+    // The music loop's length in samples (0 for a rate outside the range), and a stretch of it from
+    // sample first: the same samples as MusicLoop, so a player can synthesise the loop as it plays.
+    // Samples past the loop's end are left as they are.
+    static size_t MusicLoopLength(int sampleRate);
+    static void RenderMusic(int sampleRate, size_t first, std::span<float> out);
 };
 
 } // namespace cellkeep::platform

@@ -122,15 +122,15 @@ SqliteStore::SqliteStore(std::string path) : path(std::move(path)) {
         persistent = !IsMemoryPath(this->path);
         return;
     }
-    const int failure = db != nullptr ? sqlite3_errcode(db) : SQLITE_CANTOPEN;
     Close();
     std::error_code error;
     const bool exists =
         !IsMemoryPath(this->path) &&
         std::filesystem::symlink_status(this->path, error).type() != std::filesystem::file_type::not_found;
-    // A file held by another process is busy, not damaged: it must stay where it is.
-    const bool busy = (failure & 0xff) == SQLITE_BUSY || (failure & 0xff) == SQLITE_LOCKED;
-    if (exists && !busy) {
+    // Only a file that is not our store, or a damaged one, goes aside. A full disk, a file we may not
+    // read or a lock held by another copy of the game says nothing about the progress in it: the file
+    // stays as it is and this run writes nothing over it.
+    if (exists && openFoundDamage) {
         std::string moveProblem;
         if (MoveAside(moveProblem)) {
             Report("Progress store " + this->path + " was not readable (" + problem + "); moved it to " +
@@ -148,7 +148,7 @@ SqliteStore::SqliteStore(std::string path) : path(std::move(path)) {
                    "); it is left untouched and progress is kept in memory for this run.");
         }
     } else if (exists) {
-        Report("Progress store " + this->path + " is in use (" + problem +
+        Report("Progress store " + this->path + " could not be opened (" + problem +
                "); it is left untouched and progress is kept in memory for this run.");
     } else {
         Report("Progress store " + this->path + " could not be created (" + problem +
@@ -165,6 +165,7 @@ SqliteStore::~SqliteStore() {
 }
 
 bool SqliteStore::Open(const std::string& openPath, std::string& problem) {
+    openFoundDamage = false;
     int rc = sqlite3_open_v2(openPath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         problem = ErrorText(db, rc);
@@ -188,15 +189,16 @@ bool SqliteStore::CheckOrCreateSchema(std::string& problem) {
     int64_t applicationId = 0;
     int64_t version = 0;
     int64_t objects = 0;
+    std::string check;
     if (!QueryInteger(db, "PRAGMA application_id", applicationId, problem) ||
         !QueryInteger(db, "PRAGMA user_version", version, problem) ||
-        !QueryInteger(db, "SELECT count(*) FROM sqlite_master", objects, problem)) {
+        !QueryInteger(db, "SELECT count(*) FROM sqlite_master", objects, problem) ||
+        !QueryText(db, "PRAGMA quick_check(1)", check, problem)) {
+        const int primary = sqlite3_errcode(db) & 0xff;
+        openFoundDamage = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
         return false;
     }
-    std::string check;
-    if (!QueryText(db, "PRAGMA quick_check(1)", check, problem)) {
-        return false;
-    }
+    openFoundDamage = true; // from here on every refusal is about what the file holds
     if (check != "ok") {
         problem = "damaged: " + check;
         return false;
@@ -216,6 +218,7 @@ bool SqliteStore::CheckOrCreateSchema(std::string& problem) {
             return false;
         }
     }
+    openFoundDamage = false;
     if (!IsMemoryPath(path)) {
         std::string mode;
         if (!QueryText(db, "PRAGMA journal_mode = WAL", mode, problem)) {
@@ -223,7 +226,9 @@ bool SqliteStore::CheckOrCreateSchema(std::string& problem) {
         }
     }
     char* error = nullptr;
-    if (sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, &error) != SQLITE_OK ||
+    // FULL: each commit syncs the log once, so a write is on disk when it returns (NORMAL leaves that
+    // to a checkpoint, which costs about three syncs).
+    if (sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, &error) != SQLITE_OK ||
         (fresh && sqlite3_exec(db, CREATE_SCHEMA, nullptr, nullptr, &error) != SQLITE_OK)) {
         problem = error != nullptr ? error : sqlite3_errmsg(db);
         sqlite3_free(error);
@@ -325,6 +330,18 @@ bool SqliteStore::StoreValue(const std::string& key, int32_t value) {
 }
 
 void SqliteStore::Write(const std::string& key, int32_t value) {
+    if (groupDepth > 0) {
+        groupWrites[key] = value;
+        // After a refusal SQLite may have ended the transaction: later writes of the group must not
+        // reach the file one by one.
+        if (!groupRefused && StoreValue(key, value)) {
+            unsaved.erase(key);
+        } else {
+            groupRefused = true;
+            unsaved[key] = value;
+        }
+        return;
+    }
     // Autocommit: the statement is its own transaction, committed to the log before step returns.
     if (StoreValue(key, value)) {
         unsaved.erase(key);
@@ -333,12 +350,64 @@ void SqliteStore::Write(const std::string& key, int32_t value) {
     }
 }
 
-void SqliteStore::Save() {
-    for (auto it = unsaved.begin(); it != unsaved.end();) {
-        it = StoreValue(it->first, it->second) ? unsaved.erase(it) : std::next(it);
+bool SqliteStore::Execute(const char* sql) {
+    return db != nullptr && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void SqliteStore::BeginGroup() {
+    if (groupDepth++ > 0) {
+        return;
     }
-    if (persistent && db != nullptr) {
-        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    groupWrites.clear();
+    saveWanted = false;
+    // IMMEDIATE takes the write lock now (waiting up to the busy timeout), so the commit cannot fail on it.
+    groupRefused = !Execute("BEGIN IMMEDIATE");
+}
+
+void SqliteStore::EndGroup() {
+    if (groupDepth == 0 || --groupDepth > 0) {
+        return;
+    }
+    if (groupRefused || !Execute("COMMIT")) {
+        if (db != nullptr && sqlite3_get_autocommit(db) == 0) {
+            Execute("ROLLBACK");
+        }
+        for (const auto& [key, value] : groupWrites) {
+            unsaved[key] = value;
+        }
+        if (!reportedWriteFailure) {
+            reportedWriteFailure = true;
+            Report("Progress store " + path + " refused a write (" + ErrorText(db, sqlite3_errcode(db)) +
+                   "); changes are kept in memory until a save succeeds.");
+        }
+    }
+    groupWrites.clear();
+    groupRefused = false;
+    if (saveWanted) {
+        saveWanted = false;
+        Save();
+    }
+}
+
+void SqliteStore::Save() {
+    if (groupDepth > 0) {
+        saveWanted = true;
+        return;
+    }
+    // Every committed write is already on disk; the log is folded into the database file by SQLite's
+    // own checkpoint once it has grown (and when the store closes), not after every write.
+    if (!unsaved.empty()) {
+        // The refused values may hold a whole group: they go in together or stay together.
+        const bool together = Execute("BEGIN IMMEDIATE");
+        bool stored = together;
+        for (auto it = unsaved.begin(); stored && it != unsaved.end(); ++it) {
+            stored = StoreValue(it->first, it->second);
+        }
+        if (stored && Execute("COMMIT")) {
+            unsaved.clear();
+        } else if (db != nullptr && sqlite3_get_autocommit(db) == 0) {
+            Execute("ROLLBACK");
+        }
     }
 }
 

@@ -10,15 +10,17 @@ struct sqlite3_stmt;
 
 namespace cellkeep::platform {
 
-// The progress store on disk: one SQLite file in WAL mode with synchronous=NORMAL. Each Write is one
-// short transaction, committed before Write returns, so it survives a crash of the game; a power cut
-// may lose the writes since the last Save, which checkpoints the log into the database file.
+// The progress store on disk: one SQLite file in WAL mode with synchronous=FULL. Each Write is one
+// short transaction, committed and synced to the log (one fdatasync) before Write returns, so it
+// survives a crash of the game or of the machine. SQLite folds the log into the database file once it
+// has grown, and when the store closes.
 //
-// Opening never fails. A file that is not a readable store of this game (not a database, damaged,
-// another schema, unreadable) is renamed aside to "<path>.corrupt-<yyyymmddThhmmss>" together with its
+// Opening never fails. A file that is not a store of this game or is damaged (not a database,
+// malformed, another schema) is renamed aside to "<path>.corrupt-<yyyymmddThhmmss>" together with its
 // -wal and -shm files, a one-line message naming both paths goes to stderr and to Messages(), and the
-// store starts empty so every read gives its default. If no file can be used at all, the values live in
-// memory for this run (IsPersistent() is false) and a message says so.
+// store starts empty so every read gives its default. Any other failure (a full disk, an I/O error, a
+// file we may not read, a lock held elsewhere) leaves the file untouched: one message says why, and the
+// values live in memory for this run (IsPersistent() is false), as they do when no file can be created.
 class SqliteStore : public KeyValueStore {
 public:
     // Opens or creates the store at path; ":memory:" gives a store that lives as long as the object.
@@ -31,9 +33,14 @@ public:
     // A write the file refuses (disk full, read-only file) is kept in memory for this run, reported
     // once in Messages(), and tried again by Save.
     void Write(const std::string& key, int32_t value) override;
-    // Retries refused writes, then checkpoints the log into the database file.
+    // Retries refused writes together, as one transaction (the others are on disk already). Inside a
+    // group it waits for the group's end.
     void Save() override;
     bool Contains(const std::string& key) const override;
+    // A group is one transaction. If any of its writes or its commit is refused, none of them reaches
+    // the file: all are kept in memory and retried together by the next Save.
+    void BeginGroup() override;
+    void EndGroup() override;
 
     const std::string& Path() const { return path; }
     // False when the values live only in memory: ":memory:" or no usable file.
@@ -51,6 +58,7 @@ private:
     bool MoveAside(std::string& problem);
     bool StoreValue(const std::string& key, int32_t value);
     bool Lookup(const std::string& key, int32_t& value) const;
+    bool Execute(const char* sql);
     void Report(std::string message);
 
     std::string path;
@@ -59,10 +67,18 @@ private:
     sqlite3_stmt* writeStatement = nullptr;
     bool persistent = false;
     bool reportedWriteFailure = false;
+    // Set by Open: the last failure showed the file is not our store or is damaged.
+    bool openFoundDamage = false;
     std::string movedAsidePath;
     std::vector<std::string> messages;
     // Values the file refused, newest value per key; read before the file.
     std::map<std::string, int32_t> unsaved;
+    // The open group: its depth, its writes, whether one of them (or its BEGIN) was refused, and a Save
+    // asked for inside it.
+    int groupDepth = 0;
+    std::map<std::string, int32_t> groupWrites;
+    bool groupRefused = false;
+    bool saveWanted = false;
 };
 
 } // namespace cellkeep::platform

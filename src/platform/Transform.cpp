@@ -44,8 +44,17 @@ glm::vec3 Transform::GetPosition() const {
     if (!parent) {
         return localPosition;
     }
-    const Transform& p = parent->GetTransform();
-    return p.GetPosition() + p.GetRotation() * (p.LossyScale() * localPosition);
+    const WorldPose p = parent->GetTransform().World();
+    return p.Position + p.Rotation * (p.Scale * localPosition);
+}
+
+Transform::WorldPose Transform::World() const {
+    if (!parent) {
+        return {localPosition, localRotation, localScale};
+    }
+    const WorldPose p = parent->GetTransform().World();
+    return {p.Position + p.Rotation * (p.Scale * localPosition), p.Rotation * localRotation,
+            p.Scale * localScale};
 }
 
 void Transform::SetPosition(const glm::vec3& world) {

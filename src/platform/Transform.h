@@ -43,6 +43,14 @@ public:
     glm::quat GetRotation() const;
     void SetRotation(const glm::quat& r);
     glm::vec3 LossyScale() const;
+    // World position, rotation and lossy scale from one walk up the parents (the same values as
+    // GetPosition, GetRotation and LossyScale, which each walk on their own).
+    struct WorldPose {
+        glm::vec3 Position;
+        glm::quat Rotation;
+        glm::vec3 Scale;
+    };
+    WorldPose World() const;
     // Local-to-world matrix.
     glm::mat4 WorldMatrix() const;
     // Directions of the local axes in world space (forward = +Z).

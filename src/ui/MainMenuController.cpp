@@ -10,6 +10,7 @@
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/HorizontalLayout.h"
+#include "platform/Math.h"
 #include "platform/ParticleEffect.h"
 #include "platform/Text.h"
 #include "ui/WalkingDino.h"
@@ -71,7 +72,7 @@ CELLKEEP_DEFINE_COMPONENT(MainMenuController, Component) {
 }
 
 int32_t MainMenuController::Price(int32_t basePrice, int32_t pricePerLevel, int32_t level) {
-    return basePrice + level * pricePerLevel;
+    return platform::SaturatingAdd(basePrice, platform::SaturatingMultiply(level, pricePerLevel));
 }
 
 void MainMenuController::OnCreate() {
@@ -223,11 +224,14 @@ bool MainMenuController::Buy(const Upgrade& upgrade) {
     const int32_t level = upgrade.Level();
     const int32_t price = Price(upgrade.BasePrice, upgrade.PricePerLevel, level);
     const int32_t money = SaveDataManager::Money();
-    if (money < price) {
+    if (money < price || level >= SaveDataManager::MAX_UPGRADE_LEVEL) {
         return false;
     }
-    SaveDataManager::SetMoney(money - price);
-    upgrade.SetLevel(level + 1);
+    {
+        SaveDataManager::WriteGroup purchase;
+        SaveDataManager::SetMoney(money - price);
+        upgrade.SetLevel(level + 1);
+    }
     if (upgrade.Particle) {
         upgrade.Particle->Play();
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -82,6 +83,33 @@ TEST_F(HeadlessRunnerTest, DataDirKeepsTheStoreOnDisk) {
     RunResult r = RunCellkeep("--headless --data-dir " + Path("data") + " --scenario " + Path("write.json"));
     ASSERT_EQ(r.Status, 0) << r.Output;
     EXPECT_TRUE(std::filesystem::exists(files.Folder() / "data" / "progress.db"));
+}
+
+TEST_F(HeadlessRunnerTest, DataDirKeepsTheAnalyticsAsJsonLines) {
+    files.Write("level.json", R"({"start": {"level": 1}, "steps": [
+        {"call": "LevelController.StartLevel"}, {"wait": 5}]})");
+    RunResult r = RunCellkeep("--headless --data-dir " + Path("data") + " --scenario " + Path("level.json"));
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    std::ifstream in(files.Folder() / "data" / "analytics.jsonl");
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line)) << "no analytics file";
+    EXPECT_NE(line.find(R"("event":"level_start")"), std::string::npos) << line;
+}
+
+TEST_F(HeadlessRunnerTest, DesktopSaysWhenProgressCannotBeKept) {
+    // A file where a folder of the user data path should be.
+    std::filesystem::create_directories(files.Folder() / "home");
+    files.Write("home/.local", "in the way");
+    RunResult r =
+        RunCellkeep("--scene No_such_scene", "HOME=" + Path("home") +
+                                                 " XDG_DATA_HOME= SDL_VIDEODRIVER=offscreen "
+                                                 "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0");
+    EXPECT_NE(r.Status, 0);
+    EXPECT_NE(r.Output.find("Cannot create the user data folder " + Path("home") + "/.local/share/cellkeep"),
+              std::string::npos)
+        << r.Output;
+    EXPECT_NE(r.Output.find("progress is kept in memory for this run and lost at exit"), std::string::npos)
+        << r.Output;
 }
 
 TEST_F(HeadlessRunnerTest, LevelScenarioIsDeterministicAndDrivesTheRealInput) {

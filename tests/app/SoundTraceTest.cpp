@@ -43,7 +43,7 @@ std::vector<Json> PlayLevel(cellkeep::test::TestAssets& files, int soundSwitch) 
 std::vector<std::string> Sounds(const std::vector<Json>& lines) {
     std::vector<std::string> names;
     for (const Json& l : lines) {
-        if (l["ev"] == "sound") {
+        if (l.value("ev", std::string()) == "sound") {
             names.push_back(l["name"]);
         }
     }
@@ -70,7 +70,7 @@ TEST(SoundTrace, ALevelInPlaySoundsItsEventsInTheirOrderAndTheSameEveryRun) {
         if (l["ev"] == "state") {
             timeline.push_back(l["state"]);
         }
-        if (l["ev"] == "sound") {
+        if (l.value("ev", std::string()) == "sound") {
             const std::string name = l["name"];
             if (name != "shot" && name != "hit" && name != "slow_zap" && name != "tesla") {
                 timeline.push_back(name);

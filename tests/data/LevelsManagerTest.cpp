@@ -7,9 +7,11 @@
 #include "data/LevelsManager.h"
 #include "data/SaveDataManager.h"
 #include "platform/Animator.h"
+#include "support/CommitRecordingStore.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep::data;
+using cellkeep::test::CommitRecordingStore;
 using cellkeep::test::TestAssets;
 
 namespace {
@@ -96,6 +98,31 @@ TEST(LevelsManager, SetNextLevelAdvancesAndWrapsIntoTheNextPass) {
     levels.SetNextLevel();
     EXPECT_EQ(SaveDataManager::Level(), 1);
     EXPECT_EQ(SaveDataManager::LevelLoop(), 2);
+}
+
+TEST(LevelsManager, WrapIntoTheNextPassIsOneCommit) {
+    TestAssets assets;
+    WriteLevelList(assets, 3, 1);
+    auto engine = assets.MakeEngine();
+    auto store =
+        std::make_unique<CommitRecordingStore>(CommitRecordingStore::Values{{"level", 3}, {"level_loop", 4}});
+    CommitRecordingStore& commits = *store;
+    engine->SetStore(std::move(store));
+    engine->Assets().Load<LevelsManager>("data/levels").SetNextLevel();
+    // Level 1 of pass 4 or level 3 of pass 5 would replay the pass or skip it.
+    ASSERT_EQ(commits.Commits().size(), 1u);
+    EXPECT_EQ(commits.Commits()[0], (CommitRecordingStore::Values{{"level", 1}, {"level_loop", 5}}));
+}
+
+TEST(LevelsManager, PassCounterAtItsLimitStaysThere) {
+    TestAssets assets;
+    WriteLevelList(assets, 3, 1);
+    auto engine = assets.MakeEngine();
+    SaveDataManager::SetLevel(INT32_MAX);
+    SaveDataManager::SetLevelLoop(INT32_MAX);
+    engine->Assets().Load<LevelsManager>("data/levels").SetNextLevel();
+    EXPECT_EQ(SaveDataManager::Level(), 1);
+    EXPECT_EQ(SaveDataManager::LevelLoop(), INT32_MAX);
 }
 
 TEST(LevelsManager, LoadLevelSetsTheLevelAtOnceAndChangesSceneAfterTheTransition) {

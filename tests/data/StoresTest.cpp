@@ -27,6 +27,46 @@ TEST(SaveDataManager, FreshInstallDefaultsAndSwitchesReadOnOnlyAtOne) {
     EXPECT_EQ(engine->Store().Read("music", -1), 0);
 }
 
+TEST(SaveDataManager, StoredValuesOutOfRangeReadClampedToTheirRanges) {
+    constexpr int32_t MAX = INT32_MAX;
+    struct Case {
+        const char* Key;
+        int32_t Stored;
+        int32_t (*Read)();
+        int32_t Expected;
+    };
+    const int32_t top = SaveDataManager::MAX_UPGRADE_LEVEL;
+    const Case cases[] = {
+        {"level", 0, &SaveDataManager::Level, 1},
+        {"level", -7, &SaveDataManager::Level, 1},
+        {"level", MAX, &SaveDataManager::Level, MAX},
+        {"level_loop", INT32_MIN, &SaveDataManager::LevelLoop, 1},
+        {"money", -1, &SaveDataManager::Money, 0},
+        {"money", MAX, &SaveDataManager::Money, MAX},
+        {"upgrade_damage", -3, &SaveDataManager::UpgradeDamage, 0},
+        {"upgrade_luck", 5000000, &SaveDataManager::UpgradeLuck, top},
+        {"upgrade_income", MAX, &SaveDataManager::UpgradeIncome, top},
+        {"upgrade_income", top, &SaveDataManager::UpgradeIncome, top},
+    };
+    TestAssets assets;
+    auto engine = assets.MakeEngine();
+    for (const Case& c : cases) {
+        engine->Store().Write(c.Key, c.Stored);
+        EXPECT_EQ(c.Read(), c.Expected) << c.Key << " stored as " << c.Stored;
+    }
+}
+
+TEST(LevelStoreManager, IncomeBonusSaturatesInsteadOfOverflowing) {
+    TestAssets assets;
+    assets.Write("data/store.json", R"({"type": "LevelStoreManager", "basePercentLuck": 0.25,
+        "luckUpgradePerLevel": 0.05, "damageUpgradePerLevel": 0.1, "incomeUpgradePerLevel": 100000})");
+    auto engine = assets.MakeEngine();
+    auto& store = engine->Assets().Load<LevelStoreManager>("data/store");
+    SaveDataManager::SetUpgradeIncome(SaveDataManager::MAX_UPGRADE_LEVEL);
+    store.Init(5, 10);
+    EXPECT_EQ(store.CurrentIncomeUpgrade(), INT32_MAX);
+}
+
 TEST(LevelStoreManager, BonusesFollowTheUpgradeLevelsTakenAtInit) {
     TestAssets assets;
     assets.Write("data/store.json", R"({"type": "LevelStoreManager", "basePercentLuck": 0.25,

@@ -11,6 +11,7 @@
 #include "platform/RecordingAnalytics.h"
 #include "platform/RecordingHaptics.h"
 #include "platform/Text.h"
+#include "support/CommitRecordingStore.h"
 #include "support/LevelFixture.h"
 
 using namespace cellkeep;
@@ -188,6 +189,28 @@ TEST_P(WinTest, WinPaysHealthTimesRewardAdvancesAndTapsOnlyWithVibration) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Vibration, WinTest, ::testing::Bool());
+
+TEST(LevelStates, WinRewardAndAdvanceAreOneCommitAndTheRewardSaturates) {
+    test::LevelFixture fixture(2);
+    auto& engine = fixture.Load(2);
+    data::SaveDataManager::SetLevel(1);
+    ASSERT_FALSE(engine.LoadScene("level").has_value());
+    auto store = std::make_unique<test::CommitRecordingStore>(
+        test::CommitRecordingStore::Values{{"level", 1}, {"money", INT32_MAX - 5}});
+    auto& commits = *store;
+    engine.SetStore(std::move(store));
+    auto& level = fixture.Level();
+    level.StartLevel();
+    ASSERT_TRUE(fixture.RunUntilState("Play", 5));
+    for (auto* unit : engine.GetScene().FindAll<combat::EnemyUnit>()) {
+        unit->AddDamage(1000);
+    }
+    ASSERT_TRUE(level.Fsm().Is(State::Win));
+    // A crash finds the level before (not paid) or after (paid and advanced), never paid but not
+    // advanced, which would pay the same level again.
+    ASSERT_EQ(commits.Commits().size(), 1u);
+    EXPECT_EQ(commits.Commits()[0], (test::CommitRecordingStore::Values{{"level", 2}, {"money", INT32_MAX}}));
+}
 
 TEST(LevelStates, LastEnemyTakingTheLastHealthPointLosesTheLevel) {
     test::LevelFixture fixture;

@@ -146,3 +146,37 @@ TEST_F(JsonLinesAnalyticsTest, UnwritableFileKeepsEventsBuffered) {
     EXPECT_EQ(nlohmann::ordered_json::parse(lines[0])["event"], "level_start");
     EXPECT_EQ(nlohmann::ordered_json::parse(lines[1])["event"], "level_finish");
 }
+
+TEST_F(JsonLinesAnalyticsTest, LogIsBoundedInSize) {
+    JsonLinesAnalytics analytics(path, FixedClock);
+    const std::string filler(200, 'x');
+    std::size_t sent = 0;
+    while (sent < 3 * JsonLinesAnalytics::MaxBytes) {
+        analytics.Report("level_start", {{"filler", filler}});
+        analytics.Send();
+        sent += 250;
+    }
+    ASSERT_TRUE(fs::exists(path + ".1"));
+    EXPECT_LE(fs::file_size(path), JsonLinesAnalytics::MaxBytes);
+    EXPECT_LE(fs::file_size(path + ".1"), JsonLinesAnalytics::MaxBytes);
+    // Whole lines only: both files parse line by line.
+    for (const std::string& file : {path, path + ".1"}) {
+        for (const std::string& line : Lines(file)) {
+            EXPECT_EQ(nlohmann::ordered_json::parse(line)["event"], "level_start");
+        }
+    }
+}
+
+TEST_F(JsonLinesAnalyticsTest, BufferWhileTheFileRefusesIsBounded) {
+    JsonLinesAnalytics analytics((folder / "missing" / "analytics.jsonl").string(), FixedClock);
+    for (std::size_t i = 0; i < JsonLinesAnalytics::MaxPending + 10; ++i) {
+        analytics.Report("tick", {{"i", int32_t(i)}});
+    }
+    analytics.Send();
+    EXPECT_EQ(analytics.PendingCount(), JsonLinesAnalytics::MaxPending);
+    fs::create_directory(folder / "missing");
+    analytics.Send();
+    const std::vector<std::string> lines = Lines(folder / "missing" / "analytics.jsonl");
+    ASSERT_EQ(lines.size(), JsonLinesAnalytics::MaxPending);
+    EXPECT_EQ(nlohmann::ordered_json::parse(lines[0])["parameters"]["i"], 10); // the oldest went first
+}

@@ -216,3 +216,21 @@ TEST(Math, MoveTowardsStopsAtTarget) {
         ExpectNear(MoveTowards(c.current, c.target, c.maxDistance), c.expected, EPSILON, "MoveTowards");
     }
 }
+
+TEST(Math, SaturatingArithmeticStopsAtTheLimits) {
+    struct Case {
+        int32_t A, B, Sum, Product;
+    };
+    const Case cases[] = {
+        {2, 3, 5, 6},
+        {INT32_MAX, 1, INT32_MAX, INT32_MAX},
+        {INT32_MAX - 5, 10, INT32_MAX, INT32_MAX},
+        {INT32_MIN, -1, INT32_MIN, INT32_MAX},
+        {-70000, 70000, 0, INT32_MIN},
+        {100000, 100000, 200000, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SaturatingAdd(c.A, c.B), c.Sum) << c.A << " + " << c.B;
+        EXPECT_EQ(SaturatingMultiply(c.A, c.B), c.Product) << c.A << " * " << c.B;
+    }
+}

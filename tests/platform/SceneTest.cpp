@@ -158,6 +158,54 @@ TEST_F(SceneTest, DelayedRemovalWaitsForGameTime) {
     EXPECT_FALSE(ref);
 }
 
+// Removals in many batches, down to a few survivors: the rest keep their creation order in FindAll,
+// among the roots and in the frame hooks, and every survivor still gets one frame hook per frame.
+TEST_F(SceneTest, ManyRemovalBatchesKeepTheRestInCreationOrder) {
+    ASSERT_FALSE(engine->LoadScene("two").has_value());
+    Scene& scene = engine->GetScene();
+    std::vector<Ref<HookLogger>> made;
+    for (int i = 0; i < 80; ++i) {
+        auto* logger = scene.Create(engine->Assets().LoadTemplate("logger")).GetComponent<HookLogger>();
+        logger->Tag = "n" + std::to_string(i);
+        made.emplace_back(logger);
+    }
+    engine->Frame(0.02);
+    for (int round = 0; round < 4; ++round) {
+        // Round r removes every copy whose index modulo 5 is r: the last round leaves one in five.
+        for (int i = round; i < 80; i += 5) {
+            scene.Remove(made[size_t(i)]->Object());
+        }
+        std::vector<int> framesBefore;
+        for (auto& m : made) {
+            framesBefore.push_back(m ? m->Frames : -1);
+        }
+        engine->Frame(0.02);
+        std::vector<std::string> expected, found, roots;
+        for (int i = 0; i < 80; ++i) {
+            if (i % 5 > round) {
+                expected.push_back("n" + std::to_string(i));
+                ASSERT_TRUE(made[size_t(i)]) << i;
+                EXPECT_EQ(made[size_t(i)]->Frames, framesBefore[size_t(i)] + 1) << i;
+            } else {
+                EXPECT_FALSE(made[size_t(i)]) << i;
+            }
+        }
+        for (auto* l : scene.FindAll<HookLogger>()) {
+            if (l->Tag[0] == 'n') {
+                found.push_back(l->Tag);
+            }
+        }
+        for (SceneObject* root : scene.Roots()) {
+            const HookLogger* l = root->GetComponent<HookLogger>();
+            if (l && l->Tag[0] == 'n') {
+                roots.push_back(l->Tag);
+            }
+        }
+        EXPECT_EQ(found, expected) << "round " << round;
+        EXPECT_EQ(roots, expected) << "round " << round;
+    }
+}
+
 TEST_F(SceneTest, FindAllIsInCreationOrder) {
     ASSERT_FALSE(engine->LoadScene("two").has_value());
     engine->Frame(0.02);

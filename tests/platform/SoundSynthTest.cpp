@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "platform/SoundSynth.h"
 
@@ -61,4 +63,25 @@ TEST(SoundSynthTest, MusicLoopRepeatsWithoutAJump) {
     // The seam from the last sample back to the first is no larger than the steps inside the loop.
     EXPECT_LE(std::abs(music.front() - music.back()), largestStep);
     EXPECT_LT(std::abs(music.front() - music.back()), 0.05f);
+}
+
+// A player synthesises the loop a stretch at a time, as it plays: any cut gives the same samples.
+TEST(SoundSynthTest, MusicInStretchesMatchesTheWholeLoop) {
+    for (int rate : {SoundSynth::MIN_SAMPLE_RATE, 44100}) {
+        const std::vector<float> whole = SoundSynth::MusicLoop(rate);
+        ASSERT_EQ(whole.size(), SoundSynth::MusicLoopLength(rate));
+        for (size_t stretch : {size_t(7), size_t(4096), size_t(10007)}) {
+            std::vector<float> pieces(whole.size(), -5.0f);
+            for (size_t first = 0; first < pieces.size(); first += stretch) {
+                const size_t n = std::min(stretch, pieces.size() - first);
+                SoundSynth::RenderMusic(rate, first, std::span<float>(pieces.data() + first, n));
+            }
+            EXPECT_EQ(pieces, whole) << rate << " Hz in stretches of " << stretch;
+        }
+    }
+    // Past the end nothing is written; a bad rate has no loop.
+    std::vector<float> past(4, -5.0f);
+    SoundSynth::RenderMusic(44100, SoundSynth::MusicLoopLength(44100), past);
+    EXPECT_EQ(past, std::vector<float>(4, -5.0f));
+    EXPECT_EQ(SoundSynth::MusicLoopLength(SoundSynth::MAX_SAMPLE_RATE + 1), 0u);
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/SqliteStore.h"
+#include "support/FaultySqliteFiles.h"
 
 namespace {
 
@@ -143,6 +144,70 @@ TEST_F(SqliteStoreTest, WriteIsDurableWhenItReturns) {
     EXPECT_EQ(SqliteStore(path).Read("money", 0), 250);
 }
 
+TEST_F(SqliteStoreTest, GroupCommitsAllItsWritesOrNone) {
+    {
+        SqliteStore store(path);
+        store.Write("money", 300);
+        store.Write("upgrade_luck", 1);
+    }
+    struct Case {
+        const char* name;
+        bool ends; // the child reaches the end of the group before it dies
+        int32_t money;
+        int32_t luck;
+    };
+    for (const Case& c :
+         {Case{"killed inside the group", false, 300, 1}, Case{"group ended", true, 100, 2}}) {
+        SCOPED_TRACE(c.name);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SqliteStore writer(path);
+            writer.BeginGroup();
+            writer.Write("money", 100);
+            writer.BeginGroup(); // nested: only the outer end commits
+            writer.Write("upgrade_luck", 2);
+            writer.EndGroup();
+            writer.Save(); // waits for the group
+            if (c.ends) {
+                writer.EndGroup();
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        SqliteStore reopened(path);
+        EXPECT_EQ(reopened.Read("money", 0), c.money);
+        EXPECT_EQ(reopened.Read("upgrade_luck", 0), c.luck);
+    }
+}
+
+TEST_F(SqliteStoreTest, RefusedGroupStaysWholeInMemoryUntilASaveSucceeds) {
+    using Fault = cellkeep::test::FaultySqliteFiles::Fault;
+    cellkeep::test::FaultySqliteFiles files;
+    SqliteStore store(path);
+    store.Write("money", 300);
+    files.Inject(Fault::WriteFull);
+    store.BeginGroup();
+    store.Write("money", 100);
+    store.Write("upgrade_luck", 2);
+    store.EndGroup();
+    EXPECT_EQ(store.Read("money", 0), 100);
+    EXPECT_EQ(store.Read("upgrade_luck", 0), 2);
+    ASSERT_EQ(store.Messages().size(), 1u);
+    EXPECT_NE(store.Messages()[0].find("refused a write"), std::string::npos) << store.Messages()[0];
+    {
+        files.Inject(Fault::None);
+        SqliteStore other(path); // what a crash now would leave: the group's values before it
+        EXPECT_EQ(other.Read("money", 0), 300);
+        EXPECT_FALSE(other.Contains("upgrade_luck"));
+    }
+    store.Save();
+    SqliteStore other(path);
+    EXPECT_EQ(other.Read("money", 0), 100);
+    EXPECT_EQ(other.Read("upgrade_luck", 0), 2);
+}
+
 TEST_F(SqliteStoreTest, KeysAreStoredLiterally) {
     const std::string keys[] = {
         "a'b", "\"quoted\"", "x'); DROP TABLE progress; --", "' OR 1=1 --", "?1", "%_*", "ключ", "",
@@ -234,15 +299,60 @@ TEST_F(SqliteStoreTest, WrongSchemaIsMovedAside) {
     }
 }
 
-TEST_F(SqliteStoreTest, UnreadablePathIsMovedAside) {
-    fs::create_directory(path); // a folder where the file should be
+TEST_F(SqliteStoreTest, HealthyStoreThatCannotBeOpenedIsLeftUntouched) {
+    using Fault = cellkeep::test::FaultySqliteFiles::Fault;
+    struct Case {
+        const char* name;
+        Fault fault;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"disk I/O error", Fault::ReadError, "disk I/O error"},
+        {"file we may not open", Fault::OpenRefused, "unable to open"},
+    };
+    {
+        SqliteStore store(path);
+        store.Write("money", 500);
+    }
+    const std::string original = Contents(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            cellkeep::test::FaultySqliteFiles files;
+            files.Inject(c.fault);
+            SqliteStore store(path);
+            files.Inject(Fault::None);
+            EXPECT_FALSE(store.IsPersistent());
+            EXPECT_TRUE(store.MovedAsidePath().empty());
+            ASSERT_EQ(store.Messages().size(), 1u);
+            const std::string& message = store.Messages()[0];
+            EXPECT_NE(message.find(path), std::string::npos) << message;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+            EXPECT_NE(message.find("left untouched"), std::string::npos) << message;
+            // The run plays on from memory and writes nothing over the file.
+            store.Write("money", 7);
+            store.Save();
+            EXPECT_EQ(store.Read("money", 0), 7);
+        }
+        EXPECT_TRUE(AsideFiles().empty());
+        EXPECT_EQ(Contents(path), original);
+        SqliteStore reopened(path);
+        EXPECT_TRUE(reopened.Messages().empty());
+        EXPECT_EQ(reopened.Read("money", 0), 500);
+    }
+}
+
+TEST_F(SqliteStoreTest, FolderWhereTheFileShouldBeIsLeftUntouched) {
+    fs::create_directory(path);
     WriteFile(fs::path(path) / "inside", "kept");
     SqliteStore store(path);
     ASSERT_EQ(store.Messages().size(), 1u);
-    EXPECT_TRUE(store.IsPersistent());
-    EXPECT_EQ(Contents(fs::path(store.MovedAsidePath()) / "inside"), "kept");
+    EXPECT_FALSE(store.IsPersistent());
+    EXPECT_TRUE(store.MovedAsidePath().empty());
+    EXPECT_EQ(Contents(fs::path(path) / "inside"), "kept");
     store.Write("level", 2);
-    EXPECT_EQ(SqliteStore(path).Read("level", 1), 2);
+    EXPECT_EQ(store.Read("level", 1), 2);
+    EXPECT_TRUE(AsideFiles().empty());
 }
 
 TEST_F(SqliteStoreTest, MissingFolderKeepsValuesInMemory) {

@@ -6,6 +6,7 @@
 #include "data/LevelsManager.h"
 #include "platform/Button.h"
 #include "platform/ParticleEffect.h"
+#include "support/CommitRecordingStore.h"
 #include "ui/MainMenuController.h"
 #include "ui/MenuSceneFixture.h"
 #include "ui/WalkingDino.h"
@@ -59,6 +60,52 @@ TEST_F(MainMenuControllerTest, PurchaseAtExactlyThePriceLeavesNothing) {
     EXPECT_TRUE(
         Find("Canvas/Upgrades/DamageButton/Burst").GetComponent<platform::ParticleEffect>()->IsPlaying());
     EXPECT_TRUE(Shown("Canvas/PlayButton"));
+}
+
+TEST_F(MainMenuControllerTest, PurchaseCommitsMoneyAndLevelTogether) {
+    struct Case {
+        const char* Key;
+        void (ui::MainMenuController::*Buy)();
+    };
+    for (const Case& c : {Case{"upgrade_damage", &ui::MainMenuController::UpgradeDamage},
+                          Case{"upgrade_luck", &ui::MainMenuController::UpgradeLuck},
+                          Case{"upgrade_income", &ui::MainMenuController::UpgradeIncome}}) {
+        SCOPED_TRACE(c.Key);
+        Load();
+        auto store = std::make_unique<test::CommitRecordingStore>(
+            test::CommitRecordingStore::Values{{"money", 1000}, {c.Key, 1}});
+        test::CommitRecordingStore& commits = *store;
+        engine->SetStore(std::move(store));
+        (Menu().*c.Buy)();
+        // One commit: a crash finds either the old money and level or the new ones, never a mix.
+        ASSERT_EQ(commits.Commits().size(), 1u);
+        const auto& after = commits.Commits()[0];
+        EXPECT_LT(commits.Committed(after, "money", 0), 1000);
+        EXPECT_EQ(commits.Committed(after, c.Key, 0), 2);
+        engine.reset();
+    }
+}
+
+TEST_F(MainMenuControllerTest, StoredUpgradeLevelsOutOfRangeNeverPayMoney) {
+    struct Case {
+        int Stored;
+        int MoneyAfter; // -1: the purchase is refused
+        int LevelAfter;
+    };
+    // Damage: base 100, 50 per level. A negative level reads as 0 (price 100); the top level has a
+    // saturated price and cannot be raised further.
+    const int top = SaveDataManager::MAX_UPGRADE_LEVEL;
+    for (const Case& c : {Case{-5, 900, 1}, Case{-2000000000, 900, 1}, Case{2000000000, -1, top}}) {
+        SCOPED_TRACE(c.Stored);
+        Load({{"upgrade_damage", c.Stored}, {"money", 1000}});
+        Menu().UpgradeDamage();
+        EXPECT_EQ(SaveDataManager::Money(), c.MoneyAfter < 0 ? 1000 : c.MoneyAfter);
+        EXPECT_EQ(SaveDataManager::UpgradeDamage(), c.LevelAfter);
+        EXPECT_GT(ui::MainMenuController::Price(100, 50, SaveDataManager::UpgradeDamage()), 0);
+        engine.reset();
+    }
+    EXPECT_EQ(ui::MainMenuController::Price(100, 50, top), 100 + 50 * top);
+    EXPECT_EQ(ui::MainMenuController::Price(INT32_MAX, 50, top), INT32_MAX);
 }
 
 TEST_F(MainMenuControllerTest, PurchaseBelowThePriceChangesNothing) {

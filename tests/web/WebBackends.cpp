@@ -90,6 +90,55 @@ void StoreChecks() {
     Check(Entry("cellkeep.upgrade_damage") == "5", "Save writes what local storage refused before");
 }
 
+void StoreGroupChecks() {
+    shim_set("cellkeep.money", "300");
+    shim_set("cellkeep.upgrade_luck", "1");
+    {
+        LocalStorageStore store;
+        store.BeginGroup();
+        store.Write("money", 100);
+        store.BeginGroup();
+        store.Write("upgrade_luck", 2);
+        store.EndGroup();
+        store.Save();
+        Check(store.Read("money", 0) == 100 && store.Read("upgrade_luck", 0) == 2,
+              "reads inside a group see its writes");
+        Check(Entry("cellkeep.money") == "300" && Entry("cellkeep.upgrade_luck") == "1",
+              "nothing of a group reaches local storage before its outermost end");
+        store.EndGroup();
+        Check(Entry("cellkeep.money") == "100" && Entry("cellkeep.upgrade_luck") == "2" &&
+                  Entry(store.JournalName()) == "<absent>",
+              "the end of a group stores all its values and removes the journal");
+    }
+
+    // A page closed while the values of a group were being written leaves the journal behind.
+    shim_set("cellkeep.~group", "money=40\nupgrade_luck=6\n");
+    {
+        LocalStorageStore store;
+        Check(store.Read("money", 0) == 40 && store.Read("upgrade_luck", 0) == 6 &&
+                  Entry("cellkeep.money") == "40" && Entry("cellkeep.~group") == "<absent>",
+              "a left journal is replayed by the next store");
+    }
+
+    {
+        LocalStorageStore store;
+        shim_refuse(1);
+        store.BeginGroup();
+        store.Write("money", 5);
+        store.Write("upgrade_luck", 7);
+        store.EndGroup();
+        shim_refuse(0);
+        Check(store.Read("money", 0) == 5 && store.Read("upgrade_luck", 0) == 7,
+              "a refused group is kept in memory for the page");
+        Check(Entry("cellkeep.money") == "40" && Entry("cellkeep.upgrade_luck") == "6",
+              "a refused group leaves local storage as it was");
+        store.Save();
+        Check(Entry("cellkeep.money") == "5" && Entry("cellkeep.upgrade_luck") == "7" &&
+                  Entry("cellkeep.~group") == "<absent>",
+              "Save stores the refused group");
+    }
+}
+
 void AnalyticsChecks() {
     {
         LocalStorageAnalytics analytics("analytics.test");
@@ -158,6 +207,7 @@ void HapticsChecks() {
 
 int main() {
     StoreChecks();
+    StoreGroupChecks();
     AnalyticsChecks();
     HapticsChecks();
     std::printf("%d passed, %d failed\n", passed, failed);
