@@ -117,12 +117,123 @@ def road_problems(road, enemy_base, player_base, grid_x, grid_y):
     return problems
 
 
-def find_road(rng, ex, px, length, grid_x, grid_y, straight_bias, budget):
-    """A clean road of exactly `length` cells from (ex, 0) to (px, grid_y - 1), or None."""
-    start, target = (ex, 0), (px, grid_y - 1)
+class ShopView:
+    """What the shop's towers see of the road, from the content: the tier-1 towers' ranges (the shop's
+    ordinary purchase), the cell size of the level scene and the speed of each enemy kind.
+
+    The shop puts each new tower on the free cell nearest the enemy base (ties: the cell that comes first
+    on the board, column by column). A cell sees the part of the enemies' walk (enemy base, road cells,
+    player base, centre to centre) that lies within a tower's range of the cell's centre, measured on the
+    board plane; its seconds are that length over the enemy's speed, averaged over the tier-1 towers.
+    --check-data measures the same way.
+    """
+
+    def __init__(self, radii, cell_size, speed_of):
+        self.radii = radii
+        self.cell_size = cell_size
+        self.speed_of = speed_of
+        self.orders = {}  # the board's cells by distance from an enemy base
+        self.steps = {}  # step relative to a cell -> its length within each range
+
+    def shop_order(self, road, enemy_base, grid_x, grid_y, count):
+        """The first `count` free cells in the order the shop fills them."""
+        key = (tuple(enemy_base), grid_x, grid_y)
+        if key not in self.orders:
+            cells = [(x, y) for x in range(grid_x) for y in range(grid_y)]
+            ex, ey = enemy_base
+            # Squared distances in cells are exact, so equal distances keep the board order (the sort
+            # is stable).
+            self.orders[key] = sorted(cells, key=lambda c: (c[0] - ex) ** 2 + (c[1] - ey) ** 2)
+        on_road = set(map(tuple, road))
+        return [c for c in self.orders[key] if c not in on_road][:count]
+
+    def step_within(self, a, b, radius):
+        """Length (world units) of the straight step from board point a to board point b (relative to a
+        cell's centre) within radius of that centre."""
+        g = self.cell_size
+        ax, ay, dx, dy = g * a[0], g * a[1], g * (b[0] - a[0]), g * (b[1] - a[1])
+        qa = dx * dx + dy * dy
+        qb = 2 * (ax * dx + ay * dy)
+        qc = ax * ax + ay * ay - radius * radius
+        disc = qb * qb - 4 * qa * qc
+        if qa == 0 or disc <= 0:
+            return 0.0
+        root = math.sqrt(disc)
+        t0, t1 = max(0.0, (-qb - root) / (2 * qa)), min(1.0, (-qb + root) / (2 * qa))
+        return (t1 - t0) * math.sqrt(qa) if t1 > t0 else 0.0
+
+    def seconds(self, road, enemy_base, player_base, grid_x, grid_y, kind, count):
+        """(mean seconds, seconds of the shortest range) of the walk that each of the first `count` shop
+        cells sees, for an enemy of that kind. player_base None: the walk of a road's start only."""
+        walk = [tuple(enemy_base)] + [tuple(c) for c in road] + ([tuple(player_base)] if player_base else [])
+        speed = self.speed_of[kind]
+        out = []
+        for cx, cy in self.shop_order(road, enemy_base, grid_x, grid_y, count):
+            seen = [0.0] * len(self.radii)
+            for (ax, ay), (bx, by) in zip(walk, walk[1:]):
+                key = (ax - cx, ay - cy, bx - cx, by - cy)
+                lengths = self.steps.get(key)
+                if lengths is None:
+                    a, b = key[:2], key[2:]
+                    lengths = self.steps[key] = [self.step_within(a, b, r) for r in self.radii]
+                for i, length in enumerate(lengths):
+                    seen[i] += length
+            seen = [length / speed for length in seen]
+            out.append((sum(seen) / len(seen), min(seen)))
+        return out
+
+
+def shop_view_problems(seen, rule):
+    """Why a road fails the shop-view knobs (roads.shop_view), as text; empty when it passes."""
+    problems = []
+    first = rule["first_cells"]
+    for i, (_, shortest) in enumerate(seen[:first]):
+        if shortest < rule["min_first_seconds"]:
+            problems.append(f"shop cell {i + 1} sees {shortest:.2f} s of the walk with the shortest range "
+                            f"(at least {rule['min_first_seconds']} wanted)")
+    mean = sum(s for s, _ in seen) / len(seen)
+    if mean < rule["min_mean_seconds"]:
+        problems.append(f"the first {len(seen)} shop cells see {mean:.2f} s each on average "
+                        f"(at least {rule['min_mean_seconds']} wanted)")
+    return problems
+
+
+def road_starts(ex, length, grid_x, grid_y):
+    """Every clean start of `length` cells of a road from (ex, 0), by its cells."""
+    seq = [(ex, -1), (ex, 0)]
+    found = []
+
+    def fits(c):
+        if not (0 <= c[0] < grid_x and 0 <= c[1] < grid_y) or c in seq:
+            return False
+        return all(cheb(seq[j], c) >= 2 for j in range(len(seq) - 2))
+
+    def grow():
+        if len(seq) - 1 == length:
+            found.append(tuple(seq[1:]))
+            return
+        here = seq[-1]
+        for m in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+            c = (here[0] + m[0], here[1] + m[1])
+            if fits(c):
+                seq.append(c)
+                grow()
+                seq.pop()
+
+    grow()
+    return found
+
+
+def find_road(rng, ex, px, length, grid_x, grid_y, straight_bias, budget, start=None):
+    """A clean road of exactly `length` cells from (ex, 0) to (px, grid_y - 1), or None. `start`: the
+    road's first cells (a clean start from (ex, 0)); the search goes on from its last cell."""
+    start = list(start or [(ex, 0)])
+    target = (px, grid_y - 1)
     player_base = (px, grid_y)
-    seq = [(ex, -1), start]  # enemy base, then the road so far
-    on_road = {start}
+    seq = [(ex, -1)] + start  # enemy base, then the road so far
+    on_road = set(start)
+    if target in on_road and seq[-1] != target:
+        return None
     # Cells that touch the player's base may only be the cell before the last.
     near_player = {(px - 1, grid_y - 1), (px + 1, grid_y - 1)}
     expansions = [0]
@@ -176,36 +287,69 @@ def find_road(rng, ex, px, length, grid_x, grid_y, straight_bias, budget):
             on_road.discard(c)
         return False
 
-    if walk(None):
+    came = None
+    if len(seq) > 2:
+        came = (seq[-1][0] - seq[-2][0], seq[-1][1] - seq[-2][1])
+    if walk(came):
         return seq[1:]
     return None
 
 
-def make_road(rng, knobs, level, used, previous_ends):
+_STARTS = {}
+
+
+def good_starts(knobs, view, ex, base_kind):
+    """The road starts from (ex, 0) that pass the shop-view knobs on their own, cached: the cells the
+    shop fills first are the ones around the enemy base, so the start of the road decides what they see."""
+    grid_x, grid_y = knobs["grid"]["x"], knobs["grid"]["y"]
+    rule = knobs["roads"]["shop_view"]
+    key = (ex, base_kind)
+    if key not in _STARTS:
+        keep = []
+        for start in road_starts(ex, rule["start_length"], grid_x, grid_y):
+            # The rest of the road can only add to what these cells see (or take one of them).
+            seen = view.seconds(start, (ex, -1), None, grid_x, grid_y, base_kind, rule["cells"])
+            if not shop_view_problems(seen, rule):
+                keep.append(start)
+        _STARTS[key] = keep
+    return _STARTS[key]
+
+
+def make_road(rng, knobs, level, used, previous_ends, view, base_kind):
     grid_x, grid_y = knobs["grid"]["x"], knobs["grid"]["y"]
     entry = by_range(knobs["roads"]["by_level"], level, "roads.by_level")
     lo, hi = entry["length"]
+    rule = knobs["roads"]["shop_view"]
     # Turns and the one-cell gaps between parallel runs leave about 3/5 of the board for the road.
     longest = grid_x * grid_y * 3 // 5
     if not 1 <= lo <= hi or lo > longest:
         raise KnobError(f"roads.by_level: length [{lo}, {hi}] for level {level}: expected 1 <= min <= max, "
                         f"min at most {longest} on a {grid_x} x {grid_y} board")
+    if not rule["start_length"] < lo:
+        raise KnobError(f"roads.shop_view.start_length {rule['start_length']}: must be shorter than the "
+                        f"shortest road of level {level} ({lo})")
     for _ in range(knobs["roads"]["attempts"]):
         ex, px = rng.below(grid_x), rng.below(grid_x)
         if (ex, px) in previous_ends:
             continue
         # A path of n cells has n - 1 unit steps, so n has the parity of |ex - px| + grid_y.
         lengths = [n for n in range(lo, hi + 1) if (n - abs(ex - px) - grid_y) % 2 == 0]
-        if not lengths:
+        starts = good_starts(knobs, view, ex, base_kind)
+        if not lengths or not starts:
             continue
         length = lengths[rng.below(len(lengths))]
+        start = starts[rng.below(len(starts))]
         road = find_road(rng, ex, px, length, grid_x, grid_y, knobs["roads"]["straight_bias"],
-                         knobs["roads"]["search_budget"])
+                         knobs["roads"]["search_budget"], start)
         if road is None or frozenset(road) in used:
             continue
+        seen = view.seconds(road, (ex, -1), (px, grid_y), grid_x, grid_y, base_kind, rule["cells"])
+        if shop_view_problems(seen, rule):
+            continue
         return road, (ex, -1), (px, grid_y)
-    raise KnobError(f"roads: no clean road of {lo}..{hi} cells found for level {level}; "
-                    "widen the length range or raise attempts / search_budget")
+    raise KnobError(f"roads: no clean road of {lo}..{hi} cells whose shop cells see enough of the walk "
+                    f"found for level {level}; widen the length range, lower roads.shop_view or raise "
+                    "attempts / search_budget")
 
 
 # ---------------------------------------------------------------- waves
@@ -252,7 +396,8 @@ def make_waves(rng, knobs, level, hp_of):
     # its Hp: a swarm of weak enemies is not cheap.
     per_enemy = knobs["budget"].get("per_enemy", 0)
     mean_cost = sum(mix[k] * (hp_of[k] + per_enemy) for k in kinds) / sum(mix.values())
-    total = max(wave_count, int(round(regular / mean_cost)))
+    # A level needs more enemies than the player has hearts, or a player who does nothing wins it.
+    total = max(wave_count, knobs["budget"].get("min_enemies", 0), int(round(regular / mean_cost)))
     counts = dict(zip(kinds, allot(total, [mix[k] for k in kinds])))
     base = kinds[0]
 
@@ -286,8 +431,12 @@ def make_waves(rng, knobs, level, hp_of):
         w = min(range(wave_count), key=lambda i: (per_wave[i][base] / weights[i], i))
         per_wave[w][base] += 1
 
-    spawn_scale = lerp(1.0, knobs["delays"]["spawn_scale_at_last_level"], t)
-    next_part = lerp(knobs["delays"]["next_part"][0], knobs["delays"]["next_part"][1], t)
+    # More enemies alone only make a level longer: a stream that the towers hold at one pace they hold
+    # for as long as it lasts. So a level's multiplier also sets the pace: delays times
+    # multiplier^-pace_exponent.
+    pace = knobs["budget"]["multiplier"].get(str(level), 1.0) ** -knobs["delays"].get("pace_exponent", 0.0)
+    spawn_scale = lerp(1.0, knobs["delays"]["spawn_scale_at_last_level"], t) * pace
+    next_part = lerp(knobs["delays"]["next_part"][0], knobs["delays"]["next_part"][1], t) * pace
     jitter = knobs["delays"]["jitter"]
     max_part = knobs["waves"]["max_part_size"]
 
@@ -352,18 +501,63 @@ def fixed_level(number, entry, grid_x, grid_y):
                         grid_x, grid_y)
 
 
-def read_hp(kinds):
-    hp = {}
+def read_stats(kinds):
+    """(Hp, Speed) of each enemy kind, from its data asset."""
+    hp, speed = {}, {}
     for k in kinds:
         path = os.path.join(ASSETS, "data", "enemies", k + ".json")
         try:
             with open(path, encoding="utf-8") as f:
-                hp[k] = float(json.load(f)["Hp"])
-        except (OSError, ValueError, KeyError) as e:
-            raise KnobError(f"kinds.{k}: cannot read Hp from {path}: {e}")
+                stats = json.load(f)
+            hp[k] = float(stats["Hp"])
+            speed[k] = float(stats["Speed"])
+        except (OSError, ValueError, KeyError, TypeError) as e:
+            raise KnobError(f"kinds.{k}: cannot read Hp and Speed from {path}: {e}")
+        if not speed[k] > 0:
+            raise KnobError(f"kinds.{k}: {path}: Speed must be positive")
         if not os.path.exists(os.path.join(ASSETS, "templates", "enemies", k + ".json")):
             raise KnobError(f"kinds.{k}: no template assets/templates/enemies/{k}.json")
-    return hp
+    return hp, speed
+
+
+def read_json(relative):
+    path = os.path.join(ASSETS, relative)
+    try:
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError) as e:
+        raise KnobError(f"cannot read {path}: {e}")
+
+
+def component_field(record, component, field):
+    """The first value of field on a component of that type anywhere in a template or scene tree."""
+    for c in record.get("components", []):
+        if c.get("type") == component and field in c:
+            return c[field]
+    for child in record.get("children", []) + record.get("objects", []):
+        found = component_field(child, component, field)
+        if found is not None:
+            return found
+    return None
+
+
+def read_shop_view(speed_of):
+    """The ranges of the shop's tier-1 towers and the cell size of the level scene, from the content."""
+    towers = read_json(os.path.join("data", "towers.json"))
+    radii = []
+    for ref in towers.get("tier1Tower", []):
+        name = ref.get("template", "") if isinstance(ref, dict) else ""
+        radius = component_field(read_json(os.path.join("templates", name + ".json")), "Tower", "radius")
+        if not isinstance(radius, (int, float)) or radius <= 0:
+            raise KnobError(f"assets/templates/{name}.json: no Tower radius")
+        radii.append(float(radius))
+    if not radii:
+        raise KnobError("assets/data/towers.json: tier1Tower is empty")
+    cell_size = component_field(read_json(os.path.join("scenes", "Level_base.json")), "LevelController",
+                                "gridSize")
+    if not isinstance(cell_size, (int, float)) or cell_size <= 0:
+        raise KnobError("assets/scenes/Level_base.json: no LevelController gridSize")
+    return ShopView(radii, float(cell_size), speed_of)
 
 
 def summarize(level, hp_of):
@@ -393,9 +587,16 @@ def check_level(level, hp_of):
     return problems
 
 
+def base_kind(knobs, level):
+    """The kind with the largest mix weight of the level's range: its baseUnitTemplate."""
+    mix = {k: w for k, w in by_range(knobs["mix"], level, "mix")["weights"].items() if w > 0}
+    return sorted(mix, key=lambda k: (-mix[k], k))[0]
+
+
 def build(knobs):
     grid_x, grid_y = knobs["grid"]["x"], knobs["grid"]["y"]
-    hp_of = read_hp(knobs["kinds"].keys())
+    hp_of, speed_of = read_stats(knobs["kinds"].keys())
+    view = read_shop_view(speed_of)
     for k in [knobs["bosses"]["kind"]] + [k for m in knobs["mix"] for k in m["weights"]]:
         if k not in hp_of:
             raise KnobError(f"kind '{k}' is used but not listed in kinds")
@@ -408,7 +609,8 @@ def build(knobs):
             recent = set(ends[-knobs["roads"]["distinct_ends_window"]:])
             # Each level draws from its own two streams, so retuning the waves of one level leaves the
             # roads and the other levels as they were.
-            road, eb, pb = make_road(level_rng(knobs["seed"], number, 1), knobs, number, used, recent)
+            road, eb, pb = make_road(level_rng(knobs["seed"], number, 1), knobs, number, used, recent, view,
+                                     base_kind(knobs, number))
             waves, base = make_waves(level_rng(knobs["seed"], number, 2), knobs, number, hp_of)
             level = level_record(number, waves, base, eb, pb, road, grid_x, grid_y)
         cells = frozenset((r["X"], r["Y"]) for r in level["RoadGame"])
@@ -424,7 +626,7 @@ def build(knobs):
     for a, b in zip([0] + boss_levels, boss_levels + [knobs["level_count"] + 5]):
         if b - a > 5:
             print(f"warning: no boss level between {a + 1} and {b - 1}", file=sys.stderr)
-    return levels, hp_of
+    return levels, hp_of, view
 
 
 def dump(value):
@@ -447,18 +649,33 @@ def outputs(levels):
     return files
 
 
-def table(levels, hp_of):
+def shop_seconds(level, view, count):
+    """Seconds of the base enemy's walk that each of the level's first `count` shop cells sees."""
+    road = [(r["X"], r["Y"]) for r in level["RoadGame"]]
+    kind = level["baseUnitTemplate"]["template"].split("/", 1)[1]
+    return view.seconds(road, level["EnemyBase"], level["PlayerBase"], level["GridX"], level["GridY"], kind,
+                        count)
+
+
+def table(levels, hp_of, view, cells):
     kinds = list(hp_of)
-    head = ["level", "road", "waves"] + kinds + ["enemies", "total hp", "base"]
+    head = ["level", "road", "waves"] + kinds + ["enemies", "total hp", "base", f"shop cells 1-{cells} s"]
     rows = []
+    every = []
     for level in levels:
         per_kind, hp = summarize(level, hp_of)
+        seen = [s for s, _ in shop_seconds(level, view, cells)]
+        every += seen
         rows.append([str(level["Number"]), str(len(level["RoadGame"])), str(len(level["Waves"]))] +
                     [str(per_kind.get(k, 0)) for k in kinds] +
                     [str(sum(per_kind.values())), "%d" % round(hp),
-                     level["baseUnitTemplate"]["template"].split("/", 1)[1]])
+                     level["baseUnitTemplate"]["template"].split("/", 1)[1],
+                     " ".join("%.1f" % s for s in seen)])
     lines = ["| " + " | ".join(head) + " |", "|" + "|".join("---" for _ in head) + "|"]
     lines += ["| " + " | ".join(r) + " |" for r in rows]
+    lines.append("")
+    lines.append(f"The first {cells} cells the shop fills see {sum(every) / len(every):.2f} s of the base "
+                 f"enemy's walk each on average; {sum(1 for s in every if s == 0)} of {len(every)} see none.")
     return "\n".join(lines)
 
 
@@ -471,7 +688,7 @@ def main(argv):
     try:
         with open(args.knobs, encoding="utf-8") as f:
             knobs = strip_comments(json.load(f))
-        levels, hp_of = build(knobs)
+        levels, hp_of, view = build(knobs)
     except (OSError, ValueError) as e:
         print(f"make_campaign: {args.knobs}: {e}", file=sys.stderr)
         return 2
@@ -481,7 +698,7 @@ def main(argv):
     except KnobError as e:
         print(f"make_campaign: {e}", file=sys.stderr)
         return 2
-    print(table(levels, hp_of))
+    print(table(levels, hp_of, view, knobs["roads"]["shop_view"]["cells"]))
     if args.table_only:
         return 0
     stale = []

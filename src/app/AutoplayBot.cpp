@@ -106,6 +106,17 @@ void AutoplayBot::BuyUpgrades(ui::MainMenuController& menu) {
         }
         return 0;
     };
+    auto level = [](Upgrade u) {
+        switch (u) {
+        case Upgrade::Damage:
+            return SaveDataManager::UpgradeDamage();
+        case Upgrade::Luck:
+            return SaveDataManager::UpgradeLuck();
+        case Upgrade::Income:
+            return SaveDataManager::UpgradeIncome();
+        }
+        return 0;
+    };
     auto buy = [&](Upgrade u) {
         switch (u) {
         case Upgrade::Damage:
@@ -136,7 +147,15 @@ void AutoplayBot::BuyUpgrades(ui::MainMenuController& menu) {
             if (strategy.UpgradeOrder.empty()) {
                 return;
             }
-            next = strategy.UpgradeOrder[nextUpgrade % strategy.UpgradeOrder.size()];
+            // In turn: the upgrade with the fewest levels, the first in the order among equals. Read
+            // from the store, so a run that starts part way through the campaign goes on as a whole
+            // campaign's run would.
+            next = strategy.UpgradeOrder.front();
+            for (Upgrade u : strategy.UpgradeOrder) {
+                if (level(u) < level(next)) {
+                    next = u;
+                }
+            }
         }
         const int32_t money = SaveDataManager::Money();
         if (money < price(next)) {
@@ -146,7 +165,6 @@ void AutoplayBot::BuyUpgrades(ui::MainMenuController& menu) {
         if (SaveDataManager::Money() == money) {
             return; // the menu refused: never loop on it
         }
-        ++nextUpgrade;
     }
 }
 
@@ -154,6 +172,7 @@ Json AutoplayBot::PlayLevel(LevelController& level) {
     Ref<LevelController> self(&level);
     bought = 0;
     merges = 0;
+    nextArrange = 0;
     const SubscriptionId onBuy = level.OnBuyTower.Subscribe([this](combat::Tower*) { ++bought; });
     const SubscriptionId onMerge = level.OnMergeTowers.Subscribe([this](combat::Tower*) { ++merges; });
     const int32_t number = level.CurrentLevelData()->Number;
@@ -212,20 +231,23 @@ void AutoplayBot::Think(LevelController& level) {
         return;
     }
     data::LevelStoreManager& store = *level.levelStoreManager;
-    while (store.Money().Value() >= level.CurrentTowerPrice->Value()) {
+    while (strategy.Buys && store.Money().Value() >= level.CurrentTowerPrice->Value()) {
         const int32_t before = bought;
         level.BuyNewTower();
         if (bought == before) {
             break; // no free cell
         }
     }
-    if (Merge(level)) {
+    if (strategy.Merges && Merge(level)) {
         return;
     }
-    if (strategy.ArrangeTowers && Arrange(level)) {
+    const double now = engine.GetClock().Time();
+    if (strategy.ArrangeTowers && now >= nextArrange && Arrange(level)) {
+        nextArrange = now + strategy.ArrangeEverySeconds;
         return;
     }
-    if (level.Fsm().Is(LevelState::Init) && !PlacedTowers(level).empty()) {
+    // Start once the first towers stand (at once for a player who never buys).
+    if (level.Fsm().Is(LevelState::Init) && (!strategy.Buys || !PlacedTowers(level).empty())) {
         level.StartLevel();
     }
 }
@@ -253,8 +275,9 @@ bool AutoplayBot::Merge(LevelController& level) {
             // The merged tower stands where the drop lands.
             combat::Tower* stays = a->Object().Id() < b->Object().Id() ? a : b;
             combat::Tower* moves = stays == a ? b : a;
-            if (strategy.ArrangeTowers && Coverage(RoadPoints(level), *moves, *moves->PlacementGrid()) >
-                                              Coverage(RoadPoints(level), *stays, *stays->PlacementGrid())) {
+            if (strategy.ArrangeTowers && strategy.MergeOntoBetterCell &&
+                Coverage(RoadPoints(level), *moves, *moves->PlacementGrid()) >
+                    Coverage(RoadPoints(level), *stays, *stays->PlacementGrid())) {
                 std::swap(stays, moves);
             }
             return Drag(*moves->PlacementGrid(), *stays->PlacementGrid());
@@ -280,7 +303,8 @@ bool AutoplayBot::Arrange(LevelController& level) {
                 continue;
             }
             // Only an empty cell, or one whose tower deserves less, is worth taking.
-            if (combat::Tower* other = g->CurrentTower(); other && Value(*other) >= Value(*tower)) {
+            if (combat::Tower* other = g->CurrentTower();
+                other && (!strategy.ArrangeSwaps || Value(*other) >= Value(*tower))) {
                 continue;
             }
             if (const int c = Coverage(road, *tower, *g); c > bestCoverage) {

@@ -70,9 +70,9 @@ private:
     const AutoplayStrategy& strategy;
     std::function<void()> frame;
     std::function<void(const platform::Json&)> output;
-    size_t nextUpgrade = 0; // the naive rotation, kept across visits to the menu
     int32_t bought = 0;
     int32_t merges = 0;
+    double nextArrange = 0; // game time from which the next arranging move may be made
 };
 
 } // namespace cellkeep::app

@@ -3,21 +3,48 @@
 namespace cellkeep::app {
 
 namespace {
-const AutoplayStrategy STRATEGIES[] = {
-    // A player who buys and merges but never moves a tower off the cell the shop chose, and spends the
-    // stored money on the upgrades in turn.
-    {"naive",
-     false,
-     false,
-     {1.0f, 1.0f, 1.0f},
-     {AutoplayStrategy::Upgrade::Damage, AutoplayStrategy::Upgrade::Luck, AutoplayStrategy::Upgrade::Income}},
-    // A player who keeps the best towers where they see the most road and favours damage, then income.
-    {"good", true, true, {1.0f, 0.45f, 0.7f}, {}},
-};
+using Upgrade = AutoplayStrategy::Upgrade;
+
+std::vector<AutoplayStrategy> MakeStrategies() {
+    const std::vector<Upgrade> inTurn = {Upgrade::Damage, Upgrade::Luck, Upgrade::Income};
+    std::vector<AutoplayStrategy> all(5);
+    // A player who starts the level and watches: never buys a tower or an upgrade.
+    all[0].Name = "idle";
+    all[0].Buys = false;
+    all[0].Merges = false;
+    // A player who presses the buy button whenever it lights up and never touches a tower, and spends
+    // the stored money on the upgrades in turn.
+    all[1].Name = "buyer";
+    all[1].Merges = false;
+    all[1].UpgradeOrder = inTurn;
+    // Buys and merges but never moves a tower off the cell the shop chose; upgrades in turn.
+    all[2].Name = "naive";
+    all[2].UpgradeOrder = inTurn;
+    // Buys and merges where the towers stand, and now and then moves its best tower to an empty cell
+    // that sees more road; upgrades in turn.
+    all[3].Name = "casual";
+    all[3].ArrangeTowers = true;
+    all[3].ArrangeEverySeconds = 30.0;
+    all[3].ArrangeSwaps = false;
+    all[3].MergeOntoBetterCell = false;
+    all[3].UpgradeOrder = inTurn;
+    // Keeps the best towers where they see the most road and favours damage, then income.
+    all[4].Name = "good";
+    all[4].ArrangeTowers = true;
+    all[4].WeightedUpgrades = true;
+    all[4].UpgradeWeights = {1.0f, 0.45f, 0.7f};
+    return all;
+}
+
+// From the weakest to the strongest: the balance report draws them in this order.
+const std::vector<AutoplayStrategy>& Strategies() {
+    static const std::vector<AutoplayStrategy> all = MakeStrategies();
+    return all;
+}
 } // namespace
 
 const AutoplayStrategy* AutoplayStrategy::Find(const std::string& name) {
-    for (const auto& strategy : STRATEGIES) {
+    for (const auto& strategy : Strategies()) {
         if (strategy.Name == name) {
             return &strategy;
         }
@@ -27,7 +54,7 @@ const AutoplayStrategy* AutoplayStrategy::Find(const std::string& name) {
 
 std::string AutoplayStrategy::Names() {
     std::string names;
-    for (const auto& strategy : STRATEGIES) {
+    for (const auto& strategy : Strategies()) {
         names += (names.empty() ? "" : ", ") + strategy.Name;
     }
     return names;

@@ -6,24 +6,36 @@
 namespace cellkeep::app {
 
 // How the autoplay bot plays: a few switches over the same moves a player has (buy, merge, move,
-// swap, start, buy upgrades). Both strategies buy a tower whenever the level money covers its price
-// and merge two towers of one kind whenever they can.
+// swap, start, buy upgrades). From the player who does nothing to the one who keeps the best towers
+// where they see the most road.
 struct AutoplayStrategy {
     enum class Upgrade { Damage, Luck, Income };
 
     std::string Name;
-    // Moves the strongest towers onto the cells that see the most road, merging onto the better cell;
-    // otherwise towers stay where the shop puts them and a merge drops the newer onto the older.
+    // Buys a tower whenever the level money covers its price.
+    bool Buys = true;
+    // Merges two towers of one kind whenever it can.
+    bool Merges = true;
+    // Moves the strongest towers onto the cells that see the most road, merging onto the better cell.
+    // Otherwise towers stay where the shop puts them and a merge drops the newer onto the older.
     bool ArrangeTowers = false;
+    // Game seconds between two of those moves (0: whenever there is one to make). A merge is made
+    // whenever it can be, whatever this says.
+    double ArrangeEverySeconds = 0;
+    // Whether arranging may swap a tower with a weaker one; otherwise it only moves to empty cells.
+    bool ArrangeSwaps = true;
+    // Whether a merge lands on the one of the two cells that sees more road (with ArrangeTowers).
+    bool MergeOntoBetterCell = true;
     // Menu purchases. Weighted: buy the upgrade with the lowest price / weight, waiting for it when
-    // it is out of reach. Unweighted: buy in the given order round and round while affordable.
+    // it is out of reach. Unweighted: buy in turn while affordable, the upgrade with the fewest levels
+    // first (the first in the order among equals; none when the order is empty).
     bool WeightedUpgrades = false;
     std::array<float, 3> UpgradeWeights{1.0f, 1.0f, 1.0f}; // Damage, Luck, Income
     std::vector<Upgrade> UpgradeOrder;
 
     // The strategy of that name, or null.
     static const AutoplayStrategy* Find(const std::string& name);
-    // "naive, good": for messages.
+    // "idle, buyer, ...": for messages, from the weakest to the strongest.
     static std::string Names();
 };
 

@@ -140,6 +140,7 @@ std::vector<std::string> DataCheck::Run(Engine& engine) {
     CheckLevelScenes(content);
     CheckLevels(content);
     CheckTowerLists(content);
+    CheckShopCells(content);
     CheckCombatReach(content);
     CheckLevelBounds(content);
     return content.Problems;

@@ -76,6 +76,10 @@ private:
     static void CheckLevels(Content& content);
     // Each tower list holds towers of its own tier and every type that merges has a next tier.
     static void CheckTowerLists(Content& content);
+    // The first cells the shop fills see the enemies' walk: on every level each of the first three
+    // sees some of it within the tier-1 ranges, and over the campaign the first five see 3.5 s of the
+    // base enemy's walk each on average (the mean over the tier-1 towers).
+    static void CheckShopCells(Content& content);
 
     // --- Combat reach (DataCheck_Combat.cpp) ---
     // Where towers stand and what they fight: every enemy kind the levels and level scenes spawn (by

@@ -9,13 +9,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 
 #include "app/Renderer.h"
 #include "app/SdlAudio.h"
 #include "app/TracingServices.h"
 #include "data/SaveDataManager.h"
-#include "level/LevelController.h"
 #include "platform/Engine.h"
+#include "platform/UserDataPaths.h"
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
@@ -32,7 +34,10 @@ using namespace platform;
 DesktopRunner::DesktopRunner(LaunchOptions o) : options(std::move(o)) {}
 
 DesktopRunner::~DesktopRunner() {
-    // The engine (and its audio device) and the GL objects go before the context and the window.
+    // The engine (and its audio device) and the GL objects go before the context and the window; the
+    // recorder and the controls, which follow the engine, before it.
+    recorder.reset();
+    controls.reset();
     engine.reset();
     renderer.reset();
     if (glContext) {
@@ -98,7 +103,7 @@ void DesktopRunner::InstallDrawing(Engine& e) {
     e.SetScreenSize(drawable);
     e.DrawHook = [this] {
         renderer->Draw(*active, drawable);
-        notice.Draw(*renderer, drawable, active->GetClock().RealTime());
+        notice.Draw(*renderer, drawable);
     };
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0) {
@@ -119,6 +124,27 @@ int DesktopRunner::Run() {
 // --- The windowed loop ---
 
 int DesktopRunner::RunWindowed() {
+    if (const int status = Start(); status != 0) {
+        return status;
+    }
+#ifdef __EMSCRIPTEN__
+    // The browser calls the frame function once per animation frame; this call does not return (the
+    // runner lives on, as main's caller never resumes).
+    emscripten_set_main_loop_arg(
+        [](void* self) {
+            if (!static_cast<DesktopRunner*>(self)->RunFrame()) {
+                emscripten_cancel_main_loop();
+            }
+            WebPage::FrameDrawn();
+        },
+        this, 0, 1);
+#endif
+    while (RunFrame()) {
+    }
+    return Finish();
+}
+
+int DesktopRunner::Start() {
     try {
         engine = HeadlessRunner::MakeEngine(options, true);
     } catch (const DataError& e) {
@@ -138,8 +164,9 @@ int DesktopRunner::RunWindowed() {
 #ifdef __EMSCRIPTEN__
     engine->SetHaptics(std::make_unique<TracingHaptics>(std::make_unique<WebHaptics>(), engine->GetTrace()));
     WebPage::Attach(*engine);
+    WebPage::OnSaveRecording([this] { SaveRecording(); });
 #else
-    engine->SetHaptics(std::make_unique<SdlHaptics>());
+    engine->SetHaptics(std::make_unique<TracingHaptics>(std::make_unique<SdlHaptics>(), engine->GetTrace()));
 #endif
     auto sdlAudio = std::make_unique<SdlAudio>();
     audio = sdlAudio.get();
@@ -149,17 +176,27 @@ int DesktopRunner::RunWindowed() {
     // A scene asked for in play (Play, next level) that fails to load: the current one stays, and says so.
     engine->OnSceneLoadFailed.Subscribe([this](const std::string& error) {
         std::fprintf(stderr, "cellkeep: %s\n", error.c_str());
-        notice.Show("Cannot load the scene: " + error, engine->GetClock().RealTime());
+        notice.Show("Cannot load the scene", error);
     });
-    // Every scene starts at normal speed, before its own creation hooks may change that (a level's
-    // pause and speed are the level's own, see LevelController).
+    // Every scene starts at normal speed (the controls see to that, in a replay too), before its own
+    // creation hooks may change that (a level's pause and speed are the level's own, see
+    // LevelController).
+    controls = std::make_unique<PlayControls>(*engine);
     engine->OnSceneLoading.Subscribe([this](const std::string&) {
-        engine->GetClock().SetTimeScale(1.0);
         if (audio) {
             audio->SetPaused(false);
         }
     });
     try {
+        // The recording of the run starts with the progress as the run finds it.
+        recorder = std::make_unique<RunRecorder>(*engine);
+        recorder->FollowTrace(engine->GetTrace());
+        controls->SetRecorder(recorder.get());
+        std::string start = options.Scene.value_or("");
+        if (!options.Scene) {
+            start = engine->Assets().ReadJson("settings.json").value("startScene", std::string());
+        }
+        recorder->Begin(RunRecorder::Settings::Of(options), Json{{"scene", start}});
         if (options.Scene) {
             if (auto error = engine->LoadScene(*options.Scene)) {
                 std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
@@ -177,21 +214,17 @@ int DesktopRunner::RunWindowed() {
         return 2;
     }
     lastCounter = SDL_GetPerformanceCounter();
-#ifdef __EMSCRIPTEN__
-    // The browser calls the frame function once per animation frame; this call does not return (the
-    // runner lives on, as main's caller never resumes).
-    emscripten_set_main_loop_arg(
-        [](void* self) {
-            if (!static_cast<DesktopRunner*>(self)->RunFrame()) {
-                emscripten_cancel_main_loop();
-            }
-            WebPage::FrameDrawn();
-        },
-        this, 0, 1);
-#endif
-    while (RunFrame()) {
-    }
+    return 0;
+}
+
+int DesktopRunner::Finish() {
     engine->Store().Save();
+    if (options.RecordFile && recorder) {
+        if (auto error = recorder->Save(*options.RecordFile)) {
+            std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
+            return 2;
+        }
+    }
     return 0;
 }
 
@@ -224,6 +257,7 @@ bool DesktopRunner::RunFrame() {
     ApplyDisplaySettings(); // the browser paces the frames by its animation frames
 #endif
     sinceAudioPoll += dt;
+    notice.Update(dt);
     SyncAudioSwitches(false);
     engine->Frame(dt);
     if (audio) {
@@ -278,7 +312,7 @@ void DesktopRunner::HandleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
             event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-            Pause();
+            controls->Pause();
         }
         break;
     case SDL_KEYDOWN: {
@@ -287,13 +321,11 @@ void DesktopRunner::HandleEvent(const SDL_Event& event) {
         }
         const SDL_Keycode key = event.key.keysym.sym;
         if (key == SDLK_ESCAPE || key == SDLK_p) {
-            if (auto* level = engine->GetScene().FindFirst<level::LevelController>()) {
-                level->TogglePause();
-            }
+            controls->TogglePause();
         } else if (key == SDLK_TAB) {
-            if (auto* level = engine->GetScene().FindFirst<level::LevelController>()) {
-                level->ToggleSpeed();
-            }
+            controls->ToggleSpeed();
+        } else if (key == SDLK_F5) {
+            SaveRecording();
         } else if (key == SDLK_m) {
             ToggleStoredSwitch(data::SaveDataManager::MUSIC);
         } else if (key == SDLK_n) {
@@ -348,7 +380,7 @@ void DesktopRunner::PointerDown(glm::vec2 p) {
     pointerHeld = true;
     const EventSystem::Hit hit = engine->Events().Raycast(p);
     if (hit.Control && hit.Control->IsUsable()) {
-        engine->Audio().Play("click");
+        controls->PlaySound("click");
     }
     engine->Pointer().Press(p);
 }
@@ -362,18 +394,50 @@ void DesktopRunner::PointerUp(glm::vec2 p) {
     engine->Pointer().Release(p);
 }
 
-void DesktopRunner::Pause() {
-    // The window losing focus pauses a level in play; the menu has nothing to pause.
-    if (auto* level = engine->GetScene().FindFirst<level::LevelController>()) {
-        level->Pause();
-    }
+void DesktopRunner::ToggleStoredSwitch(const char* key) {
+    controls->ToggleStoredSwitch(key);
+    SyncAudioSwitches(true);
 }
 
-void DesktopRunner::ToggleStoredSwitch(const char* key) {
-    KeyValueStore& store = engine->Store();
-    store.Write(key, store.Read(key, 1) == 1 ? 0 : 1);
-    store.Save();
-    SyncAudioSwitches(true);
+std::optional<std::string> DesktopRunner::SaveRecording() {
+    if (!recorder) {
+        return std::nullopt;
+    }
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    const std::string name = std::string("cellkeep-run-") + stamp + ".json";
+#ifdef __EMSCRIPTEN__
+    WebPage::Download(name, RunRecorder::Format(recorder->Document()));
+    notice.Show("Recording downloaded", name);
+    return name;
+#else
+    std::string message;
+    std::filesystem::path folder =
+        options.DataDir ? std::filesystem::path(*options.DataDir) : UserDataPaths::UserDataFolder(&message);
+    if (folder.empty()) {
+        notice.Show("Cannot save the recording", message);
+        std::fprintf(stderr, "cellkeep: cannot save the recording: %s\n", message.c_str());
+        return std::nullopt;
+    }
+    folder /= "recordings";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    // A second save within the same second gets its own file.
+    std::filesystem::path file = folder / name;
+    for (int n = 2; std::filesystem::exists(file, ec); ++n) {
+        file = folder / (std::string("cellkeep-run-") + stamp + "-" + std::to_string(n) + ".json");
+    }
+    if (auto error = recorder->Save(file.string())) {
+        notice.Show("Cannot save the recording", *error);
+        std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
+        return std::nullopt;
+    }
+    notice.Show("Recording saved", file.string());
+    std::printf("cellkeep: recording saved to %s\n", file.string().c_str());
+    std::fflush(stdout);
+    return file.string();
+#endif
 }
 
 // --- Pacing and switches ---
@@ -383,7 +447,7 @@ void DesktopRunner::SyncScreenSize() {
     SDL_GL_GetDrawableSize(window, &size.x, &size.y);
     if (size != drawable && size.x > 0 && size.y > 0) {
         drawable = size;
-        engine->SetScreenSize(drawable);
+        controls->SetScreenSize(drawable);
     }
 }
 

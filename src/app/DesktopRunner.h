@@ -9,6 +9,8 @@
 #include "app/HeadlessRunner.h"
 #include "app/LaunchOptions.h"
 #include "app/NoticeBanner.h"
+#include "app/PlayControls.h"
+#include "app/RunRecorder.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -46,9 +48,20 @@ public:
     // Runs the mode the options ask for; returns the process exit status (0, or 2 with a one-line
     // message on standard error for bad data, 1 when no window or GL context can be had).
     int Run();
+    // The windowed game in steps, for a host that runs its frames itself (Run does all three): Start
+    // opens the window and loads the start scene (the exit status; 0 when the frames can run),
+    // RunFrame runs each frame, Finish saves what the run leaves (progress, --record's file).
+    int Start();
+    int Finish();
     // One frame of the windowed game: events, the engine's frame (drawing inside it), the swap and
     // the frame limit. Returns false once the player has quit.
     bool RunFrame();
+
+    // The windowed game's engine (null before Start).
+    platform::Engine* GetEngine() { return engine.get(); }
+    // Saves the recording of the run so far to the data folder (the web build: offers it as a
+    // download) and says where on screen; returns the file written, or nothing.
+    std::optional<std::string> SaveRecording();
 
     // RunnerHost, for the screenshot and bench modes.
     void Attach(platform::Engine& engine) override;
@@ -64,8 +77,6 @@ private:
     void PointerDown(glm::vec2 screen);
     void PointerMove(glm::vec2 screen);
     void PointerUp(glm::vec2 screen);
-    // Pauses the level being played, if any.
-    void Pause();
     void ToggleStoredSwitch(const char* key);
     void LoadStartScene();
     void SyncScreenSize();
@@ -79,9 +90,11 @@ private:
     bool startedVideo = false;
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<platform::Engine> engine; // windowed mode only; the runner owns it otherwise
+    std::unique_ptr<PlayControls> controls;   // windowed mode: the keys that act, switches, screen size
+    std::unique_ptr<RunRecorder> recorder;    // windowed mode: every run is recorded
+    NoticeBanner notice;                      // a saved recording, a scene that failed to load
     platform::Engine* active = nullptr;
     SdlAudio* audio = nullptr; // owned by the engine
-    NoticeBanner notice;       // a scene that failed to load
     glm::ivec2 drawable{0};
     bool running = true;
     bool pointerHeld = false;

@@ -6,6 +6,7 @@
 #include "app/AutoplayBot.h"
 #include "app/AutoplayStrategy.h"
 #include "app/CellDrag.h"
+#include "app/ReplayCheck.h"
 #include "app/TracingServices.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
@@ -124,23 +125,59 @@ HeadlessRunner::~HeadlessRunner() {
     }
 }
 
-void HeadlessRunner::WriteLine(const Json& line) {
-    std::FILE* out = traceFile ? traceFile : stdout;
+void HeadlessRunner::WriteLine(const Json& line, bool snapshotStep) {
+    if (recorder) {
+        recorder->TraceLine(line);
+    }
+    if (options.ReplayCheckFile) {
+        replayedLines.push_back(line);
+    }
+    std::FILE* out = traceFile ? traceFile : (snapshotStep && !options.ReplayCheckFile ? stdout : nullptr);
+    if (!out) {
+        return;
+    }
     const std::string text = line.dump();
     std::fwrite(text.data(), 1, text.size(), out);
     std::fputc('\n', out);
 }
 
-void HeadlessRunner::OneFrame() {
+void HeadlessRunner::OneFrame(double dt) {
     if (host) {
-        host->Frame(*engine, options.Dt);
+        host->Frame(*engine, dt);
     } else {
-        engine->Frame(options.Dt);
+        engine->Frame(dt);
     }
     if (failedLoad) {
         const std::string message = std::move(*failedLoad);
         failedLoad.reset();
         throw StepError(message);
+    }
+}
+
+void HeadlessRunner::TakeRecordedSettings(const Scenario& scenario) {
+    if (scenario.Seed && !options.SeedGiven) {
+        options.Seed = *scenario.Seed;
+    }
+    if (scenario.Dt && !options.DtGiven) {
+        options.Dt = *scenario.Dt;
+    }
+    if (scenario.Screen && !options.ScreenGiven) {
+        options.Screen = *scenario.Screen;
+    }
+    // The recorded folders first: the command line's lie over them (an overlay to try on a replay).
+    const std::string file =
+        options.ReplayCheckFile ? *options.ReplayCheckFile : options.ScenarioFile.value_or("");
+    for (size_t i = 0; i < scenario.Assets.size(); ++i) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(scenario.Assets[i], ec)) {
+            throw DataError(file, "assets[" + std::to_string(i) + "]",
+                            "the asset folder " + scenario.Assets[i] + " is not there");
+        }
+    }
+    options.AssetDirs.insert(options.AssetDirs.begin(), scenario.Assets.begin(), scenario.Assets.end());
+    if (scenario.Progress && options.DataDir) {
+        throw DataError(file, "progress",
+                        "a recording sets the whole progress store: replay it in memory, without --data-dir");
     }
 }
 
@@ -153,9 +190,16 @@ void HeadlessRunner::Frames(int64_t count) {
 int HeadlessRunner::Run() {
     Scenario scenario;
     try {
-        if (options.ScenarioFile) {
+        if (options.ReplayCheckFile) {
+            scenario = Scenario::Load(*options.ReplayCheckFile);
+            if (!scenario.Trace.is_array() || !scenario.Final.is_object()) {
+                throw DataError(*options.ReplayCheckFile, scenario.Trace.is_array() ? "final" : "trace",
+                                "a recording to check needs the recorded trace and final snapshot");
+            }
+        } else if (options.ScenarioFile) {
             scenario = Scenario::Load(*options.ScenarioFile);
         }
+        TakeRecordedSettings(scenario);
         engine = MakeEngine(options, false);
         engine->OnSceneLoadFailed.Subscribe([this](const std::string& error) { failedLoad = error; });
         if (host) {
@@ -164,6 +208,18 @@ int HeadlessRunner::Run() {
     } catch (const DataError& e) {
         std::fprintf(stderr, "cellkeep: %s\n", e.what());
         return 2;
+    }
+    controls = std::make_unique<PlayControls>(*engine);
+    if (scenario.Progress) {
+        // The store as the recorded run found it: set before the trace follows, as it was no write of
+        // that run.
+        for (const auto& [key, value] : *scenario.Progress) {
+            engine->Store().Write(key, value);
+        }
+    }
+    if (options.RecordFile) {
+        recorder = std::make_unique<RunRecorder>(*engine);
+        controls->SetRecorder(recorder.get());
     }
     if (options.TraceFile) {
         if (*options.TraceFile == "-") {
@@ -177,9 +233,22 @@ int HeadlessRunner::Run() {
             }
             ownsTraceFile = true;
         }
-        engine->GetTrace().Sink = [this](const Json& line) { WriteLine(line); };
+    }
+    if (traceFile || recorder || options.ReplayCheckFile) {
+        engine->GetTrace().Sink = [this](const Json& line) { WriteLine(line, false); };
     }
     try {
+        if (recorder) {
+            Json start = scenario.StartLevel   ? Json{{"level", *scenario.StartLevel}}
+                         : scenario.StartScene ? Json{{"scene", *scenario.StartScene}}
+                         : options.Scene       ? Json{{"scene", *options.Scene}}
+                                               : Json();
+            if (start.is_null()) {
+                Json settingsFile = engine->Assets().ReadJson("settings.json");
+                start = Json{{"scene", settingsFile.value("startScene", std::string())}};
+            }
+            recorder->Begin(RunRecorder::Settings::Of(options), std::move(start), scenario.Store);
+        }
         for (const auto& [key, value] : scenario.Store) {
             engine->Store().Write(key, value);
         }
@@ -234,7 +303,16 @@ int HeadlessRunner::Run() {
                                 e.Message);
             }
         }
-        Frames(options.Frames.value_or(options.ScenarioFile ? 0 : 600));
+        Frames(options.Frames.value_or(options.ScenarioFile || options.ReplayCheckFile ? 0 : 600));
+        if (recorder) {
+            if (auto error = recorder->Save(*options.RecordFile)) {
+                std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
+                return 2;
+            }
+        }
+        if (options.ReplayCheckFile) {
+            return CheckReplay(scenario);
+        }
     } catch (const DataError& e) {
         std::fprintf(stderr, "cellkeep: %s\n", e.what());
         return 2;
@@ -242,6 +320,21 @@ int HeadlessRunner::Run() {
         std::fprintf(stderr, "cellkeep: %s\n", e.what());
         return 2;
     }
+    return 0;
+}
+
+int HeadlessRunner::CheckReplay(const Scenario& recording) {
+    if (auto d = ReplayCheck::CompareTraces(recording.Trace, replayedLines)) {
+        std::printf("cellkeep: the replay differs at %s\n", d->Message.c_str());
+        return 1;
+    }
+    if (auto d = ReplayCheck::CompareFinal(recording.Final, RunRecorder::FinalSnapshot(*engine))) {
+        std::printf("cellkeep: the replay differs at %s\n", d->Message.c_str());
+        return 1;
+    }
+    std::printf("cellkeep: the replay matches its recording: %zu events over %llu frames, and the final "
+                "snapshot\n",
+                replayedLines.size(), static_cast<unsigned long long>(engine->GetClock().Frame()));
     return 0;
 }
 
@@ -302,6 +395,9 @@ void HeadlessRunner::RunStep(const Scenario::Step& step) {
         if (!op) {
             throw StepError("call " + step.Target + ": " + typeName + " has no operation " + opName);
         }
+        if (recorder) {
+            recorder->Called(step.Target, step.Args);
+        }
         for (auto* c : engine->GetScene().FindAll<Component>()) {
             if (c->GetType().IsA(*type)) {
                 op->Invoke(c, step.Args);
@@ -311,6 +407,9 @@ void HeadlessRunner::RunStep(const Scenario::Step& step) {
         throw StepError("call " + step.Target + ": the scene has no " + typeName);
     }
     case Kind::Snapshot: {
+        if (recorder) {
+            recorder->SnapshotTaken(step.Target);
+        }
         Json line = Json::object();
         line["t"] = std::round(engine->GetClock().Time() * 1e6) / 1e6;
         line["frame"] = engine->GetClock().Frame();
@@ -320,7 +419,7 @@ void HeadlessRunner::RunStep(const Scenario::Step& step) {
         for (auto it = body.begin(); it != body.end(); ++it) {
             line[it.key()] = it.value();
         }
-        WriteLine(line);
+        WriteLine(line, true);
         break;
     }
     case Kind::Click: {
@@ -339,12 +438,34 @@ void HeadlessRunner::RunStep(const Scenario::Step& step) {
             pointer.Press(step.Screen);
         } else if (step.PointerAction == "move") {
             pointer.Move(step.Screen);
-        } else {
+        } else if (step.PointerAction == "release") {
             pointer.Release(step.Screen);
+        } else {
+            engine->Events().ClickAt(step.Screen);
         }
-        engine->Frame(options.Dt);
+        if (step.RunsFrame) {
+            engine->Frame(options.Dt);
+        }
         break;
     }
+    case Kind::Frames:
+        if (step.FrameTimes.empty()) {
+            Frames(step.FrameCount);
+        }
+        for (const double dt : step.FrameTimes) {
+            OneFrame(dt);
+        }
+        break;
+    case Kind::Switch:
+        controls->ToggleStoredSwitch(step.Target);
+        break;
+    case Kind::Sound:
+        // A front end's own sound (a button's click): played, and so traced, as the recorded run did.
+        engine->Audio().Play(step.Target);
+        break;
+    case Kind::Resize:
+        controls->SetScreenSize(step.Size);
+        break;
     case Kind::Drag: {
         auto* level = engine->GetScene().FindFirst<level::LevelController>();
         if (!level || !Camera::MainOf(engine->GetScene())) {

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app/LaunchOptions.h"
+#include "app/PlayControls.h"
+#include "app/RunRecorder.h"
 #include "app/Scenario.h"
 #include "platform/Engine.h"
 
@@ -41,14 +43,24 @@ public:
 private:
     // The bot's run from the menu scene (see AutoplayBot); returns the exit status.
     int Autoplay(const std::string& menuScene);
+    // A recording's seed, frame time, screen and asset folders where the command line gives none.
+    void TakeRecordedSettings(const Scenario& scenario);
+    // Compares the replayed trace and final state with the recording's; returns the exit status.
+    int CheckReplay(const Scenario& recording);
     void RunStep(const Scenario::Step& step);
     void Frames(int64_t count);
-    void OneFrame();
-    void WriteLine(const platform::Json& line);
+    void OneFrame() { OneFrame(options.Dt); }
+    void OneFrame(double dt);
+    // A trace line: to the trace file (snapshot steps' lines to standard output without one), the
+    // recorder and the replay check.
+    void WriteLine(const platform::Json& line, bool snapshotStep);
 
     LaunchOptions options;
     RunnerHost* host = nullptr;
     std::unique_ptr<platform::Engine> engine;
+    std::unique_ptr<PlayControls> controls;
+    std::unique_ptr<RunRecorder> recorder;
+    std::vector<platform::Json> replayedLines; // --replay-check: every line the replay traced
     std::FILE* traceFile = nullptr;
     bool ownsTraceFile = false;
     // A requested scene that failed to load in the last frame: the run ends with it (status 2).

@@ -16,15 +16,15 @@ bool ParseInt(const std::string& s, int64_t& out) {
 const char* LaunchOptions::Usage() {
     return "usage: cellkeep [--help] [--version]\n"
            "       cellkeep [--assets DIR]... [--data-dir DIR | --memory-store] [--seed N] [--scene NAME]\n"
-           "                [--screen WxH]\n"
+           "                [--screen WxH] [--record FILE]\n"
            "       cellkeep --screenshot FILE [--frames N] [--scenario FILE] [--screen WxH] [other run "
            "options]\n"
            "       cellkeep --bench-frames N [--screen WxH]\n"
            "       cellkeep --headless [--assets DIR]... [--data-dir DIR | --memory-store] [--seed N]\n"
            "                [--dt S] [--scenario FILE] [--trace FILE|-] [--frames N] [--scene NAME]\n"
-           "                [--screen WxH]\n"
-           "       cellkeep --headless --autoplay [--strategy naive|good] [--levels A-B|N] [--scenario "
-           "FILE]\n"
+           "                [--screen WxH] [--record FILE]\n"
+           "       cellkeep --headless --replay-check FILE [--assets DIR]...\n"
+           "       cellkeep --headless --autoplay [--strategy NAME] [--levels A-B|N] [--scenario FILE]\n"
            "                [run options]\n"
            "\n"
            "  --headless       run without a window at a fixed frame time, as fast as possible\n"
@@ -40,9 +40,13 @@ const char* LaunchOptions::Usage() {
            "scenario)\n"
            "  --scene NAME     the scene to start in (default: the settings' start scene)\n"
            "  --screen WxH     screen size in pixels (headless default 1080x1920; the window's 540x960)\n"
+           "  --record FILE    write the run as a scenario that replays it (window, screenshot, headless)\n"
+           "  --replay-check FILE  replay a recording; exit 0 when its events and final snapshot match,\n"
+           "                   1 naming the first frame and event that differ\n"
            "  --autoplay       a bot plays from the menu: buys, merges, starts each level, buys upgrades\n"
            "                   between levels, and prints one JSON line per level\n"
-           "  --strategy NAME  the bot's way of playing: naive or good (default good)\n"
+           "  --strategy NAME  the bot's way of playing, weakest first: idle, buyer, naive, casual, good\n"
+           "                   (default good)\n"
            "  --levels A-B|N   the levels the bot plays, counted from 1 (default: the whole list)\n"
            "                   with --autoplay, a scenario gives only the starting store values\n"
            "\n"
@@ -54,6 +58,7 @@ const char* LaunchOptions::Usage() {
            "keys in the window:\n"
            "  Esc, P           pause or resume (the pause screen also restarts or goes to the menu)\n"
            "  Tab              game speed 1x / 2x\n"
+           "  F5               save the recording of this run to the data folder\n"
            "  M, N             music on / off, sound on / off (the stored switches)\n"
            "  F11              full screen\n"
            "  Ctrl+Q           quit\n";
@@ -96,6 +101,7 @@ std::optional<std::string> LaunchOptions::Parse(int argc, const char* const* arg
                 return "--seed needs a whole number >= 0";
             }
             out.Seed = uint64_t(n);
+            out.SeedGiven = true;
         } else if (arg == "--dt") {
             char* end = nullptr;
             if (!value(v)) {
@@ -106,6 +112,7 @@ std::optional<std::string> LaunchOptions::Parse(int argc, const char* const* arg
                 return "--dt needs seconds in (0, 1], not '" + v + "'";
             }
             out.Dt = dt;
+            out.DtGiven = true;
         } else if (arg == "--scenario") {
             if (!value(v)) {
                 return "--scenario needs a file";
@@ -136,6 +143,16 @@ std::optional<std::string> LaunchOptions::Parse(int argc, const char* const* arg
             }
             out.Screen = {w, h};
             out.ScreenGiven = true;
+        } else if (arg == "--record") {
+            if (!value(v) || v.empty()) {
+                return "--record needs a file";
+            }
+            out.RecordFile = v;
+        } else if (arg == "--replay-check") {
+            if (!value(v) || v.empty()) {
+                return "--replay-check needs a recording";
+            }
+            out.ReplayCheckFile = v;
         } else if (arg == "--screenshot") {
             if (!value(v) || v.empty()) {
                 return "--screenshot needs a file";
@@ -185,6 +202,23 @@ std::optional<std::string> LaunchOptions::Parse(int argc, const char* const* arg
     }
     if (out.Autoplay && !out.Headless) {
         return "--autoplay runs with --headless";
+    }
+    if (out.ReplayCheckFile) {
+        if (!out.Headless) {
+            return "--replay-check runs with --headless";
+        }
+        if (out.ScenarioFile || out.Autoplay || out.RecordFile) {
+            return "--replay-check plays its recording: it cannot go with --scenario, --autoplay or --record";
+        }
+        if (out.DataDir) {
+            return "--replay-check replays in memory: it cannot go with --data-dir";
+        }
+    }
+    if (out.RecordFile && (out.Autoplay || out.BenchFrames)) {
+        return out.Autoplay
+                   ? "--record cannot go with --autoplay (the bot changes the level list directly, not "
+                     "through input)"
+                   : "--record cannot go with --bench-frames (the bench builds its level directly)";
     }
     if ((out.StrategyGiven || out.LevelsGiven) && !out.Autoplay) {
         return std::string(out.StrategyGiven ? "--strategy" : "--levels") +

@@ -18,9 +18,15 @@ struct LaunchOptions {
     std::optional<std::string> DataDir;
     bool MemoryStore = false;
     uint64_t Seed = 1;
+    bool SeedGiven = false; // --seed was given (it then wins over a recording's seed)
     double Dt = 1.0 / 60.0;
+    bool DtGiven = false; // --dt was given (it then wins over a recording's frame time)
     std::optional<std::string> ScenarioFile;
     std::optional<std::string> TraceFile; // "-" is standard output
+    // Every mode that plays: write the run as a scenario that replays it (see RunRecorder).
+    std::optional<std::string> RecordFile;
+    // Headless: replay a recording and compare its trace and final snapshot with the recorded ones.
+    std::optional<std::string> ReplayCheckFile;
     std::optional<int64_t> Frames;
     std::optional<std::string> Scene;
     glm::ivec2 Screen{1080, 1920};

@@ -7,21 +7,26 @@ namespace cellkeep::app {
 
 class Renderer;
 
-// A one-line message across the top of the window for a few seconds: what the window says when
-// something the player asked for could not be done (a scene that failed to load).
+// A message at the bottom of the window for a few seconds of real time (where a saved recording
+// went): a title line and a detail line, drawn over everything, pause screen included. A detail too
+// long for the width (a long path) keeps its end.
 class NoticeBanner {
 public:
-    static constexpr double SHOWN_SECONDS = 8.0;
+    static constexpr double SHOW_SECONDS = 5.0;
 
-    // Shows text from nowSeconds (real time) on, replacing an earlier notice.
-    void Show(std::string text, double nowSeconds);
-    // Draws into the renderer's overlay while the notice lasts; nothing afterwards.
-    void Draw(Renderer& renderer, glm::ivec2 screenSize, double nowSeconds) const;
-    bool IsShown(double nowSeconds) const { return !text.empty() && nowSeconds < until; }
+    void Show(std::string title, std::string detail = "");
+    // Real seconds since the last frame.
+    void Update(double realSeconds);
+    void Draw(Renderer& renderer, glm::ivec2 screenSize) const;
+    bool Shown() const { return remaining > 0.0; }
+
+    // The end of text that fits in maxChars characters, with an ellipsis in front when cut.
+    static std::string KeepEnd(const std::string& text, size_t maxChars);
 
 private:
-    std::string text;
-    double until = 0;
+    std::string title;
+    std::string detail;
+    double remaining = 0.0;
 };
 
 } // namespace cellkeep::app

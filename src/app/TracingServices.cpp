@@ -35,9 +35,7 @@ void TracingHaptics::VibratePattern(std::vector<int> offOnMilliseconds) {
 }
 
 void TracingAudio::Play(std::string_view name) {
-    if (inner->SoundOn()) {
-        trace.Emit("sound", Json{{"name", std::string(name)}});
-    }
+    trace.Emit("sound", Json{{"name", std::string(name)}});
     inner->Play(name);
 }
 

@@ -58,7 +58,9 @@ private:
     platform::Trace& trace;
 };
 
-// "sound" lines: the name of every sound asked for while sound is on, in the order asked.
+// "sound" lines: the name of every sound asked for, in the order asked. Whoever plays a sound honours
+// the stored "sound" switch (the game's sounds, the front end's click); the device's own switch is not
+// asked, as a window updates it from the store only now and then and a replay has no device.
 class TracingAudio : public platform::AudioService {
 public:
     TracingAudio(std::unique_ptr<platform::AudioService> inner, platform::Trace& trace)

@@ -42,6 +42,15 @@ EM_JS(void, cellkeep_page_fail, (const char* message), {
 });
 EM_JS(int, cellkeep_page_width, (), { return window.innerWidth; });
 EM_JS(int, cellkeep_page_height, (), { return window.innerHeight; });
+EM_JS(void, cellkeep_page_download, (const char* name, const char* text), {
+    var link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([UTF8ToString(text)], {type: "application/json"}));
+    link.download = UTF8ToString(name);
+    document.body.appendChild(link);
+    link.click();
+    document.body.removeChild(link);
+    setTimeout(function() { URL.revokeObjectURL(link.href); }, 60000);
+});
 // clang-format on
 
 struct Page {
@@ -51,6 +60,7 @@ struct Page {
     std::array<double, WebPage::FRAME_WINDOW> frameMs{};
     int frameCount = 0; // frame times recorded, at most FRAME_WINDOW kept
     std::string reply;  // the text last returned to the page, valid until the next call
+    std::function<void()> saveRecording;
 };
 
 Page& ThePage() {
@@ -137,6 +147,14 @@ void WebPage::ViewportSize(int& width, int& height) {
     height = std::max(cellkeep_page_height(), 1);
 }
 
+void WebPage::Download(const std::string& fileName, const std::string& text) {
+    cellkeep_page_download(fileName.c_str(), text.c_str());
+}
+
+void WebPage::OnSaveRecording(std::function<void()> save) {
+    ThePage().saveRecording = std::move(save);
+}
+
 } // namespace cellkeep::app
 
 // --- Exported to the page (wrapped by web/shell.html) ---
@@ -169,6 +187,16 @@ EMSCRIPTEN_KEEPALIVE const char* cellkeep_frame_stats() {
     std::snprintf(text, sizeof text, "{\"frames\":%d,\"meanMs\":%.3f,\"p95Ms\":%.3f}", n, mean, p95);
     page.reply = text;
     return page.reply.c_str();
+}
+
+// Offers the run's recording as a download: true, or false before the game runs.
+EMSCRIPTEN_KEEPALIVE const char* cellkeep_save_recording() {
+    auto& page = cellkeep::app::ThePage();
+    if (!page.saveRecording) {
+        return "false";
+    }
+    page.saveRecording();
+    return "true";
 }
 
 // The level's towers as the snapshot's "towers" ([{"cell": [x, y], "type", "tier"}]); [] outside a level.

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 namespace cellkeep::platform {
@@ -14,8 +15,8 @@ namespace cellkeep::app {
 //   document.body.dataset.scene   the current scene's name, set on every scene load
 //   window.cellkeepFirstFrameMs   performance.now() at the first drawn frame
 //   URL parameter ?trace          every trace line goes to console.log("cellkeep-trace " + line)
-// and the exported functions below, wrapped as window.cellkeep.screenPoint, .frameStats and .towers by
-// the shell (which converts drawable pixels to CSS pixels).
+// and the exported functions below, wrapped as window.cellkeep.screenPoint, .frameStats, .towers and
+// .saveRecording by the shell (which converts drawable pixels to CSS pixels).
 class WebPage {
 public:
     static constexpr int FRAME_WINDOW = 120; // frames in frameStats()
@@ -29,6 +30,10 @@ public:
     static void Fail(const std::string& message);
     // The page's viewport in CSS pixels (the window's starting size).
     static void ViewportSize(int& width, int& height);
+    // Offers text to the player as a file download named fileName (the recording of a run).
+    static void Download(const std::string& fileName, const std::string& text);
+    // What window.cellkeep.saveRecording() does (the host offers the run's recording as a download).
+    static void OnSaveRecording(std::function<void()> save);
 };
 
 } // namespace cellkeep::app

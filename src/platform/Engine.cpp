@@ -1,6 +1,7 @@
 #include "platform/Engine.h"
 
 #include "platform/Collider.h"
+#include "platform/InputObserver.h"
 #include "platform/MemoryStore.h"
 #include "platform/NavAgent.h"
 #include "platform/NullAudio.h"
@@ -46,6 +47,9 @@ Engine::~Engine() {
 void Engine::Frame(double dt) {
     if (dt < 0) {
         dt = 0;
+    }
+    if (inputObserver) {
+        inputObserver->FrameStarting(dt);
     }
     ++clock.frame;
     routines.BeginFrame(clock.frame);
@@ -119,6 +123,12 @@ void Engine::Frame(double dt) {
         }
     }
     pointer.EndFrame();
+}
+
+void Engine::SetInputObserver(InputObserver* observer) {
+    inputObserver = observer;
+    pointer.SetObserver(observer);
+    events.SetObserver(observer);
 }
 
 void Engine::RegisterCollider(Collider* collider) {

@@ -29,6 +29,7 @@
 namespace cellkeep::platform {
 
 class Collider;
+class InputObserver;
 class NavAgent;
 
 struct EngineOptions {
@@ -83,6 +84,9 @@ public:
     PointerInput& Pointer() { return pointer; }
     // Routes the pointer to the interface; processed at the input step, first in each frame.
     EventSystem& Events() { return events; }
+    // Reports every pointer input, programmatic click and frame start to observer (null: none), as
+    // InputObserver describes. Not owned: the caller detaches it (null) before it goes.
+    void SetInputObserver(InputObserver* observer);
     // True where a front end draws particles: only then do particle effects simulate their particles
     // (headless runs keep play, stop and duration without simulating).
     bool DrawsParticles = false;
@@ -122,6 +126,10 @@ public:
     void RegisterAgent(NavAgent* agent);
     void UnregisterAgent(NavAgent* agent);
 
+    // Internal: the id of the next object made in any scene of this engine (live, staging, prototypes).
+    // Counted per engine, so a run's object ids (in its trace) do not depend on what other engines the
+    // process made before.
+    ObjectId NextObjectId() { return ++lastObjectId; }
     // Internal: the scene tells the services that an object is going, before it is freed.
     void ObjectRemoved(ObjectId id);
     // Services that follow objects (tweens, physics) subscribe here.
@@ -149,6 +157,8 @@ private:
     PhysicsWorld physics;
     RegistrationList<Collider> colliders;
     std::vector<Collider*> colliderBySlot; // by world handle index
+    InputObserver* inputObserver = nullptr;
+    ObjectId lastObjectId = 0;
     std::optional<std::string> requestedScene;
     std::string sceneName;
     std::string lastLoadError;

@@ -6,6 +6,7 @@
 #include "platform/CanvasGroup.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
+#include "platform/InputObserver.h"
 #include "platform/Text.h"
 
 namespace cellkeep::platform {
@@ -108,7 +109,19 @@ EventSystem::ClickResult EventSystem::Click(SceneObject& object, Selectable** re
     if (!centre) {
         return ClickResult::NotShown;
     }
-    const Hit hit = Raycast(*centre);
+    return RouteClick(*centre, received);
+}
+
+EventSystem::ClickResult EventSystem::ClickAt(glm::vec2 screen, Selectable** received) {
+    Canvas::RefreshAll(engine.GetScene(), CanvasMode::ScreenSpace);
+    return RouteClick(screen, received);
+}
+
+EventSystem::ClickResult EventSystem::RouteClick(glm::vec2 screen, Selectable** received) {
+    if (observer) {
+        observer->ClickedAt(screen);
+    }
+    const Hit hit = Raycast(screen);
     if (received) {
         *received = hit.Control;
     }

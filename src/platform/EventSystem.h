@@ -9,6 +9,7 @@
 namespace cellkeep::platform {
 
 class Engine;
+class InputObserver;
 class SceneObject;
 
 // Routes the pointer to the interface of the engine's scene. Owned by the engine, which calls Process
@@ -52,11 +53,21 @@ public:
     // Presses and releases at the centre of object's rectangle, through the same routing as the
     // pointer, at once (no frame needed). A control covered by another one clicks the one on top.
     ClickResult Click(SceneObject& object, Selectable** received = nullptr);
+    // Presses and releases at a screen point (pixels, origin top left) at once, as Click does at an
+    // object's centre; a point over no control is Blocked.
+    ClickResult ClickAt(glm::vec2 screen, Selectable** received = nullptr);
     // The screen point (pixels, origin top left) at the centre of object's rectangle, or none.
     std::optional<glm::vec2> ScreenCenter(SceneObject& object) const;
 
+    // Every programmatic click is reported to observer (null: none) with its screen point. Not owned.
+    void SetObserver(InputObserver* o) { observer = o; }
+
 private:
+    // The click of Click and ClickAt once the canvases are fresh: reports it, then routes it.
+    ClickResult RouteClick(glm::vec2 screen, Selectable** received);
+
     Engine& engine;
+    InputObserver* observer = nullptr;
     Ref<Selectable> pressedControl;
     bool pressedSomething = false;
     glm::ivec2 refreshedScreen{-1, -1}; // the screen size at the last input step

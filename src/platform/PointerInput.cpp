@@ -1,8 +1,13 @@
 #include "platform/PointerInput.h"
 
+#include "platform/InputObserver.h"
+
 namespace cellkeep::platform {
 
 void PointerInput::Press(glm::vec2 p) {
+    if (observer) {
+        observer->PointerPressed(p);
+    }
     position = p;
     if (held) {
         return;
@@ -13,10 +18,16 @@ void PointerInput::Press(glm::vec2 p) {
 }
 
 void PointerInput::Move(glm::vec2 p) {
+    if (observer) {
+        observer->PointerMoved(p);
+    }
     position = p;
 }
 
 void PointerInput::Release(glm::vec2 p) {
+    if (observer) {
+        observer->PointerReleased(p);
+    }
     position = p;
     if (!held) {
         return;

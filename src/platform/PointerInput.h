@@ -3,6 +3,8 @@
 
 namespace cellkeep::platform {
 
+class InputObserver;
+
 // The primary pointer (a touch or the first mouse button) as the frame sees it. Screen positions are in
 // pixels, origin at the top left, y down. The front end (or a scenario runner) calls Press, Move and
 // Release before a frame; the engine clears the per-frame edges after the frame. A press and a release
@@ -28,7 +30,12 @@ public:
     // Clears the pressed and released edges; called by the engine after each frame.
     void EndFrame() { pressed = released = false; }
 
+    // Every Press, Move and Release call is reported to observer (null: none), whether or not it
+    // changes the state, so that replaying the calls repeats the state exactly. Not owned.
+    void SetObserver(InputObserver* o) { observer = o; }
+
 private:
+    InputObserver* observer = nullptr;
     glm::vec2 position{0.0f};
     glm::vec2 pressPosition{0.0f};
     glm::vec2 releasePosition{0.0f};

@@ -10,7 +10,8 @@
 namespace cellkeep::platform {
 
 namespace {
-ObjectId NextObjectId() {
+// Scenes without an engine (some tests build their own) draw from one counter of the process.
+ObjectId NextUnownedObjectId() {
     static ObjectId last = 0;
     return ++last;
 }
@@ -42,7 +43,8 @@ SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
         slots.emplace_back();
     }
     slots[slot].Object =
-        std::make_unique<SceneObject>(*this, NextObjectId(), slot, slots[slot].Generation, std::move(name));
+        std::make_unique<SceneObject>(*this, engine ? engine->NextObjectId() : NextUnownedObjectId(), slot,
+                                      slots[slot].Generation, std::move(name));
     SceneObject& object = *slots[slot].Object;
     ++objectCount;
     if (parent) {

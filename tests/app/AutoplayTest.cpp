@@ -36,7 +36,8 @@ TEST(AutoplayTest, BadArgumentsAreRefusedWithOneLine) {
     };
     const std::vector<Case> cases = {
         {"--autoplay", "--autoplay runs with --headless"},
-        {"--headless --autoplay --strategy clever", "no strategy 'clever' (there are: naive, good)"},
+        {"--headless --autoplay --strategy clever",
+         "no strategy 'clever' (there are: idle, buyer, naive, casual, good)"},
         {"--headless --autoplay --levels 3-1", "--levels needs A-B"},
         {"--headless --autoplay --levels two", "--levels needs A-B or N"},
         {"--headless --autoplay --levels 9999-9999", "the level list has"},
@@ -49,12 +50,12 @@ TEST(AutoplayTest, BadArgumentsAreRefusedWithOneLine) {
     }
 }
 
-// Both strategies play from a fresh store through the menu; neither writes a player's progress.
+// Every strategy plays from a fresh store through the menu; none writes a player's progress.
 TEST(AutoplayTest, EachStrategyPrintsOneLinePerLevelAndLeavesTheSavedProgressAlone) {
     cellkeep::test::TestAssets home;
     const std::string environment =
         "HOME=" + home.Folder().string() + " XDG_DATA_HOME=" + (home.Folder() / "data").string();
-    for (const char* strategy : {"naive", "good"}) {
+    for (const char* strategy : {"idle", "buyer", "naive", "casual", "good"}) {
         RunResult r = RunCellkeep(
             "--headless --autoplay --strategy " + std::string(strategy) + " --levels 1-3", environment);
         ASSERT_EQ(r.Status, 0) << strategy << "\n" << r.Output;
@@ -68,7 +69,19 @@ TEST(AutoplayTest, EachStrategyPrintsOneLinePerLevelAndLeavesTheSavedProgressAlo
                  {"won", "health", "time", "towers_bought", "merges", "money", "upgrades"}) {
                 EXPECT_TRUE(line.contains(key)) << key << " in " << line;
             }
-            EXPECT_GE(line["towers_bought"].get<int>(), 1) << line;
+            if (std::string(strategy) == "idle") {
+                EXPECT_EQ(line["towers_bought"], 0) << line;
+                EXPECT_EQ(line["merges"], 0) << line;
+                // After the tutorial more enemies come than the player has hearts.
+                if (i > 0) {
+                    EXPECT_EQ(line["won"], false) << line;
+                }
+            } else {
+                EXPECT_GE(line["towers_bought"].get<int>(), 1) << line;
+            }
+            if (std::string(strategy) == "buyer") {
+                EXPECT_EQ(line["merges"], 0) << line;
+            }
             EXPECT_GT(line["time"].get<double>(), 0) << line;
         }
         if (std::string(strategy) == "good") {

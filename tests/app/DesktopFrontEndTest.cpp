@@ -194,7 +194,23 @@ TEST_F(DesktopFrontEndTest, ScreenshotsOfTheMenuALevelInPlayAndTheWinScreenShowT
 }
 
 TEST_F(DesktopFrontEndTest, DraggingATowerShowsItsRangeZoneTheCellUnderItAndItsMergeCandidate) {
-    // Two towers of one kind bought onto the top row; the first is picked up and held over the board.
+    // Two towers of one kind bought onto cells (3, 0) and (2, 1) of a level whose road turns away from
+    // them; the first is picked up and held over the board. The level is the test's own, so the
+    // screen points do not follow the campaign's roads.
+    std::string road;
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{
+             {2, 0}, {1, 0}, {0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {1, 4}, {1, 5}, {1, 6},
+             {1, 7}, {2, 7}, {3, 7}, {3, 6}, {3, 5}, {3, 4}, {3, 3}, {3, 2}, {4, 2}, {5, 2},
+             {5, 3}, {5, 4}, {5, 5}, {5, 6}, {5, 7}, {5, 8}, {5, 9}, {4, 9}}) {
+        road += std::string(road.empty() ? "" : ", ") + "{\"X\": " + std::to_string(x) +
+                ", \"Y\": " + std::to_string(y) + "}";
+    }
+    files.Write(
+        "assets/data/levels/level_02.json", R"({"type": "LevelData", "Number": 2, "GridX": 6, "GridY": 10,
+        "EnemyBase": [2, -1], "PlayerBase": [4, 10], "baseUnitTemplate": {"template": "enemies/basic"},
+        "RoadGame": [)" + road + R"(],
+        "Waves": [{"WaveParts": [{"UnitTemplate": {"template": "enemies/basic"}, "UnitCount": 8, "Delay": 1}]}]})");
+    const std::string level = " --assets " + Path("assets");
     const std::string buy = R"({"store": {"level": 1, "level_loop": 1}, "start": {"level": 2}, "steps": [
         {"wait": 0.5}, {"click": "LevelInterface/Game/BuyButton"}, {"click": "LevelInterface/Game/BuyButton"},
         {"wait": 0.5})";
@@ -202,10 +218,12 @@ TEST_F(DesktopFrontEndTest, DraggingATowerShowsItsRangeZoneTheCellUnderItAndItsM
     files.Write("drag.json", buy + R"(, {"pointer": "press", "screen": [297, 215]}, {"wait": 0.1},
         {"pointer": "move", "screen": [300, 400]}, {"wait": 0.6}]})");
     const std::string still = Path("still.png"), drag = Path("drag.png");
-    RunResult r = RunWindowed("--screenshot " + still + " --screen 540x960 --scenario " + Path("still.json"));
+    RunResult r =
+        RunWindowed("--screenshot " + still + " --screen 540x960 --scenario " + Path("still.json") + level);
     SKIP_WITHOUT_DISPLAY(r);
     ASSERT_EQ(r.Status, 0) << r.Output;
-    r = RunWindowed("--screenshot " + drag + " --screen 540x960 --trace - --scenario " + Path("drag.json"));
+    r = RunWindowed("--screenshot " + drag + " --screen 540x960 --trace - --scenario " + Path("drag.json") +
+                    level);
     ASSERT_EQ(r.Status, 0) << r.Output;
     ASSERT_EQ(r.Output.find(R"("ev":"move")"), std::string::npos) << "the tower was dropped";
     const Picture a = Read(still), b = Read(drag);

@@ -189,7 +189,9 @@ TEST_F(HeadlessRunnerTest, CheckDataNamesAnEnemyATowerCannotReach) {
     swarm.replace(swarm.find(center), center.size(), "0.35,");
     overlay.Write("templates/enemies/swarm.json", swarm);
     std::string red = ShippedFile("templates/towers/red_1.json");
-    red.replace(red.find(R"("radius": 2.6)"), 13, R"("radius": 0.5)");
+    const size_t radius = red.find(R"("radius": )");
+    ASSERT_NE(radius, std::string::npos);
+    red.replace(radius, red.find_first_of(",\n}", radius) - radius, R"("radius": 0.5)");
     overlay.Write("templates/towers/red_1.json", red);
     std::string bullet = ShippedFile("templates/projectiles/green_bullet_1.json");
     const size_t speed = bullet.find(R"("moveSpeed": )");
@@ -205,7 +207,11 @@ TEST_F(HeadlessRunnerTest, CheckDataNamesAnEnemyATowerCannotReach) {
           "templates/towers/green_1.json: GunTower.bullet: its projectile never arrives (moveSpeed 0"}) {
         EXPECT_NE(broken.Output.find(expected), std::string::npos) << expected << "\n" << broken.Output;
     }
-    EXPECT_NE(broken.Output.find("3 problems"), std::string::npos) << broken.Output;
+    // The short red range also takes what the shop's cells see below the campaign's mean.
+    EXPECT_NE(broken.Output.find("data/levels.json: Levels: the first 5 cells the shop fills see"),
+              std::string::npos)
+        << broken.Output;
+    EXPECT_NE(broken.Output.find("4 problems"), std::string::npos) << broken.Output;
 }
 
 TEST_F(HeadlessRunnerTest, CheckDataNamesAWideRoadAFewBaseEnemiesAndAPartThatIsNoEnemy) {

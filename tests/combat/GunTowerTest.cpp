@@ -108,8 +108,8 @@ bool TurnHeadForError(Tower& tower, platform::Transform& head, const glm::vec3& 
     tower.RotateToTarget(p, false); // the wanted look
     const glm::quat look = head.GetRotation();
     for (int i = 0; i < 1000000; ++i) {
-        const glm::vec3 axis = glm::normalize(glm::vec3(std::sin(0.37f * float(i)), std::cos(0.73f * float(i)),
-                                                        std::sin(1.31f * float(i)) + 0.1f));
+        const glm::vec3 axis = glm::normalize(glm::vec3(
+            std::sin(0.37f * float(i)), std::cos(0.73f * float(i)), std::sin(1.31f * float(i)) + 0.1f));
         const float angle = wanted + float(side) * 1e-4f + float(i % 201 - 100) * 2e-7f;
         head.SetRotation(look * glm::angleAxis(glm::radians(angle), axis));
         const float e = tower.RotateToTarget(p, true);

@@ -1,0 +1,85 @@
+#include "app/ReplayCheck.h"
+
+#include <algorithm>
+
+namespace cellkeep::app {
+
+using platform::Json;
+
+namespace {
+uint64_t FrameOf(const Json& line) {
+    return line.contains("frame") && line["frame"].is_number_unsigned() ? line["frame"].get<uint64_t>() : 0;
+}
+} // namespace
+
+std::optional<ReplayCheck::Difference> ReplayCheck::CompareTraces(const Json& recorded,
+                                                                  const std::vector<Json>& replayed) {
+    const size_t count = std::max(recorded.size(), replayed.size());
+    for (size_t i = 0; i < count; ++i) {
+        const bool haveRecorded = i < recorded.size();
+        const bool haveReplayed = i < replayed.size();
+        if (haveRecorded && haveReplayed && recorded[i] == replayed[i]) {
+            continue;
+        }
+        Difference d;
+        if (haveRecorded && haveReplayed) {
+            d.Frame = std::min(FrameOf(recorded[i]), FrameOf(replayed[i]));
+            d.Message = "recorded " + recorded[i].dump() + ", replayed " + replayed[i].dump();
+        } else if (haveRecorded) {
+            d.Frame = FrameOf(recorded[i]);
+            d.Message = "recorded " + recorded[i].dump() + ", the replay has no more events";
+        } else {
+            d.Frame = FrameOf(replayed[i]);
+            d.Message = "the recording has no more events, replayed " + replayed[i].dump();
+        }
+        d.Message = "frame " + std::to_string(d.Frame) + ": " + d.Message + " (event " +
+                    std::to_string(i + 1) + " of the trace)";
+        return d;
+    }
+    return std::nullopt;
+}
+
+std::optional<ReplayCheck::Mismatch> ReplayCheck::FirstMismatch(const Json& a, const Json& b,
+                                                                const std::string& path) {
+    if (a == b) {
+        return std::nullopt;
+    }
+    if (a.is_object() && b.is_object()) {
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            const std::string at = path.empty() ? it.key() : path + "." + it.key();
+            if (!b.contains(it.key())) {
+                return Mismatch{at, it.value().dump(), "absent"};
+            }
+            if (auto m = FirstMismatch(it.value(), b[it.key()], at)) {
+                return m;
+            }
+        }
+        for (auto it = b.begin(); it != b.end(); ++it) {
+            if (!a.contains(it.key())) {
+                return Mismatch{path.empty() ? it.key() : path + "." + it.key(), "absent", it.value().dump()};
+            }
+        }
+    } else if (a.is_array() && b.is_array() && a.size() == b.size()) {
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (auto m = FirstMismatch(a[i], b[i], path + "[" + std::to_string(i) + "]")) {
+                return m;
+            }
+        }
+    }
+    return Mismatch{path, a.dump(), b.dump()};
+}
+
+std::optional<ReplayCheck::Difference> ReplayCheck::CompareFinal(const Json& recorded, const Json& replayed) {
+    const auto m = FirstMismatch(recorded, replayed, "");
+    if (!m) {
+        return std::nullopt;
+    }
+    Difference d;
+    d.Frame = std::max(FrameOf(recorded), FrameOf(replayed));
+    d.Message = "frame " + std::to_string(d.Frame) + ": the final snapshot differs at " +
+                (m->Path.empty() ? std::string("its top") : m->Path) + ": recorded " + m->A + ", replayed " +
+                m->B;
+    return d;
+}
+
+} // namespace cellkeep::app

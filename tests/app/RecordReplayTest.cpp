@@ -1,0 +1,309 @@
+// Recording runs and replaying them: the recording of a headless, screenshot or scripted run replays to
+// the same trace and final snapshot; a changed tower shows as a divergence at its first frame; the
+// recording's own steps and checks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/ReplayCheck.h"
+#include "app/RunRecorder.h"
+#include "app/Scenario.h"
+#include "platform/DataError.h"
+#include "platform/Engine.h"
+#include "support/RunBinary.h"
+#include "support/TestAssets.h"
+
+using cellkeep::platform::Json;
+using cellkeep::test::RunCellkeep;
+using cellkeep::test::RunResult;
+
+namespace {
+
+std::string FirstLevel() {
+    return std::string(CELLKEEP_TEST_DATA) + "/scenarios/first_level.json";
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<Json> ReadLines(const std::string& path) {
+    std::vector<Json> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) {
+            lines.push_back(Json::parse(line));
+        }
+    }
+    return lines;
+}
+
+class RecordReplayTest : public ::testing::Test {
+protected:
+    cellkeep::test::TestAssets files;
+    std::string Path(const std::string& name) { return (files.Folder() / name).string(); }
+};
+
+TEST_F(RecordReplayTest, ARecordingMadeWithSeedAndDtReplaysTheSameWithoutThem) {
+    // The first level played through the interface: clicks, drags, a merge, a win, the menu, an upgrade.
+    const std::string recording = Path("run.json");
+    RunResult made = RunCellkeep("--headless --seed 7 --dt 0.02 --scenario " + FirstLevel() + " --record " +
+                                 recording + " --trace " + Path("recorded.jsonl"));
+    ASSERT_EQ(made.Status, 0) << made.Output;
+
+    RunResult check = RunCellkeep("--headless --replay-check " + recording);
+    EXPECT_EQ(check.Status, 0) << check.Output;
+    EXPECT_NE(check.Output.find("the replay matches its recording"), std::string::npos) << check.Output;
+
+    // Played as a plain scenario, the recording writes the very trace the recorded run wrote.
+    RunResult replay =
+        RunCellkeep("--headless --scenario " + recording + " --trace " + Path("replayed.jsonl"));
+    ASSERT_EQ(replay.Status, 0) << replay.Output;
+    const std::string recorded = ReadText(Path("recorded.jsonl"));
+    EXPECT_EQ(ReadText(Path("replayed.jsonl")), recorded);
+    for (const char* event : {R"("ev":"buy")", R"("ev":"merge")", R"("state":"Win")", R"("ev":"store")"}) {
+        EXPECT_NE(recorded.find(event), std::string::npos) << event;
+    }
+
+    // The recording holds the same trace, and the inputs as pointer input at screen points.
+    const Json doc = Json::parse(ReadText(recording));
+    EXPECT_EQ(doc["seed"], 7);
+    EXPECT_EQ(doc["dt"], 0.02);
+    EXPECT_EQ(doc["trace"].size(), ReadLines(Path("recorded.jsonl")).size());
+    size_t clicks = 0, presses = 0;
+    for (const Json& step : doc["steps"]) {
+        EXPECT_FALSE(step.contains("click") || step.contains("drag") || step.contains("wait")) << step.dump();
+        clicks += step.value("pointer", "") == "click";
+        presses += step.value("pointer", "") == "press";
+    }
+    EXPECT_GE(clicks, 8u);
+    EXPECT_GE(presses, 4u);
+}
+
+TEST_F(RecordReplayTest, ARecordingOfTheScreenshotModeReplaysHeadless) {
+    const std::string recording = Path("drawn.json");
+    RunResult made = RunCellkeep(
+        "--screenshot " + Path("drawn.png") + " --screen 270x480 --scenario " +
+            std::string(CELLKEEP_TEST_DATA) + "/scenarios/level_in_play.json --record " + recording,
+        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0");
+    if (made.Status == 1 && made.Output.find("cellkeep: ") != std::string::npos) {
+        GTEST_SKIP() << "no offscreen GLES context here: " << made.Output;
+    }
+    ASSERT_EQ(made.Status, 0) << made.Output;
+    // The drawn run's screen size comes with the recording.
+    EXPECT_EQ(Json::parse(ReadText(recording))["screen"], Json::array({270, 480}));
+    RunResult check = RunCellkeep("--headless --replay-check " + recording);
+    EXPECT_EQ(check.Status, 0) << check.Output;
+}
+
+TEST_F(RecordReplayTest, ATowerWithOtherDamageShowsTheFirstFrameThatDiffers) {
+    const std::string recording = Path("run.json");
+    ASSERT_EQ(RunCellkeep("--headless --scenario " + FirstLevel() + " --record " + recording).Status, 0);
+    const Json doc = Json::parse(ReadText(recording));
+
+    // The tower the first merge made hits ten times as hard in an overlay.
+    std::string merged;
+    for (const Json& line : doc["trace"]) {
+        if (line["ev"] == "merge") {
+            merged = line["template"].get<std::string>();
+            break;
+        }
+    }
+    ASSERT_FALSE(merged.empty()) << "the run merges no towers";
+    Json tower =
+        Json::parse(ReadText(std::string(CELLKEEP_SOURCE_ASSETS) + "/templates/" + merged + ".json"));
+    bool changed = false;
+    for (Json& component : tower["components"]) {
+        if (component.contains("damage")) {
+            component["damage"] = component["damage"].get<double>() * 10;
+            changed = true;
+        }
+    }
+    ASSERT_TRUE(changed) << merged << " has no damage field";
+    cellkeep::test::TestAssets overlay;
+    overlay.Write("templates/" + merged + ".json", tower.dump());
+
+    // Where the traces part, found independently: the replay's own trace against the recorded one.
+    const std::string overlayDir = overlay.Folder().string();
+    ASSERT_EQ(RunCellkeep("--headless --scenario " + recording + " --assets " + overlayDir + " --trace " +
+                          Path("changed.jsonl"))
+                  .Status,
+              0);
+    const std::vector<Json> changedLines = ReadLines(Path("changed.jsonl"));
+    size_t first = 0;
+    while (first < changedLines.size() && first < doc["trace"].size() &&
+           changedLines[first] == doc["trace"][first]) {
+        ++first;
+    }
+    ASSERT_LT(first, changedLines.size()) << "the stronger tower changed nothing";
+    const uint64_t frame =
+        std::min(changedLines[first]["frame"].get<uint64_t>(), doc["trace"][first]["frame"].get<uint64_t>());
+    uint64_t mergeFrame = 0;
+    for (const Json& line : doc["trace"]) {
+        if (line["ev"] == "merge") {
+            mergeFrame = line["frame"].get<uint64_t>();
+            break;
+        }
+    }
+    EXPECT_GT(frame, mergeFrame) << "the runs part before the tower exists";
+
+    RunResult check = RunCellkeep("--headless --replay-check " + recording + " --assets " + overlayDir);
+    EXPECT_EQ(check.Status, 1) << check.Output;
+    EXPECT_NE(check.Output.find("differs at frame " + std::to_string(frame) + ": recorded " +
+                                doc["trace"][first].dump()),
+              std::string::npos)
+        << check.Output;
+}
+
+TEST_F(RecordReplayTest, ReplayCheckRefusesWhatItCannotCheck) {
+    files.Write("plain.json", R"({"start": {"scene": "Demo_scene"}, "steps": [{"wait": 0.1}]})");
+    files.Write("lost_assets.json", R"({"assets": ["/nonexistent/overlay"], "trace": [], "final": {}})");
+    files.Write("progress.json", R"({"progress": {"money": 5}, "start": {"scene": "Demo_scene"}})");
+    struct Case {
+        std::string Arguments;
+        std::string Message;
+    };
+    const std::vector<Case> cases = {
+        {"--headless --replay-check " + Path("plain.json"), "needs the recorded trace and final snapshot"},
+        {"--headless --replay-check " + Path("lost_assets.json"), "assets[0]: the asset folder"},
+        {"--headless --scenario " + Path("progress.json") + " --data-dir " + Path("data"),
+         "progress: a recording sets the whole progress store"},
+        {"--headless --replay-check " + Path("plain.json") + " --data-dir " + Path("data"), "in memory"},
+        {"--replay-check " + Path("plain.json"), "runs with --headless"},
+        {"--headless --autoplay --record " + Path("bot.json"), "--record cannot go with --autoplay"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = RunCellkeep(c.Arguments);
+        EXPECT_EQ(r.Status, 2) << c.Arguments << "\n" << r.Output;
+        EXPECT_NE(r.Output.find(c.Message), std::string::npos) << c.Arguments << "\n" << r.Output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("data"))) << "a refused replay touched the data folder";
+}
+
+// --- The recording's steps ---
+
+TEST(ScenarioRecordedSteps, BadValuesNameTheirPath) {
+    struct Case {
+        std::string Text;
+        std::string Path; // in the message
+    };
+    const std::vector<Case> cases = {
+        {R"({"steps": [{"frames": -1}]})", "steps[0].frames"},
+        {R"({"steps": [{"frames": [0.01, 2]}]})", "steps[0].frames[1]"},
+        {R"({"steps": [{"frames": "many"}]})", "steps[0].frames"},
+        {R"({"steps": [{"switch": "vibration"}]})", "steps[0].switch"},
+        {R"({"steps": [{"resize": [8, 8]}]})", "steps[0].resize"},
+        {R"({"steps": [{"pointer": "tap", "screen": [1, 2]}]})", "steps[0].pointer"},
+        {R"({"steps": [{"pointer": "press", "screen": [1, 2], "frame": "no"}]})", "steps[0].frame"},
+        {R"({"seed": -3})", "seed"},
+        {R"({"dt": 0})", "dt"},
+        {R"({"screen": [100]})", "screen"},
+        {R"({"assets": [""]})", "assets[0]"},
+        {R"({"progress": {"money": 1.5}})", "progress.money"},
+        {R"({"trace": [{"ev": "scene"}]})", "trace[0]"},
+        {R"({"final": []})", "final"},
+        {R"({"recorded": true})", "recorded"},
+    };
+    for (const Case& c : cases) {
+        try {
+            cellkeep::app::Scenario::Parse(Json::parse(c.Text), "rec.json");
+            ADD_FAILURE() << "accepted " << c.Text;
+        } catch (const cellkeep::platform::DataError& e) {
+            EXPECT_NE(std::string(e.what()).find("rec.json: " + c.Path + ":"), std::string::npos)
+                << c.Text << "\n"
+                << e.what();
+        }
+    }
+}
+
+TEST(RunRecorderSteps, MovesBetweenTwoFramesCollapseAndFramesOfTheRunsTimeBecomeCounts) {
+    cellkeep::platform::Engine engine(cellkeep::platform::EngineOptions{});
+    cellkeep::app::RunRecorder recorder(engine);
+    cellkeep::app::RunRecorder::Settings settings;
+    settings.Dt = 0.02;
+    recorder.Begin(settings, Json{{"scene", "Demo_scene"}});
+    ASSERT_FALSE(engine.LoadScene("Demo_scene"));
+    auto& pointer = engine.Pointer();
+    engine.Frame(0.02);
+    engine.Frame(0.02);
+    pointer.Move({1, 1});
+    pointer.Move({2, 2}); // only this move counts
+    pointer.Press({3, 3});
+    pointer.Move({4, 4}); // a move after a press is its own step
+    engine.Frame(0.05);
+    engine.Frame(0.02);
+    pointer.Move({5, 5});
+    engine.Frame(0.02);
+    pointer.Move({6, 6}); // a frame between two moves keeps both
+    pointer.Release({7, 7});
+    engine.Events().ClickAt({8, 8});
+
+    const Json steps = recorder.Document()["steps"];
+    const Json expected = Json::parse(R"([
+        {"frames": 2},
+        {"pointer": "move", "screen": [2.0, 2.0], "frame": false},
+        {"pointer": "press", "screen": [3.0, 3.0], "frame": false},
+        {"pointer": "move", "screen": [4.0, 4.0], "frame": false},
+        {"frames": [0.05]},
+        {"frames": 1},
+        {"pointer": "move", "screen": [5.0, 5.0], "frame": false},
+        {"frames": 1},
+        {"pointer": "move", "screen": [6.0, 6.0], "frame": false},
+        {"pointer": "release", "screen": [7.0, 7.0], "frame": false},
+        {"pointer": "click", "screen": [8.0, 8.0], "frame": false}
+    ])");
+    EXPECT_EQ(steps, expected) << steps.dump(1);
+    EXPECT_EQ(recorder.FrameCount(), 5u);
+}
+
+// --- Comparing a replay with its recording ---
+
+TEST(ReplayCompare, TheFirstDifferingLineNamesItsFrame) {
+    const Json recorded = Json::parse(R"([
+        {"t": 0.5, "frame": 30, "ev": "buy", "template": "towers/red_1", "cell": [1, 0]},
+        {"t": 2.0, "frame": 120, "ev": "dead", "id": 3, "cause": "killed"}
+    ])");
+    using cellkeep::app::ReplayCheck;
+    struct Case {
+        std::vector<Json> Replayed;
+        std::optional<uint64_t> Frame; // of the difference; none when equal
+        std::string Words;
+    };
+    const std::vector<Case> cases = {
+        {{recorded[0], recorded[1]}, std::nullopt, ""},
+        // A kill two frames late: the recorded frame comes first.
+        {{recorded[0],
+          Json::parse(R"({"t": 2.033333, "frame": 122, "ev": "dead", "id": 3, "cause": "killed"})")},
+         120,
+         "frame 120: recorded"},
+        // The replay stops early, or goes on.
+        {{recorded[0]}, 120, "the replay has no more events"},
+        {{recorded[0], recorded[1], Json::parse(R"({"t": 3, "frame": 180, "ev": "state", "state": "Win"})")},
+         180,
+         "the recording has no more events"},
+    };
+    for (const Case& c : cases) {
+        const auto d = ReplayCheck::CompareTraces(recorded, c.Replayed);
+        ASSERT_EQ(d.has_value(), c.Frame.has_value()) << (d ? d->Message : "");
+        if (d) {
+            EXPECT_EQ(d->Frame, *c.Frame);
+            EXPECT_NE(d->Message.find(c.Words), std::string::npos) << d->Message;
+        }
+    }
+    const Json a = Json::parse(R"({"frame": 200, "money": 30, "towers": [{"cell": [1, 0], "tier": 2}]})");
+    Json b = a;
+    b["towers"][0]["tier"] = 1;
+    const auto d = ReplayCheck::CompareFinal(a, b);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->Message, "frame 200: the final snapshot differs at towers[0].tier: recorded 2, replayed 1");
+    EXPECT_FALSE(ReplayCheck::CompareFinal(a, a));
+}
+
+} // namespace

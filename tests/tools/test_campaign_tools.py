@@ -1,0 +1,112 @@
+"""Checks of the campaign tools' own rules: what the shop's cells see, the curve properties the tuner
+aims at, the PNG the report draws. Run by ctest (python3 -m unittest)."""
+import math
+import os
+import struct
+import sys
+import tempfile
+import unittest
+import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import balance_report  # noqa: E402
+import make_campaign  # noqa: E402
+from curve_plot import LineChart  # noqa: E402
+
+
+class ShopViewTest(unittest.TestCase):
+    def setUp(self):
+        # Cells 1.5 apart, two tier-1 ranges, enemies at 1.5 per second.
+        self.view = make_campaign.ShopView([1.5, 3.0], 1.5, {"basic": 1.5})
+
+    def test_shop_order_is_nearest_the_enemy_base_with_ties_in_board_order(self):
+        road = [(2, y) for y in range(10)]
+        order = self.view.shop_order(road, (2, -1), 6, 10, 5)
+        # (1, 0) and (3, 0) are 2 apart squared; then (0, 0), (1, 1), (3, 1), (4, 0) at 5: board order
+        # is column by column.
+        self.assertEqual(order, [(1, 0), (3, 0), (0, 0), (1, 1), (3, 1)])
+
+    def test_seconds_are_the_walk_within_range_over_the_speed(self):
+        road = [(2, y) for y in range(10)]
+        seen = self.view.seconds(road, (2, -1), (2, 10), 6, 10, "basic", 3)
+        # Cell (1, 0) is 1.5 from the straight walk: range 1.5 touches it (0 s); range 3.0 sees the walk
+        # from its start at the enemy base (1.5 before the cell) to sqrt(3^2 - 1.5^2) past it.
+        seen_by_long = 1.5 + math.sqrt(9 - 2.25)
+        self.assertAlmostEqual(seen[0][0], (0 + seen_by_long / 1.5) / 2, places=6)
+        self.assertEqual(seen[0][1], 0.0)
+        # Cell (0, 0) is 3.0 from the walk: no range sees it.
+        self.assertEqual(seen[2], (0.0, 0.0))
+
+    def test_the_rule_names_a_blind_first_cell_and_a_low_mean(self):
+        rule = {"first_cells": 3, "min_first_seconds": 1.0, "min_mean_seconds": 3.0}
+        problems = make_campaign.shop_view_problems([(2.0, 0.5), (4.0, 3.0), (4.0, 3.0), (1.0, 0.0),
+                                                     (1.0, 0.0)], rule)
+        self.assertEqual(len(problems), 2, problems)
+        self.assertIn("shop cell 1 sees 0.50 s", problems[0])
+        self.assertIn("2.40 s each on average", problems[1])
+
+
+def lines(wins, health=5):
+    return [{"level": n + 1, "won": w, "health": health if w else 0} for n, w in enumerate(wins)]
+
+
+class CurveTest(unittest.TestCase):
+    def campaign(self, **override):
+        # Won on every seed, then on one of the two, then on none.
+        falling = {s: [True] * 10 + [i % 2 == s - 1 for i in range(10)] + [False] * 10 for s in (1, 2)}
+        runs = {
+            "idle": {1: lines([True] + [False] * 29), 2: lines([False] * 30)},
+            "buyer": {1: lines([True] * 6 + [False] * 24), 2: lines([True] * 4 + [False] * 26)},
+            "naive": {1: lines(falling[1]), 2: lines(falling[2])},
+            "casual": {1: lines([True] * 20 + [False] * 10), 2: lines([True] * 22 + [False] * 8)},
+            "good": {1: lines([True] * 30), 2: lines([True] * 30)},
+        }
+        runs.update(override)
+        return runs
+
+    def test_a_falling_curve_holds(self):
+        self.assertEqual(balance_report.curve_problems(self.campaign()), [])
+
+    def test_each_broken_property_is_named(self):
+        cases = [
+            ({"idle": {1: lines([True, True] + [False] * 28)}}, "idle wins level(s) [2] on seed 1"),
+            ({"buyer": {1: lines([True, True] + [False] * 28)}}, "buyer wins 2.00 of levels 1-6"),
+            ({"buyer": {1: lines([True] * 6 + [False] * 18 + [True] * 6)}}, "not fewer than the 6.00"),
+            ({"good": {1: lines([True] * 29 + [False])}}, "good loses level(s) [30] on seed 1"),
+            # A cliff: level 12 lost on both seeds, level 13 won on both.
+            ({"casual": {s: lines([True] * 11 + [False] + [True] * 8 + [False] * 10) for s in (1, 2)}},
+             "casual: level 12 (won 0%) is harder than level 13 (won 100%)"),
+            ({"naive": {s: lines([False] * 15 + [True] * 15) for s in (1, 2)}}, "naive: the first 9 levels"),
+        ]
+        for override, expected in cases:
+            problems = balance_report.curve_problems(self.campaign(**override))
+            self.assertTrue(any(expected in p for p in problems), (expected, problems))
+
+    def test_a_campaign_stopped_part_way_checks_only_level_by_level(self):
+        short = {s: {seed: ls[:8] for seed, ls in r.items()} for s, r in self.campaign().items()}
+        self.assertEqual(balance_report.curve_problems(short, complete=False), [])
+        self.assertTrue(balance_report.curve_problems(short, complete=True))
+
+
+class PlotTest(unittest.TestCase):
+    def test_the_chart_is_a_png_of_the_asked_size(self):
+        chart = LineChart(320, 200, (1, 30), (0, 100))
+        chart.series("good", [(1, 100), (30, 100)], (50, 90, 200))
+        chart.series("naive", [(1, 100), (15, 40), (30, 0)], (200, 60, 60))
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "curve.png")
+            chart.write(path, "won", "level", "won %", [1, 10, 20, 30], [0, 50, 100])
+            with open(path, "rb") as f:
+                data = f.read()
+        self.assertEqual(data[:8], b"\x89PNG\r\n\x1a\n")
+        width, height = struct.unpack(">II", data[16:24])
+        self.assertEqual((width, height), (320, 200))
+        # The image data inflates to one filter byte and 3 bytes per pixel per row.
+        start = data.index(b"IDAT") + 4
+        length = struct.unpack(">I", data[start - 8:start - 4])[0]
+        raw = zlib.decompress(data[start:start + length])
+        self.assertEqual(len(raw), height * (1 + 3 * width))
+
+
+if __name__ == "__main__":
+    unittest.main()
