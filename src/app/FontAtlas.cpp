@@ -31,38 +31,37 @@ uint32_t NextCodepoint(std::string_view text, size_t& i) {
 
 FontAtlas::FontAtlas() : pixels(size_t(ATLAS_SIZE) * ATLAS_SIZE, 0) {}
 
-FontAtlas::~FontAtlas() {
-    for (Font& f : fonts) {
-        delete static_cast<stbtt_fontinfo*>(f.Info);
-    }
-}
+FontAtlas::~FontAtlas() = default;
 
 std::string FontAtlas::Load(const std::string& regularPath, const std::string& boldPath) {
     const std::string paths[2] = {regularPath, boldPath};
+    Font loaded[2];
     for (int k = 0; k < 2; ++k) {
         std::ifstream in(paths[k], std::ios::binary);
-        std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-        auto* info = new stbtt_fontinfo{};
-        if (data.empty() || !stbtt_InitFont(info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
-            delete info;
-            for (Font& f : fonts) {
-                f = Font{};
-            }
+        Font& f = loaded[k];
+        f.Data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        f.Info = std::make_unique<stbtt_fontinfo>();
+        // The offset is -1 for a file that is neither a font nor a font collection; a file shorter than
+        // a font's header is not looked into at all.
+        const int offset = f.Data.size() >= 12 ? stbtt_GetFontOffsetForIndex(f.Data.data(), 0) : -1;
+        if (f.Data.empty() || offset < 0 || !stbtt_InitFont(f.Info.get(), f.Data.data(), offset)) {
             return "font " + paths[k] + ": " +
-                   (data.empty() ? "cannot read the file" : "not a TrueType font");
+                   (f.Data.empty() ? "cannot read the file" : "not a TrueType font");
         }
-        Font& f = fonts[k];
-        f.Data = std::move(data);
-        info->data = f.Data.data(); // the vector's buffer moved with it; keep the pointer right
-        f.Info = info;
-        f.Scale = stbtt_ScaleForMappingEmToPixels(info, float(EM_PIXELS));
+        f.Scale = stbtt_ScaleForMappingEmToPixels(f.Info.get(), float(EM_PIXELS));
         int ascent = 0, descent = 0, gap = 0;
-        stbtt_GetFontVMetrics(info, &ascent, &descent, &gap);
+        stbtt_GetFontVMetrics(f.Info.get(), &ascent, &descent, &gap);
         f.Ascent = float(ascent) * f.Scale / EM_PIXELS;
         f.Descent = float(-descent) * f.Scale / EM_PIXELS;
         f.LineGap = float(gap) * f.Scale / EM_PIXELS;
     }
+    for (int k = 0; k < 2; ++k) {
+        fonts[k] = std::move(loaded[k]);
+        fonts[k].Info->data = fonts[k].Data.data(); // the buffer moved with the vector
+    }
+    std::fill(pixels.begin(), pixels.end(), uint8_t(0));
+    cursorX = cursorY = rowHeight = 0;
+    changed = true;
     return {};
 }
 
@@ -72,7 +71,7 @@ FontAtlas::Glyph& FontAtlas::MetricsOf(Font& font, uint32_t codepoint) {
         return found->second;
     }
     Glyph g;
-    if (auto* info = static_cast<stbtt_fontinfo*>(font.Info)) {
+    if (stbtt_fontinfo* info = font.Info.get()) {
         int advance = 0, bearing = 0;
         stbtt_GetCodepointHMetrics(info, int(codepoint), &advance, &bearing);
         g.Advance = float(advance) * font.Scale / EM_PIXELS;
@@ -86,7 +85,7 @@ const FontAtlas::Glyph& FontAtlas::GlyphOf(Font& font, uint32_t codepoint) {
         return g;
     }
     g.Rendered = true;
-    auto* info = static_cast<stbtt_fontinfo*>(font.Info);
+    stbtt_fontinfo* info = font.Info.get();
     if (info) {
         int w = 0, h = 0, xoff = 0, yoff = 0;
         unsigned char* sdf = stbtt_GetCodepointSDF(info, font.Scale, int(codepoint), PADDING, 128,
@@ -117,7 +116,7 @@ const FontAtlas::Glyph& FontAtlas::GlyphOf(Font& font, uint32_t codepoint) {
 }
 
 float FontAtlas::Kern(Font& font, uint32_t a, uint32_t b) const {
-    auto* info = static_cast<stbtt_fontinfo*>(font.Info);
+    stbtt_fontinfo* info = font.Info.get();
     return info ? float(stbtt_GetCodepointKernAdvance(info, int(a), int(b))) * font.Scale / EM_PIXELS : 0.0f;
 }
 

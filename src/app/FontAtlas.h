@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -9,6 +10,8 @@
 
 #include "platform/Alignment.h"
 #include "platform/RectTransform.h"
+
+struct stbtt_fontinfo;
 
 namespace cellkeep::app {
 
@@ -32,7 +35,8 @@ public:
     FontAtlas(const FontAtlas&) = delete;
     FontAtlas& operator=(const FontAtlas&) = delete;
 
-    // Reads both font files; returns an empty string on success, otherwise what failed.
+    // Reads both font files. On success they replace the fonts held so far and the atlas starts over;
+    // on failure nothing changes and the message says which file failed and why.
     std::string Load(const std::string& regularPath, const std::string& boldPath);
     bool Loaded() const { return !fonts[0].Data.empty(); }
 
@@ -57,7 +61,7 @@ private:
     };
     struct Font {
         std::vector<unsigned char> Data;
-        void* Info = nullptr;                       // stbtt_fontinfo
+        std::unique_ptr<stbtt_fontinfo> Info;       // reads Data
         float Scale = 0;                            // font units to EM_PIXELS
         float Ascent = 0, Descent = 0, LineGap = 0; // em units
         std::unordered_map<uint32_t, Glyph> Glyphs;

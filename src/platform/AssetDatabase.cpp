@@ -151,12 +151,8 @@ const Template& AssetDatabase::LoadTemplate(const std::string& name) {
     if (found != templates.end()) {
         return *found->second;
     }
-    if (std::find(loadingTemplates.begin(), loadingTemplates.end(), name) != loadingTemplates.end()) {
-        std::string chain;
-        for (auto& t : loadingTemplates) {
-            chain += t + " -> ";
-        }
-        throw DataError("templates/" + name + ".json", "", "template cycle: " + chain + name);
+    if (IsLoadingTemplate(name)) {
+        throw DataError("templates/" + name + ".json", "", TemplateCycle(name));
     }
     const std::string relative = "templates/" + name + ".json";
     Json j = ReadJson(relative);
@@ -164,7 +160,7 @@ const Template& AssetDatabase::LoadTemplate(const std::string& name) {
     const std::vector<SceneObject*> before = prototypes->Roots();
     loadingTemplates.push_back(name);
     try {
-        SceneObject& root = reader.ReadObject(j, nullptr);
+        SceneObject& root = reader.ReadTemplateRoot(j);
         reader.ResolveReferences(&root);
         loadingTemplates.pop_back();
         auto made = std::make_unique<Template>(name, &root);
@@ -258,7 +254,24 @@ const Template& AssetDatabase::LoadReferencedTemplate(const std::string& name, c
         from.Fail("no template '" + name + "' (templates/" + name +
                   ".json: no such file in the asset folders)");
     }
+    // A template that is still being read names itself through its bases or instances: reported
+    // where the reference that closes the circle stands.
+    if (IsLoadingTemplate(name)) {
+        from.Fail(TemplateCycle(name));
+    }
     return LoadTemplate(name);
+}
+
+bool AssetDatabase::IsLoadingTemplate(const std::string& name) const {
+    return std::find(loadingTemplates.begin(), loadingTemplates.end(), name) != loadingTemplates.end();
+}
+
+std::string AssetDatabase::TemplateCycle(const std::string& name) const {
+    std::string chain;
+    for (auto& t : loadingTemplates) {
+        chain += t + " -> ";
+    }
+    return "template cycle: " + chain + name;
 }
 
 uint32_t AssetDatabase::ReferencedLayerBits(const std::string& layerName, const LoadContext& from) {

@@ -32,7 +32,9 @@ public:
     template <class T> T& Load(const std::string& name) {
         return static_cast<T&>(LoadAsset(name, T::StaticType()));
     }
-    // A template (assets/templates/<name>.json), loaded on first use.
+    // A template (assets/templates/<name>.json), loaded on first use. Its root may build on a "base"
+    // template (see ObjectTreeReader); a missing base, a circle of bases or an override that names
+    // nothing fails with the file and JSON path.
     const Template& LoadTemplate(const std::string& name);
     // Reads and parses assets/<relativePath>; throws DataError naming the file on failure.
     Json ReadJson(const std::string& relativePath) const;
@@ -62,6 +64,8 @@ public:
     void BuildScene(const std::string& name, Scene& staging);
 
 private:
+    bool IsLoadingTemplate(const std::string& name) const;
+    std::string TemplateCycle(const std::string& name) const;
     Engine* engine;
     std::vector<std::string> roots;
     std::unique_ptr<Scene> prototypes;

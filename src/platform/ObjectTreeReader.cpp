@@ -15,25 +15,40 @@ ObjectTreeReader::ObjectTreeReader(AssetDatabase& assets, Scene& into, std::stri
 }
 
 SceneObject& ObjectTreeReader::ReadObject(const Json& node, SceneObject* parent) {
+    return ReadNode(node, parent, false);
+}
+
+SceneObject& ObjectTreeReader::ReadTemplateRoot(const Json& node) {
+    return ReadNode(node, nullptr, true);
+}
+
+SceneObject& ObjectTreeReader::ReadNode(const Json& node, SceneObject* parent, bool templateRoot) {
     if (!node.is_object()) {
         Expected("an object description", node);
     }
     static const std::set<std::string> keys = {"name",       "shown",    "position", "rotation", "scale",
                                                "components", "children", "instance", "overrides"};
     for (auto it = node.begin(); it != node.end(); ++it) {
-        if (!keys.count(it.key())) {
+        if (!keys.count(it.key()) && !(templateRoot && it.key() == "base")) {
             PathScope scope(*this, it.key());
             Fail("unknown key '" + it.key() + "' of an object description");
         }
     }
-    SceneObject* object;
-    if (node.contains("instance")) {
+    // A template's root builds on its base the way a placed instance builds on its template: a copy,
+    // then this description's own changes.
+    const char* copyKey = node.contains("base") ? "base" : "instance";
+    if (node.contains("base") && node.contains("instance")) {
         PathScope scope(*this, "instance");
-        if (!node["instance"].is_string()) {
-            Expected("a template name", node["instance"]);
+        Fail("a template builds on its \"base\" or is an \"instance\", not both");
+    }
+    SceneObject* object;
+    if (node.contains(copyKey)) {
+        PathScope scope(*this, copyKey);
+        if (!node[copyKey].is_string()) {
+            Expected("a template name", node[copyKey]);
         }
         const Template& source =
-            *static_cast<const Template*>(ResolveTemplate(node["instance"].get<std::string>()));
+            *static_cast<const Template*>(ResolveTemplate(node[copyKey].get<std::string>()));
         object = &into.Copy(*source.Root, parent, false);
     } else {
         object = &into.CreateObject("Object", parent);
@@ -50,40 +65,46 @@ SceneObject& ObjectTreeReader::ReadObject(const Json& node, SceneObject* parent)
     ReadTransform(node, *object);
     if (node.contains("components")) {
         PathScope scope(*this, "components");
-        const Json& list = node["components"];
-        if (!list.is_array()) {
-            Expected("an array of components", list);
-        }
-        for (size_t i = 0; i < list.size(); ++i) {
-            PathScope item(*this, "[" + std::to_string(i) + "]");
-            const Json& c = list[i];
-            if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
-                Expected("a component {\"type\": name, fields...}", c);
-            }
-            const std::string typeName = c["type"].get<std::string>();
-            const TypeInfo* type = TypeRegistry::Instance().Find(typeName);
-            if (!type || type->Kind != TypeKind::Component || !type->Create) {
-                Fail("unknown component type '" + typeName + "'");
-            }
-            ReadComponentFields(c, object->AddComponent(*type));
-        }
+        ReadComponents(node["components"], *object);
     }
     if (node.contains("children")) {
         PathScope scope(*this, "children");
-        const Json& list = node["children"];
-        if (!list.is_array()) {
-            Expected("an array of object descriptions", list);
-        }
-        for (size_t i = 0; i < list.size(); ++i) {
-            PathScope item(*this, "[" + std::to_string(i) + "]");
-            ReadObject(list[i], object);
-        }
+        ReadChildren(node["children"], *object);
     }
     if (node.contains("overrides")) {
         PathScope scope(*this, "overrides");
         ApplyOverrides(node["overrides"], object);
     }
     return *object;
+}
+
+void ObjectTreeReader::ReadComponents(const Json& list, SceneObject& object) {
+    if (!list.is_array()) {
+        Expected("an array of components", list);
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        PathScope item(*this, "[" + std::to_string(i) + "]");
+        const Json& c = list[i];
+        if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+            Expected("a component {\"type\": name, fields...}", c);
+        }
+        const std::string typeName = c["type"].get<std::string>();
+        const TypeInfo* type = TypeRegistry::Instance().Find(typeName);
+        if (!type || type->Kind != TypeKind::Component || !type->Create) {
+            Fail("unknown component type '" + typeName + "'");
+        }
+        ReadComponentFields(c, object.AddComponent(*type));
+    }
+}
+
+void ObjectTreeReader::ReadChildren(const Json& list, SceneObject& object) {
+    if (!list.is_array()) {
+        Expected("an array of object descriptions", list);
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        PathScope item(*this, "[" + std::to_string(i) + "]");
+        ReadObject(list[i], &object);
+    }
 }
 
 void ObjectTreeReader::ReadTransform(const Json& node, SceneObject& object) {
@@ -127,6 +148,8 @@ void ObjectTreeReader::ApplyOverrides(const Json& overrides, SceneObject* root) 
     if (!overrides.is_object()) {
         Expected("an object of overrides by path", overrides);
     }
+    static const std::set<std::string> keys = {"shown",      "position",      "rotation",   "scale",
+                                               "components", "addComponents", "addChildren"};
     for (auto it = overrides.begin(); it != overrides.end(); ++it) {
         PathScope scope(*this, "\"" + it.key() + "\"");
         SceneObject* target = root ? (it.key().empty() ? root : root->Find(it.key())) : into.Find(it.key());
@@ -138,8 +161,7 @@ void ObjectTreeReader::ApplyOverrides(const Json& overrides, SceneObject* root) 
             Expected("an override {\"shown\", \"position\", \"components\": {...}}", node);
         }
         for (auto k = node.begin(); k != node.end(); ++k) {
-            if (k.key() != "shown" && k.key() != "position" && k.key() != "rotation" && k.key() != "scale" &&
-                k.key() != "components") {
+            if (!keys.count(k.key())) {
                 PathScope keyScope(*this, k.key());
                 Fail("unknown key '" + k.key() + "' of an override");
             }
@@ -153,15 +175,55 @@ void ObjectTreeReader::ApplyOverrides(const Json& overrides, SceneObject* root) 
             }
             for (auto c = comps.begin(); c != comps.end(); ++c) {
                 PathScope one(*this, c.key());
-                const TypeInfo* type = TypeRegistry::Instance().Find(c.key());
-                Component* component = type ? target->GetComponent(*type) : nullptr;
-                if (!component) {
-                    Fail("object '" + target->Path() + "' has no component " + c.key());
-                }
-                ReadFields(component->GetType(), component, c.value(), *this);
+                Component& component = OverriddenComponent(*target, c.key());
+                ReadFields(component.GetType(), &component, c.value(), *this);
             }
         }
+        // Added after the edits above, so "components" only ever names what the object had before.
+        if (node.contains("addComponents")) {
+            PathScope scope(*this, "addComponents");
+            ReadComponents(node["addComponents"], *target);
+        }
+        if (node.contains("addChildren")) {
+            PathScope scope(*this, "addChildren");
+            ReadChildren(node["addChildren"], *target);
+        }
     }
+}
+
+Component& ObjectTreeReader::OverriddenComponent(SceneObject& target, const std::string& key) {
+    // "Type" is the object's first component of that type, "Type[n]" the n-th, counted from 0.
+    std::string typeName = key;
+    size_t index = 0;
+    const size_t open = key.find('[');
+    if (open != std::string::npos) {
+        const std::string digits = key.substr(open + 1, key.size() - open - 2);
+        const bool wellFormed = key.back() == ']' && !digits.empty() && digits.size() <= 4 &&
+                                digits.find_first_not_of("0123456789") == std::string::npos;
+        if (!wellFormed) {
+            Fail("'" + key + "' is not a component type name or Type[n]");
+        }
+        typeName = key.substr(0, open);
+        index = size_t(std::stoul(digits));
+    }
+    const TypeInfo* type = TypeRegistry::Instance().Find(typeName);
+    if (!type || type->Kind != TypeKind::Component) {
+        Fail("unknown component type '" + typeName + "'");
+    }
+    size_t seen = 0;
+    for (const auto& c : target.Components()) {
+        if (c->GetType().IsA(*type)) {
+            if (seen == index) {
+                return *c;
+            }
+            ++seen;
+        }
+    }
+    if (seen == 0) {
+        Fail("object '" + target.Path() + "' has no component " + typeName);
+    }
+    Fail("object '" + target.Path() + "' has " + std::to_string(seen) + " " + typeName + " component" +
+         (seen == 1 ? "" : "s") + ", no " + key);
 }
 
 void ObjectTreeReader::ResolveReferences(SceneObject* root) {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/Reflection.h"
 #include "support/RunBinary.h"
 #include "support/TestAssets.h"
 
@@ -181,13 +182,13 @@ TEST_F(HeadlessRunnerTest, CheckDataNamesAnEnemyATowerCannotReach) {
     // The swarm's collider ends at the height of the slow ray (a tower stands 0.7 above its cell); a
     // red tower's range does not reach down to the road; a green tower's projectile never flies.
     cellkeep::test::TestAssets overlay;
-    std::string swarm = ShippedFile("templates/enemies/swarm.json");
-    const std::string height = R"("Height": 0.9,)";
-    const std::string center = "0.45,";
-    ASSERT_NE(swarm.find(height), std::string::npos);
-    swarm.replace(swarm.find(height), height.size(), R"("Height": 0.7,)");
-    swarm.replace(swarm.find(center), center.size(), "0.35,");
-    overlay.Write("templates/enemies/swarm.json", swarm);
+    // The swarm builds on the base enemy: its own overrides set the collider.
+    cellkeep::platform::Json swarm =
+        cellkeep::platform::Json::parse(ShippedFile("templates/enemies/swarm.json"));
+    auto& collider = swarm["overrides"][""]["components"]["CapsuleCollider"];
+    collider["Height"] = 0.7;
+    collider["Center"] = {0, 0.35, 0};
+    overlay.Write("templates/enemies/swarm.json", swarm.dump());
     std::string red = ShippedFile("templates/towers/red_1.json");
     const size_t radius = red.find(R"("radius": )");
     ASSERT_NE(radius, std::string::npos);

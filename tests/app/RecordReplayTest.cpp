@@ -119,11 +119,22 @@ TEST_F(RecordReplayTest, ATowerWithOtherDamageShowsTheFirstFrameThatDiffers) {
     ASSERT_FALSE(merged.empty()) << "the run merges no towers";
     Json tower =
         Json::parse(ReadText(std::string(CELLKEEP_SOURCE_ASSETS) + "/templates/" + merged + ".json"));
+    // A tier that builds on the tier below sets its damage among its root's overrides.
     bool changed = false;
-    for (Json& component : tower["components"]) {
+    auto scale = [&](Json& component) {
         if (component.contains("damage")) {
             component["damage"] = component["damage"].get<double>() * 10;
             changed = true;
+        }
+    };
+    if (tower.contains("components")) {
+        for (Json& component : tower["components"]) {
+            scale(component);
+        }
+    }
+    if (tower.contains("overrides") && tower["overrides"].contains("")) {
+        for (auto& [type, component] : tower["overrides"][""]["components"].items()) {
+            scale(component);
         }
     }
     ASSERT_TRUE(changed) << merged << " has no damage field";
