@@ -5,19 +5,12 @@
 #include "support/RunBinary.h"
 #include "support/TestAssets.h"
 
+using cellkeep::test::Count;
 using cellkeep::test::RunCellkeep;
 using cellkeep::test::RunResult;
 using cellkeep::test::TestAssets;
 
 namespace {
-
-size_t Count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++n;
-    }
-    return n;
-}
 
 size_t Lines(const std::string& text) {
     size_t n = 0;
