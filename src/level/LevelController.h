@@ -197,8 +197,6 @@ private:
     platform::TimedRoutine CreateWave(int index);
     void CreateNextWave(int newIndex);
     void OnDeadUnit(combat::EnemyUnit* unit);
-    // Copies a one-shot burst and removes it after its main duration.
-    void PlayBurst(const platform::TemplateRef& burst, const glm::vec3& position);
 
     std::unique_ptr<LevelFsm> fsm;
     data::LevelData* levelData = nullptr;
