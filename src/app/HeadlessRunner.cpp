@@ -472,10 +472,8 @@ void HeadlessRunner::RunStep(const Scenario::Step& step) {
             throw StepError("drag: the scene has no level controller or no main camera");
         }
         auto cellAt = [&](glm::ivec2 at) -> combat::GridElement* {
-            for (const auto& ref : level->Grids()) {
-                if (combat::GridElement* g = ref.Get(); g && level->CellOf(*g) == Json::array({at.x, at.y})) {
-                    return g;
-                }
+            if (combat::GridElement* g = level->CellAt(at)) {
+                return g;
             }
             throw StepError("drag: no cell [" + std::to_string(at.x) + ", " + std::to_string(at.y) + "]");
         };

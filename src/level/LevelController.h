@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "level/LevelView.h"
@@ -89,6 +90,8 @@ public:
 
     LevelFsm& Fsm() { return *fsm; }
     const std::vector<platform::Ref<combat::GridElement>>& Grids() const { return grids; }
+    // The board's cell at a coordinate (the first of Grids with it), or nullptr.
+    combat::GridElement* CellAt(glm::ivec2 coordinate) const;
     data::LevelData* CurrentLevelData() const { return levelData; }
     int32_t CurrentWaveIndex() const { return currentWaveIndex; }
     const std::vector<platform::Ref<combat::EnemyUnit>>& UnitsOnWave() const { return currentUnitsOnWave; }
@@ -175,8 +178,8 @@ private:
     glm::vec3 BoardPosition(int x, int y) const;
 
 public:
-    // Board coordinates [x, y] of a cell, for the trace.
-    platform::Json CellOf(const combat::GridElement& grid) const;
+    // A cell's board coordinate as the trace and the snapshot write it: [x, y].
+    static platform::Json CellOf(const combat::GridElement& grid);
 
 private:
     // The start cell of a drag in progress stays reserved for the dragged tower.
