@@ -30,22 +30,6 @@ namespace {
 constexpr double MAX_LOAD_SECONDS = 30.0;
 // How far past a tower's range an enemy on a road cell is still hit (about an enemy's radius).
 constexpr float RANGE_SLACK = 0.3f;
-// Higher deserves a better cell among towers of one tier: damage first, slowing last.
-int TypeRank(data::TowerType type) {
-    switch (type) {
-    case data::TowerType::Red:
-        return 4;
-    case data::TowerType::Dark:
-        return 3;
-    case data::TowerType::Green:
-        return 2;
-    case data::TowerType::White:
-        return 1;
-    case data::TowerType::Blue:
-        return 0;
-    }
-    return 0;
-}
 
 std::vector<combat::Tower*> PlacedTowers(const LevelController& level) {
     std::vector<combat::Tower*> towers;
@@ -288,8 +272,9 @@ bool AutoplayBot::Merge(LevelController& level) {
 
 bool AutoplayBot::Arrange(LevelController& level) {
     std::vector<combat::Tower*> towers = PlacedTowers(level);
-    std::stable_sort(towers.begin(), towers.end(), [](combat::Tower* a, combat::Tower* b) {
-        return Value(*a) > Value(*b) || (Value(*a) == Value(*b) && a->Object().Id() < b->Object().Id());
+    std::stable_sort(towers.begin(), towers.end(), [&](combat::Tower* a, combat::Tower* b) {
+        return Value(level, *a) > Value(level, *b) ||
+               (Value(level, *a) == Value(level, *b) && a->Object().Id() < b->Object().Id());
     });
     const std::vector<glm::vec3> road = RoadPoints(level);
     for (combat::Tower* tower : towers) {
@@ -304,7 +289,7 @@ bool AutoplayBot::Arrange(LevelController& level) {
             }
             // Only an empty cell, or one whose tower deserves less, is worth taking.
             if (combat::Tower* other = g->CurrentTower();
-                other && (!strategy.ArrangeSwaps || Value(*other) >= Value(*tower))) {
+                other && (!strategy.ArrangeSwaps || Value(level, *other) >= Value(level, *tower))) {
                 continue;
             }
             if (const int c = Coverage(road, *tower, *g); c > bestCoverage) {
@@ -343,8 +328,9 @@ int AutoplayBot::Coverage(const std::vector<glm::vec3>& road, const combat::Towe
     return count;
 }
 
-int AutoplayBot::Value(const combat::Tower& tower) {
-    return tower.TowerData()->Tier * 10 + TypeRank(tower.TowerData()->Type);
+std::pair<int32_t, int32_t> AutoplayBot::Value(const LevelController& level, const combat::Tower& tower) {
+    const data::TowerData& kind = *tower.TowerData();
+    return {kind.Tier, level.towersManager ? level.towersManager->CellPriority(kind.Type) : -1};
 }
 
 } // namespace cellkeep::app
