@@ -1,3 +1,6 @@
+// The autoplay bot. Sections: running levels (waiting for scenes, one level after another), menu
+// upgrades, playing a level (the level loop, one decision), moves (drag, merge, arrange), judging cells
+// (road coverage, which tower deserves the better cell).
 #include "app/AutoplayBot.h"
 
 #include <algorithm>
@@ -42,6 +45,8 @@ std::vector<combat::Tower*> PlacedTowers(const LevelController& level) {
 }
 } // namespace
 
+// --- Running levels ---
+
 AutoplayBot::AutoplayBot(Engine& e, const AutoplayStrategy& s, std::function<void()> f,
                          std::function<void(const Json&)> o)
     : engine(e), strategy(s), frame(std::move(f)), output(std::move(o)) {}
@@ -73,6 +78,8 @@ void AutoplayBot::Run(int32_t count) {
         level.OpenMenu();
     }
 }
+
+// --- Menu upgrades ---
 
 void AutoplayBot::BuyUpgrades(ui::MainMenuController& menu) {
     using Upgrade = AutoplayStrategy::Upgrade;
@@ -151,6 +158,8 @@ void AutoplayBot::BuyUpgrades(ui::MainMenuController& menu) {
         }
     }
 }
+
+// --- Playing a level ---
 
 Json AutoplayBot::PlayLevel(LevelController& level) {
     Ref<LevelController> self(&level);
@@ -236,6 +245,8 @@ void AutoplayBot::Think(LevelController& level) {
     }
 }
 
+// --- Moves ---
+
 bool AutoplayBot::Drag(combat::GridElement& from, combat::GridElement& to) {
     return CellDrag::Perform(engine, from, to, frame);
 }
@@ -303,6 +314,8 @@ bool AutoplayBot::Arrange(LevelController& level) {
     }
     return false;
 }
+
+// --- Judging cells ---
 
 std::vector<glm::vec3> AutoplayBot::RoadPoints(const LevelController& level) {
     std::vector<glm::vec3> road;

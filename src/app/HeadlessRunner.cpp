@@ -1,3 +1,6 @@
+// The headless front end. Sections: the engine (asset folders, store, analytics), output and frames
+// (trace lines, one frame, recorded settings), the run (start, steps, snapshots, recording), the replay
+// check, autoplay, scenario steps.
 #include "app/HeadlessRunner.h"
 
 #include <cmath>
@@ -64,6 +67,8 @@ std::string BuiltInAssets() {
 }
 } // namespace
 
+// --- The engine ---
+
 std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options, bool windowed) {
     EngineOptions engineOptions;
     engineOptions.AssetRoots.push_back(BuiltInAssets());
@@ -124,6 +129,8 @@ HeadlessRunner::~HeadlessRunner() {
         }
     }
 }
+
+// --- Output and frames ---
 
 void HeadlessRunner::WriteLine(const Json& line, bool snapshotStep) {
     if (recorder) {
@@ -186,6 +193,8 @@ void HeadlessRunner::Frames(int64_t count) {
         OneFrame();
     }
 }
+
+// --- The run ---
 
 int HeadlessRunner::Run() {
     Scenario scenario;
@@ -323,6 +332,8 @@ int HeadlessRunner::Run() {
     return 0;
 }
 
+// --- The replay check ---
+
 int HeadlessRunner::CheckReplay(const Scenario& recording) {
     if (auto d = ReplayCheck::CompareTraces(recording.Trace, replayedLines)) {
         std::printf("cellkeep: the replay differs at %s\n", d->Message.c_str());
@@ -337,6 +348,8 @@ int HeadlessRunner::CheckReplay(const Scenario& recording) {
                 replayedLines.size(), static_cast<unsigned long long>(engine->GetClock().Frame()));
     return 0;
 }
+
+// --- Autoplay ---
 
 int HeadlessRunner::Autoplay(const std::string& menuScene) {
     const AutoplayStrategy* strategy = AutoplayStrategy::Find(options.Strategy);
@@ -371,6 +384,8 @@ int HeadlessRunner::Autoplay(const std::string& menuScene) {
     }
     return 0;
 }
+
+// --- Scenario steps ---
 
 void HeadlessRunner::RunStep(const Scenario::Step& step) {
     using Kind = Scenario::StepKind;
