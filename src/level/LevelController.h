@@ -16,7 +16,9 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "level/BossWarningView.h"
 #include "level/LevelView.h"
+#include "level/TutorialView.h"
 #include "platform/Component.h"
 #include "platform/Event.h"
 #include "platform/LayerFields.h"
