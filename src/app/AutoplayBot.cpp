@@ -9,7 +9,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "app/CellDrag.h"
+#include "app/DragBetweenCells.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "data/LevelData.h"
@@ -248,7 +248,7 @@ void AutoplayBot::Think(LevelController& level) {
 // --- Moves ---
 
 bool AutoplayBot::Drag(combat::GridElement& from, combat::GridElement& to) {
-    return CellDrag::Perform(engine, from, to, frame);
+    return DragBetweenCells(engine, from, to, frame);
 }
 
 bool AutoplayBot::Merge(LevelController& level) {

@@ -8,7 +8,7 @@
 
 #include "app/AutoplayBot.h"
 #include "app/AutoplayStrategy.h"
-#include "app/CellDrag.h"
+#include "app/DragBetweenCells.h"
 #include "app/ReplayCheck.h"
 #include "app/TracingServices.h"
 #include "combat/GridElement.h"
@@ -494,7 +494,7 @@ void HeadlessRunner::RunStep(const Scenario::Step& step) {
         };
         combat::GridElement* from = cellAt(step.FromCell);
         combat::GridElement* to = cellAt(step.ToCell);
-        CellDrag::Perform(*engine, *from, *to, [this] { engine->Frame(options.Dt); });
+        DragBetweenCells(*engine, *from, *to, [this] { engine->Frame(options.Dt); });
         break;
     }
     }
