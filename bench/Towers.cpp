@@ -4,7 +4,10 @@
 // the clock advances, projectiles fly and hit, and towers keep firing.
 #include <benchmark/benchmark.h>
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "data/LevelStoreManager.h"
+#include "data/TowersManager.h"
 #include "platform/Engine.h"
 #include "platform/NavSurface.h"
 #include "support/TestAssets.h"
@@ -30,7 +34,8 @@ struct Board {
     std::unique_ptr<Engine> engine;
     std::vector<Component*> towerSteps; // the Tower and the attack component of every tower
 
-    explicit Board(const std::vector<std::string>& towerTemplates) {
+    // pick chooses the tower templates (used in turn) once the engine, and so the catalogue, is there.
+    explicit Board(const std::function<std::vector<const Template*>(Engine&)>& pick) {
         assets.Write("data/bench_enemy.json", R"({"type": "UnitStats", "Speed": 0, "Hp": 1e30})");
         assets.Write("templates/bench_enemy.json", R"({"name": "Enemy", "components": [
             {"type": "EnemyUnit", "agent": {"object": ""}, "distanceToAddDamage": 0.01,
@@ -58,10 +63,13 @@ struct Board {
             scene.Create(enemy, at, Identity).GetComponent<combat::EnemyUnit>()->SetTarget(goal);
         }
         auto& cell = *scene.Find("Cell")->GetComponent<combat::GridElement>();
+        const std::vector<const Template*> towerTemplates = pick(*engine);
+        if (towerTemplates.empty()) {
+            throw std::runtime_error("no tower templates to place");
+        }
         for (int i = 0; i < TowerCount; ++i) {
             const glm::vec3 at(1.5f + 3.0f * float(i % 5), 0.7f, -1.5f - 3.0f * float(i / 5));
-            const Template& t =
-                engine->Assets().LoadTemplate(towerTemplates[size_t(i) % towerTemplates.size()]);
+            const Template& t = *towerTemplates[size_t(i) % towerTemplates.size()];
             SceneObject& tower = scene.Create(t, at, Identity);
             tower.GetComponent<combat::Tower>()->SetPlaced(cell, goal);
             for (const auto& c : tower.Components()) {
@@ -75,8 +83,22 @@ struct Board {
     }
 };
 
-void StepTowers(benchmark::State& state, const std::vector<std::string>& templates) {
-    Board board(templates);
+// The catalogue's towers of the given tiers, tier by tier in catalogue order.
+std::vector<const Template*> CatalogueTowers(Engine& engine, std::initializer_list<int> tiers) {
+    const auto& catalogue = engine.Assets().Load<data::TowersManager>("data/towers");
+    std::vector<const Template*> templates;
+    for (int tier : tiers) {
+        for (const TemplateRef& t : catalogue.TierTowers(tier)) {
+            if (t) {
+                templates.push_back(t.Value);
+            }
+        }
+    }
+    return templates;
+}
+
+void StepTowers(benchmark::State& state, const std::function<std::vector<const Template*>(Engine&)>& pick) {
+    Board board(pick);
     for (auto _ : state) {
         for (Component* c : board.towerSteps) {
             c->OnFixedStep();
@@ -89,28 +111,24 @@ void StepTowers(benchmark::State& state, const std::vector<std::string>& templat
 }
 
 void BM_GunTowersFixedStep(benchmark::State& state) {
-    StepTowers(state, {"towers/red_1", "towers/red_2", "towers/red_3"});
+    StepTowers(state, [](Engine& engine) {
+        std::vector<const Template*> templates;
+        for (const char* name : {"towers/red_1", "towers/red_2", "towers/red_3"}) {
+            templates.push_back(&engine.Assets().LoadTemplate(name));
+        }
+        return templates;
+    });
 }
 BENCHMARK(BM_GunTowersFixedStep)->Unit(benchmark::kMicrosecond);
 
 void BM_MixedTowersFixedStep(benchmark::State& state) {
-    std::vector<std::string> templates;
-    for (const char* type : {"red", "green", "dark", "blue", "white"}) {
-        for (int tier = 1; tier <= 3; ++tier) {
-            templates.push_back("towers/" + std::string(type) + "_" + std::to_string(tier));
-        }
-    }
-    StepTowers(state, templates);
+    StepTowers(state, [](Engine& engine) { return CatalogueTowers(engine, {1, 2, 3}); });
 }
 BENCHMARK(BM_MixedTowersFixedStep)->Unit(benchmark::kMicrosecond);
 
 // The whole frame (one fixed step, 300 enemies' frame hooks, projectiles, removals) for scale.
 void BM_MixedBoardFrame(benchmark::State& state) {
-    std::vector<std::string> templates;
-    for (const char* type : {"red", "green", "dark", "blue", "white"}) {
-        templates.push_back("towers/" + std::string(type) + "_2");
-    }
-    Board board(templates);
+    Board board([](Engine& engine) { return CatalogueTowers(engine, {2}); });
     for (auto _ : state) {
         board.engine->Frame(GameClock::FIXED_STEP);
     }

@@ -13,6 +13,9 @@ Board cells are (x, y) with 0 <= x < GridX, 0 <= y < GridY. The enemy base stand
 is one path of width 1 from (ex, 0) to (px, GridY - 1): consecutive cells share a side, and cells (bases
 included) three or more steps apart along the path do not touch, not even at a corner, so the navigation
 surface built over road and bases has no short cut.
+
+Sections: random numbers and knobs, roads, waves, levels (reading the game's data, building and
+checking the levels, writing them, the summary table, the command line).
 """
 
 import argparse

@@ -24,6 +24,9 @@ after restoring them from an older commit), run this tool; it refuses files that
 base. It prints the line count of each folder.
 
 Usage: tools/split_templates.py [--assets DIR]
+
+Sections: comparing records, building the overrides, writing the short files, splitting a folder,
+the command line.
 """
 import argparse
 import json
@@ -46,6 +49,8 @@ WIDTH = 110
 class SplitError(Exception):
     pass
 
+
+# --- Comparing records ---
 
 def is_reference(value):
     return isinstance(value, dict) and len(value) == 1 and next(iter(value)) in REFERENCE_KEYS
@@ -148,6 +153,8 @@ def check_plain(node, where):
         check_plain(child, where + "/" + child["name"])
 
 
+# --- Building the overrides ---
+
 def overrides(node, base, path, out):
     """Fills out (path -> override) with what node changes from base, in tree order."""
     change = {}
@@ -195,6 +202,8 @@ def drop_fields(node, group):
         drop_fields(child, group)
 
 
+# --- Writing the short files ---
+
 def render(value, indent=0, prefix=""):
     """JSON with a value on one line wherever it fits in WIDTH columns."""
     flat = json.dumps(value, ensure_ascii=False)
@@ -226,6 +235,8 @@ def short_file(group, base, node, base_tree):
     return short
 
 
+# --- Splitting a folder ---
+
 def prepare(folder, group, files):
     for name, node in files.items():
         check_plain(node, f"{folder}/{name}.json")
@@ -255,6 +266,8 @@ def split_tiers(folder, group, files):
         below = (name, node)
     return out
 
+
+# --- The command line ---
 
 def load(path):
     try:

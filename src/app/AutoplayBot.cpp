@@ -1,3 +1,6 @@
+// The autoplay bot. Sections: running levels (waiting for scenes, one level after another), menu
+// upgrades, playing a level (the level loop, one decision), moves (drag, merge, arrange), judging cells
+// (road coverage, which tower deserves the better cell).
 #include "app/AutoplayBot.h"
 
 #include <algorithm>
@@ -6,7 +9,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "app/CellDrag.h"
+#include "app/DragBetweenCells.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "data/LevelData.h"
@@ -30,22 +33,6 @@ namespace {
 constexpr double MAX_LOAD_SECONDS = 30.0;
 // How far past a tower's range an enemy on a road cell is still hit (about an enemy's radius).
 constexpr float RANGE_SLACK = 0.3f;
-// Higher deserves a better cell among towers of one tier: damage first, slowing last.
-int TypeRank(data::TowerType type) {
-    switch (type) {
-    case data::TowerType::Red:
-        return 4;
-    case data::TowerType::Dark:
-        return 3;
-    case data::TowerType::Green:
-        return 2;
-    case data::TowerType::White:
-        return 1;
-    case data::TowerType::Blue:
-        return 0;
-    }
-    return 0;
-}
 
 std::vector<combat::Tower*> PlacedTowers(const LevelController& level) {
     std::vector<combat::Tower*> towers;
@@ -57,6 +44,8 @@ std::vector<combat::Tower*> PlacedTowers(const LevelController& level) {
     return towers;
 }
 } // namespace
+
+// --- Running levels ---
 
 AutoplayBot::AutoplayBot(Engine& e, const AutoplayStrategy& s, std::function<void()> f,
                          std::function<void(const Json&)> o)
@@ -89,6 +78,8 @@ void AutoplayBot::Run(int32_t count) {
         level.OpenMenu();
     }
 }
+
+// --- Menu upgrades ---
 
 void AutoplayBot::BuyUpgrades(ui::MainMenuController& menu) {
     using Upgrade = AutoplayStrategy::Upgrade;
@@ -167,6 +158,8 @@ void AutoplayBot::BuyUpgrades(ui::MainMenuController& menu) {
         }
     }
 }
+
+// --- Playing a level ---
 
 Json AutoplayBot::PlayLevel(LevelController& level) {
     Ref<LevelController> self(&level);
@@ -252,8 +245,10 @@ void AutoplayBot::Think(LevelController& level) {
     }
 }
 
+// --- Moves ---
+
 bool AutoplayBot::Drag(combat::GridElement& from, combat::GridElement& to) {
-    return CellDrag::Perform(engine, from, to, frame);
+    return DragBetweenCells(engine, from, to, frame);
 }
 
 bool AutoplayBot::Merge(LevelController& level) {
@@ -288,8 +283,9 @@ bool AutoplayBot::Merge(LevelController& level) {
 
 bool AutoplayBot::Arrange(LevelController& level) {
     std::vector<combat::Tower*> towers = PlacedTowers(level);
-    std::stable_sort(towers.begin(), towers.end(), [](combat::Tower* a, combat::Tower* b) {
-        return Value(*a) > Value(*b) || (Value(*a) == Value(*b) && a->Object().Id() < b->Object().Id());
+    std::stable_sort(towers.begin(), towers.end(), [&](combat::Tower* a, combat::Tower* b) {
+        return Value(level, *a) > Value(level, *b) ||
+               (Value(level, *a) == Value(level, *b) && a->Object().Id() < b->Object().Id());
     });
     const std::vector<glm::vec3> road = RoadPoints(level);
     for (combat::Tower* tower : towers) {
@@ -304,7 +300,7 @@ bool AutoplayBot::Arrange(LevelController& level) {
             }
             // Only an empty cell, or one whose tower deserves less, is worth taking.
             if (combat::Tower* other = g->CurrentTower();
-                other && (!strategy.ArrangeSwaps || Value(*other) >= Value(*tower))) {
+                other && (!strategy.ArrangeSwaps || Value(level, *other) >= Value(level, *tower))) {
                 continue;
             }
             if (const int c = Coverage(road, *tower, *g); c > bestCoverage) {
@@ -318,6 +314,8 @@ bool AutoplayBot::Arrange(LevelController& level) {
     }
     return false;
 }
+
+// --- Judging cells ---
 
 std::vector<glm::vec3> AutoplayBot::RoadPoints(const LevelController& level) {
     std::vector<glm::vec3> road;
@@ -343,8 +341,9 @@ int AutoplayBot::Coverage(const std::vector<glm::vec3>& road, const combat::Towe
     return count;
 }
 
-int AutoplayBot::Value(const combat::Tower& tower) {
-    return tower.TowerData()->Tier * 10 + TypeRank(tower.TowerData()->Type);
+std::pair<int32_t, int32_t> AutoplayBot::Value(const LevelController& level, const combat::Tower& tower) {
+    const data::TowerData& kind = *tower.TowerData();
+    return {kind.Tier, level.towersManager ? level.towersManager->CellPriority(kind.Type) : -1};
 }
 
 } // namespace cellkeep::app

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -63,8 +64,9 @@ private:
     // Road cells (of RoadPoints) within a tower's range from a cell.
     static int Coverage(const std::vector<glm::vec3>& road, const combat::Tower& tower,
                         const combat::GridElement& cell);
-    // Which tower deserves the better cell: higher tier first, then the type's rank.
-    static int Value(const combat::Tower& tower);
+    // Which tower deserves the better cell: higher tier first, then the catalogue's cell priority of
+    // its type.
+    static std::pair<int32_t, int32_t> Value(const level::LevelController& level, const combat::Tower& tower);
 
     platform::Engine& engine;
     const AutoplayStrategy& strategy;

@@ -6,7 +6,9 @@ namespace cellkeep::app {
 
 // The demo scene's one piece of behaviour: counts ticks every Interval seconds in a routine, turns
 // its object a quarter turn per tick with a tween, and traces each change of the count as the level
-// traces its money. Proves the runtime end to end until the game's scenes exist.
+// traces its money. The demo scene exercises the runtime (routines, tweens, observations, calls, the
+// trace and the snapshot's "demo" section) without the game's rules: the front ends' tests and the
+// examples in docs/headless.md run on it.
 class DemoTicker : public platform::Component {
     CELLKEEP_REFLECTED(DemoTicker);
 

@@ -23,6 +23,7 @@
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "data/LevelsManager.h"
+#include "data/TowersManager.h"
 #include "data/UnitStats.h"
 #include "level/LevelController.h"
 #include "platform/Engine.h"
@@ -79,7 +80,12 @@ std::string Summary(std::vector<double> v) {
 // Returns what could not be set up, or an empty string.
 std::string Populate(Engine& engine, level::LevelController& level) {
     Scene& scene = engine.GetScene();
-    const char* types[] = {"red", "green", "dark", "blue", "white"};
+    const data::TowersManager* catalogue = level.towersManager;
+    if (!catalogue || catalogue->TierTowers(1).empty() || catalogue->MaxTier() < 1) {
+        return "the level has no tower catalogue";
+    }
+    // Every type of the catalogue in turn, one tier after the other.
+    const size_t typeCount = catalogue->TierTowers(1).size();
     int towers = 0;
     std::vector<glm::vec3> road;
     for (const auto& ref : level.Grids()) {
@@ -94,10 +100,15 @@ std::string Populate(Engine& engine, level::LevelController& level) {
         if (cell->CurrentTower() || towers >= BENCH_TOWERS) {
             continue;
         }
-        const std::string name =
-            "towers/" + std::string(types[towers % 5]) + "_" + std::to_string(1 + (towers / 5) % 3);
-        SceneObject& made = scene.Create(engine.Assets().LoadTemplate(name), level.MakeCreatePosition(*cell),
-                                         glm::quat(1, 0, 0, 0));
+        const auto& tier =
+            catalogue->TierTowers(1 + int32_t(size_t(towers) / typeCount) % catalogue->MaxTier());
+        const TemplateRef& source =
+            tier.empty() ? catalogue->TierTowers(1)[0] : tier[size_t(towers) % tier.size()];
+        if (!source) {
+            return "the tower catalogue has an empty entry";
+        }
+        SceneObject& made =
+            scene.Create(*source.Value, level.MakeCreatePosition(*cell), glm::quat(1, 0, 0, 0));
         if (auto* tower = made.GetComponent<combat::Tower>()) {
             level.PlaceTower(*tower, *cell);
             ++towers;

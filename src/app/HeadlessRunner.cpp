@@ -1,3 +1,6 @@
+// The headless front end. Sections: the engine (asset folders, store, analytics), output and frames
+// (trace lines, one frame, recorded settings), the run (start, steps, snapshots, recording), the replay
+// check, autoplay, scenario steps.
 #include "app/HeadlessRunner.h"
 
 #include <cmath>
@@ -5,7 +8,7 @@
 
 #include "app/AutoplayBot.h"
 #include "app/AutoplayStrategy.h"
-#include "app/CellDrag.h"
+#include "app/DragBetweenCells.h"
 #include "app/ReplayCheck.h"
 #include "app/TracingServices.h"
 #include "combat/GridElement.h"
@@ -63,6 +66,8 @@ std::string BuiltInAssets() {
     return CELLKEEP_SOURCE_ASSETS;
 }
 } // namespace
+
+// --- The engine ---
 
 std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options, bool windowed) {
     EngineOptions engineOptions;
@@ -125,6 +130,8 @@ HeadlessRunner::~HeadlessRunner() {
     }
 }
 
+// --- Output and frames ---
+
 void HeadlessRunner::WriteLine(const Json& line, bool snapshotStep) {
     if (recorder) {
         recorder->TraceLine(line);
@@ -186,6 +193,8 @@ void HeadlessRunner::Frames(int64_t count) {
         OneFrame();
     }
 }
+
+// --- The run ---
 
 int HeadlessRunner::Run() {
     Scenario scenario;
@@ -323,6 +332,8 @@ int HeadlessRunner::Run() {
     return 0;
 }
 
+// --- The replay check ---
+
 int HeadlessRunner::CheckReplay(const Scenario& recording) {
     if (auto d = ReplayCheck::CompareTraces(recording.Trace, replayedLines)) {
         std::printf("cellkeep: the replay differs at %s\n", d->Message.c_str());
@@ -337,6 +348,8 @@ int HeadlessRunner::CheckReplay(const Scenario& recording) {
                 replayedLines.size(), static_cast<unsigned long long>(engine->GetClock().Frame()));
     return 0;
 }
+
+// --- Autoplay ---
 
 int HeadlessRunner::Autoplay(const std::string& menuScene) {
     const AutoplayStrategy* strategy = AutoplayStrategy::Find(options.Strategy);
@@ -371,6 +384,8 @@ int HeadlessRunner::Autoplay(const std::string& menuScene) {
     }
     return 0;
 }
+
+// --- Scenario steps ---
 
 void HeadlessRunner::RunStep(const Scenario::Step& step) {
     using Kind = Scenario::StepKind;
@@ -472,16 +487,14 @@ void HeadlessRunner::RunStep(const Scenario::Step& step) {
             throw StepError("drag: the scene has no level controller or no main camera");
         }
         auto cellAt = [&](glm::ivec2 at) -> combat::GridElement* {
-            for (const auto& ref : level->Grids()) {
-                if (combat::GridElement* g = ref.Get(); g && level->CellOf(*g) == Json::array({at.x, at.y})) {
-                    return g;
-                }
+            if (combat::GridElement* g = level->CellAt(at)) {
+                return g;
             }
             throw StepError("drag: no cell [" + std::to_string(at.x) + ", " + std::to_string(at.y) + "]");
         };
         combat::GridElement* from = cellAt(step.FromCell);
         combat::GridElement* to = cellAt(step.ToCell);
-        CellDrag::Perform(*engine, *from, *to, [this] { engine->Frame(options.Dt); });
+        DragBetweenCells(*engine, *from, *to, [this] { engine->Frame(options.Dt); });
         break;
     }
     }

@@ -1,3 +1,6 @@
+// Drawing with OpenGL ES 3. Sections: shaders (and the helpers that build them and the atlases' mip
+// levels), set-up (context objects, atlases, quad batches), a frame (the world target, the draw),
+// overlay (sprites drawn over the frame, pixels read back).
 #include "app/Renderer.h"
 
 #include <GLES3/gl3.h>

@@ -90,18 +90,15 @@ std::string ScreenPoint(Engine& engine, const std::string& what) {
         if (!level) {
             return "null";
         }
-        for (const auto& ref : level->Grids()) {
-            combat::GridElement* g = ref.Get();
-            if (!g || level->CellOf(*g) != Json::array({x, y})) {
-                continue;
-            }
-            if (tower) {
-                combat::Tower* t = g->CurrentTower();
-                return t ? Point(camera->WorldToScreenPoint(t->GetTransform().GetPosition())) : "null";
-            }
-            return Point(camera->WorldToScreenPoint(g->GetTransform().GetPosition()));
+        combat::GridElement* g = level->CellAt({x, y});
+        if (!g) {
+            return "null";
         }
-        return "null";
+        if (tower) {
+            combat::Tower* t = g->CurrentTower();
+            return t ? Point(camera->WorldToScreenPoint(t->GetTransform().GetPosition())) : "null";
+        }
+        return Point(camera->WorldToScreenPoint(g->GetTransform().GetPosition()));
     }
     SceneObject* object = scene.Find(what);
     if (!object) {

@@ -2,6 +2,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "combat/Burst.h"
 #include "combat/EnemyUnit.h"
 #include "combat/GameSounds.h"
 #include "combat/TowerTargeting.h"
@@ -52,7 +53,7 @@ void Bullet::Attack() {
         enemy->AddDamage(damage);
     }
     GameSounds::Play(GetEngine(), "hit");
-    TowerTargeting::SpawnBurst(GetScene(), particlesOnDamage, GetTransform().GetPosition());
+    PlayBurst(GetScene(), particlesOnDamage, GetTransform().GetPosition());
     GetScene().Remove(Object());
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "combat/DamageEffect.h"
-#include "combat/ExtensionMethods.h"
 #include "data/LevelStoreManager.h"
 #include "data/UnitStats.h"
 #include "platform/Camera.h"
@@ -99,10 +98,7 @@ void EnemyUnit::SetTarget(const glm::vec3& position) {
 
 float EnemyUnit::RemainingDistance() const {
     const NavAgent* a = agent.Get();
-    if (!a || !a->HasPath()) {
-        return std::numeric_limits<float>::max();
-    }
-    return ExtensionMethods::GetPathRemainingDistance(*a);
+    return a ? a->RemainingDistance() : std::numeric_limits<float>::max();
 }
 
 void EnemyUnit::FaceHealthBarToCamera() {

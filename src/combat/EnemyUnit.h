@@ -39,7 +39,7 @@ public:
     void Poison(float duration, float damage, float rate);
     // Replaces any running slow: speed = base speed × speedCoefficient for duration seconds.
     void Slow(float duration, float speedCoefficient);
-    // Path still to walk; the largest finite float when the agent has no path.
+    // Path still to walk, as its agent keeps it; the largest finite float without an agent or a path.
     float RemainingDistance() const;
     float CurrentHealth() const { return currentHealth; }
 

@@ -5,6 +5,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "combat/Burst.h"
 #include "combat/EnemyUnit.h"
 #include "combat/GameSounds.h"
 #include "combat/Tower.h"
@@ -62,7 +63,7 @@ void TeslaTower::OnFixedStep() {
 
 void TeslaTower::Hit(EnemyUnit& enemy) {
     enemy.AddDamage(TowerTargeting::WithDamageUpgrade(damage, levelStoreManager));
-    TowerTargeting::SpawnBurst(GetScene(), damageParticles, enemy.GetTransform().GetPosition());
+    PlayBurst(GetScene(), damageParticles, enemy.GetTransform().GetPosition());
 }
 
 void TeslaTower::Strike(EnemyUnit& enemy) {

@@ -8,8 +8,6 @@
 #include "data/LevelStoreManager.h"
 #include "platform/Collider.h"
 #include "platform/Engine.h"
-#include "platform/ParticleEffect.h"
-#include "platform/Template.h"
 
 namespace cellkeep::combat {
 
@@ -75,15 +73,6 @@ EnemyUnit* TowerTargeting::EnemyOf(Engine& engine, const PhysicsHit& hit) {
 
 float TowerTargeting::WithDamageUpgrade(float base, const data::LevelStoreManager* store) {
     return store ? base + base * store->CurrentDamageUpgrade() : base;
-}
-
-void TowerTargeting::SpawnBurst(Scene& scene, const TemplateRef& burst, const glm::vec3& position) {
-    if (!burst) {
-        return;
-    }
-    SceneObject& copy = scene.Create(*burst.Value, position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-    const ParticleEffect* effect = copy.GetComponent<ParticleEffect>();
-    scene.Remove(copy, effect ? effect->MainDuration() : 0.0);
 }
 
 } // namespace cellkeep::combat

@@ -9,9 +9,7 @@
 
 namespace cellkeep::platform {
 class Engine;
-class Scene;
-struct TemplateRef;
-} // namespace cellkeep::platform
+}
 
 namespace cellkeep::data {
 class LevelStoreManager;
@@ -77,10 +75,6 @@ public:
     static EnemyUnit* EnemyOf(platform::Engine& engine, const platform::PhysicsHit& hit);
     // base + base × the store's damage upgrade fraction (read now); base alone without a store.
     static float WithDamageUpgrade(float base, const data::LevelStoreManager* store);
-    // Copies a one-shot burst at position with identity rotation and removes it after its effect's
-    // main duration (at once when it carries no effect). Does nothing for an empty reference.
-    static void SpawnBurst(platform::Scene& scene, const platform::TemplateRef& burst,
-                           const glm::vec3& position);
 
 private:
     std::array<platform::PhysicsHit, HIT_CAPACITY> attackCheck{};

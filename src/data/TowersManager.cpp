@@ -14,6 +14,7 @@ CELLKEEP_DEFINE_ASSET(TowersManager, platform::Asset) {
     type.Field("tier2Tower", &TowersManager::tier2Tower);
     type.Field("tier3Tower", &TowersManager::tier3Tower);
     type.Field("maxTier", &TowersManager::maxTier);
+    type.Field("cellPriority", &TowersManager::cellPriority);
 }
 
 namespace {
@@ -52,6 +53,29 @@ TemplateRef TowersManager::GetTier2(TowerType type) const {
 }
 TemplateRef TowersManager::GetTier3(TowerType type) const {
     return FirstOfType(tier3Tower, type);
+}
+
+const std::vector<TemplateRef>& TowersManager::TierTowers(int32_t tier) const {
+    static const std::vector<TemplateRef> none;
+    switch (tier) {
+    case 1:
+        return tier1Tower;
+    case 2:
+        return tier2Tower;
+    case 3:
+        return tier3Tower;
+    default:
+        return none;
+    }
+}
+
+int32_t TowersManager::CellPriority(TowerType type) const {
+    for (size_t i = 0; i < cellPriority.size(); ++i) {
+        if (cellPriority[i] == type) {
+            return int32_t(cellPriority.size() - 1 - i);
+        }
+    }
+    return -1;
 }
 
 TowerData* TowersManager::DataOf(const platform::Template& towerTemplate) {

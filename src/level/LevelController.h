@@ -13,9 +13,12 @@
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "level/BossWarningView.h"
 #include "level/LevelView.h"
+#include "level/TutorialView.h"
 #include "platform/Component.h"
 #include "platform/Event.h"
 #include "platform/LayerFields.h"
@@ -89,6 +92,8 @@ public:
 
     LevelFsm& Fsm() { return *fsm; }
     const std::vector<platform::Ref<combat::GridElement>>& Grids() const { return grids; }
+    // The board's cell at a coordinate (the first of Grids with it), or nullptr.
+    combat::GridElement* CellAt(glm::ivec2 coordinate) const;
     data::LevelData* CurrentLevelData() const { return levelData; }
     int32_t CurrentWaveIndex() const { return currentWaveIndex; }
     const std::vector<platform::Ref<combat::EnemyUnit>>& UnitsOnWave() const { return currentUnitsOnWave; }
@@ -175,8 +180,8 @@ private:
     glm::vec3 BoardPosition(int x, int y) const;
 
 public:
-    // Board coordinates [x, y] of a cell, for the trace.
-    platform::Json CellOf(const combat::GridElement& grid) const;
+    // A cell's board coordinate as the trace and the snapshot write it: [x, y].
+    static platform::Json CellOf(const combat::GridElement& grid);
 
 private:
     // The start cell of a drag in progress stays reserved for the dragged tower.
@@ -197,8 +202,6 @@ private:
     platform::TimedRoutine CreateWave(int index);
     void CreateNextWave(int newIndex);
     void OnDeadUnit(combat::EnemyUnit* unit);
-    // Copies a one-shot burst and removes it after its main duration.
-    void PlayBurst(const platform::TemplateRef& burst, const glm::vec3& position);
 
     std::unique_ptr<LevelFsm> fsm;
     data::LevelData* levelData = nullptr;

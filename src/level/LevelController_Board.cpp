@@ -1,6 +1,4 @@
 // The board: cells in a checkerboard of two templates, road cells, both bases, the navigation data.
-#include <cmath>
-
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "data/LevelData.h"
@@ -16,9 +14,18 @@ glm::vec3 LevelController::BoardPosition(int x, int y) const {
     return {gridSize * float(x), 0.0f, -gridSize * float(y)};
 }
 
-Json LevelController::CellOf(const combat::GridElement& grid) const {
-    const glm::vec3 local = grid.GetTransform().GetLocalPosition();
-    return Json::array({int(std::lround(local.x / gridSize)), int(std::lround(-local.z / gridSize))});
+Json LevelController::CellOf(const combat::GridElement& grid) {
+    const glm::ivec2 at = grid.Coordinate();
+    return Json::array({at.x, at.y});
+}
+
+combat::GridElement* LevelController::CellAt(glm::ivec2 coordinate) const {
+    for (const auto& ref : grids) {
+        if (combat::GridElement* g = ref.Get(); g && g->Coordinate() == coordinate) {
+            return g;
+        }
+    }
+    return nullptr;
 }
 
 bool LevelController::IsDragStart(const combat::GridElement& grid) const {
@@ -42,6 +49,7 @@ void LevelController::CreateLevel() {
             SceneObject& cell = GetScene().Copy(*source.Value->Root, container);
             if (auto* grid = cell.GetComponent<combat::GridElement>()) {
                 grid->IsCanPlaceTower = !road;
+                grid->SetCoordinate({x, y});
             }
             cell.GetTransform().SetLocalPosition(BoardPosition(x, y));
         }

@@ -2,6 +2,7 @@
 // merge it with a tower of its kind, or swap it with another tower.
 #include <glm/geometric.hpp>
 
+#include "combat/Burst.h"
 #include "combat/GameSounds.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
@@ -159,7 +160,8 @@ void LevelController::DropOn(combat::GridElement& target) {
     Ref<LevelController> self(this);
     tweens.Move(tower->GetTransform(), p, DROP_TWEEN_SECONDS).SetEase(Ease::InCirc).OnComplete([self, p] {
         if (auto* level = self.Get()) {
-            level->PlayBurst(level->placeTowerParticleTemplate, p + level->placeTowerParticleOffset);
+            combat::PlayBurst(level->GetScene(), level->placeTowerParticleTemplate,
+                              p + level->placeTowerParticleOffset);
         }
     });
     combat::Tower* other = target.CurrentTower();
@@ -176,7 +178,7 @@ void LevelController::DropOn(combat::GridElement& target) {
         SceneObject& made = GetScene().Create(*next.Value, p, glm::quat(1, 0, 0, 0));
         if (combat::Tower* merged = made.GetComponent<combat::Tower>()) {
             PlaceTower(*merged, target);
-            PlayBurst(placeTowerParticleTemplate, p + placeTowerParticleOffset);
+            combat::PlayBurst(GetScene(), placeTowerParticleTemplate, p + placeTowerParticleOffset);
             GetEngine().GetTrace().Emit("merge", Json{{"template", next->Name}, {"cell", CellOf(target)}});
             combat::GameSounds::Play(GetEngine(), "merge");
             OnMergeTowers.Raise(merged);
@@ -185,7 +187,8 @@ void LevelController::DropOn(combat::GridElement& target) {
         const glm::vec3 s = start ? MakeCreatePosition(*start) : other->GetTransform().GetPosition();
         tweens.Move(other->GetTransform(), s, DROP_TWEEN_SECONDS).SetEase(Ease::InCirc).OnComplete([self, s] {
             if (auto* level = self.Get()) {
-                level->PlayBurst(level->placeTowerParticleTemplate, s + level->placeTowerParticleOffset);
+                combat::PlayBurst(level->GetScene(), level->placeTowerParticleTemplate,
+                                  s + level->placeTowerParticleOffset);
             }
         });
         if (start) {

@@ -1,6 +1,7 @@
 // The tower shop: buying onto the free cell nearest the enemy base, and placing towers on cells.
 #include <glm/geometric.hpp>
 
+#include "combat/Burst.h"
 #include "combat/GameSounds.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
@@ -78,7 +79,7 @@ void LevelController::BuyNewTower() {
         return;
     }
     PlaceTower(*tower, *cell);
-    PlayBurst(placeTowerParticleTemplate, at + placeTowerParticleOffset);
+    combat::PlayBurst(GetScene(), placeTowerParticleTemplate, at + placeTowerParticleOffset);
     if (levelStoreManager->IsVibration()) {
         GetEngine().Haptics().Vibrate(LONG_TAP_MS);
     }

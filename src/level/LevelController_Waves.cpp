@@ -1,30 +1,17 @@
 // Waves: spawning each wave's parts and following its enemies until the wave is cleared.
 #include <algorithm>
 
+#include "combat/Burst.h"
 #include "combat/EnemyUnit.h"
 #include "combat/GameSounds.h"
 #include "data/LevelData.h"
 #include "data/LevelStoreManager.h"
 #include "level/LevelController.h"
 #include "platform/Engine.h"
-#include "platform/ParticleEffect.h"
 
 namespace cellkeep::level {
 
 using namespace platform;
-
-void LevelController::PlayBurst(const TemplateRef& burst, const glm::vec3& position) {
-    if (!burst) {
-        return;
-    }
-    const glm::quat rotation = burst.Value->Root->GetTransform().GetLocalRotation();
-    SceneObject& copy = GetScene().Create(*burst.Value, position, rotation);
-    float duration = 0.0f;
-    if (auto* effect = copy.GetComponent<ParticleEffect>()) {
-        duration = effect->MainDuration();
-    }
-    GetScene().Remove(copy, duration);
-}
 
 TimedRoutine LevelController::CreateWave(int index) {
     if (!fsm->Is(LevelState::Play)) {
@@ -61,7 +48,7 @@ TimedRoutine LevelController::CreateWave(int index) {
                     combat::GameSounds::Play(GetEngine(), "boss_warning");
                 }
             }
-            PlayBurst(createUnitParticleTemplate, spawnAt);
+            combat::PlayBurst(GetScene(), createUnitParticleTemplate, spawnAt);
             if (i < part.UnitCount - 1) {
                 co_await WaitSeconds{part.Delay};
             }

@@ -27,21 +27,4 @@ public:
     virtual void StartWaveButtonActive() = 0;
 };
 
-// What the level controller asks of the tutorial.
-class TutorialView : public platform::Component {
-    CELLKEEP_REFLECTED(TutorialView);
-
-public:
-    virtual void ShowTutorial() = 0;
-    virtual void ShowExitTutorial() = 0;
-};
-
-// What the waves ask of the boss warning overlay: play it, ignored while it plays.
-class BossWarningView : public platform::Component {
-    CELLKEEP_REFLECTED(BossWarningView);
-
-public:
-    virtual void ShowAnimation() = 0;
-};
-
 } // namespace cellkeep::level

@@ -34,6 +34,9 @@ public:
     NavPathStatus PathStatus() const { return path.PathStatus(); }
     // Corners of the current path, the first at the agent's position; valid until the agent moves.
     std::span<const glm::vec3> Corners() const { return path.Corners(); }
+    // Length of path still to walk, kept by the path as the agent moves (no walk over the corners); the
+    // largest finite float without a path.
+    float RemainingDistance() const { return path.RemainingDistance(); }
     glm::vec3 Destination() const { return path.Destination(); }
     glm::vec3 Velocity() const { return path.Velocity(); }
 

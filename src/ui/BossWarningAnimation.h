@@ -1,7 +1,7 @@
 #pragma once
 #include <glm/vec3.hpp>
 
-#include "level/LevelView.h"
+#include "level/BossWarningView.h"
 #include "platform/SequenceHandle.h"
 
 namespace cellkeep::platform {

@@ -1,3 +1,5 @@
+// The level interface. Sections: set-up and labels (state panels, money, price, wave, speed),
+// hearts row, tip and start-wave button, win screen.
 #include "ui/LevelUIController.h"
 
 #include <algorithm>
@@ -63,6 +65,8 @@ CELLKEEP_DEFINE_COMPONENT(LevelUIController, level::LevelView) {
     type.Field("levelText", &LevelUIController::levelText);
     type.Field("waveText", &LevelUIController::waveText);
 }
+
+// --- Set-up and labels ---
 
 void LevelUIController::OnStart() {
     if (!levelController) {

@@ -1,3 +1,5 @@
+// The tutorial. Sections: set-up (subscriptions to the level's events), buy and merge steps, start,
+// countdown and move steps, hands (pointing and pulsing).
 #include "ui/TutorialController.h"
 
 #include <algorithm>
@@ -43,6 +45,8 @@ CELLKEEP_DEFINE_COMPONENT(TutorialController, level::TutorialView) {
     type.Field("handMoveOffset", &TutorialController::handMoveOffset);
     type.Field("canvas", &TutorialController::canvas);
 }
+
+// --- Set-up ---
 
 void TutorialController::OnCreate() {
     levelController.Reset(GetScene().FindFirst<LevelController>());

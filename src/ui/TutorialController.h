@@ -5,7 +5,7 @@
 #include <glm/vec3.hpp>
 
 #include "level/LevelController.h"
-#include "level/LevelView.h"
+#include "level/TutorialView.h"
 #include "platform/SequenceHandle.h"
 
 namespace cellkeep::platform {

@@ -2,6 +2,8 @@
 // screen shapes players have. Where the controls are comes from the scenes themselves, loaded here in
 // the same engine the game runs (the canvases place their rectangles for the screen size); what the
 // picture shows there comes from the game's own screenshots, and the texts from its trace.
+// Sections: the scenes in process (where the controls are), the game's pictures (what the
+// screenshots show there).
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,6 +1,8 @@
 // Recording runs and replaying them: the recording of a headless, screenshot or scripted run replays to
 // the same trace and final snapshot; a changed tower shows as a divergence at its first frame; the
 // recording's own steps and checks.
+// Sections: whole runs recorded and replayed, the recording's steps, comparing a replay with its
+// recording.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,6 +1,7 @@
 // The window's recording: a windowed run driven by synthetic input through SDL's event queue (clicks,
 // drags, a merge, a pause, 2x speed) is recorded, replayed headless, and the traces compared line by
 // line. Runs in-process under the offscreen video driver; skips where no GLES context can be had.
+// Sections: reading traces, the window driver (synthetic SDL input), the recorded run and its replay.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -32,6 +33,8 @@ using LevelState = cellkeep::level::LevelController::LevelState;
 
 namespace {
 
+// --- Reading traces ---
+
 std::vector<Json> ReadLines(const std::string& path) {
     std::vector<Json> lines;
     std::ifstream in(path);
@@ -42,6 +45,8 @@ std::vector<Json> ReadLines(const std::string& path) {
     }
     return lines;
 }
+
+// --- The window driver ---
 
 // Drives a DesktopRunner by pushing SDL events and running its frames, about 60 a second (the frames'
 // own times are whatever the clock gives, as a player's are).
@@ -161,6 +166,8 @@ private:
     cellkeep::app::DesktopRunner& runner;
     bool held = false;
 };
+
+// --- The recorded run and its replay ---
 
 TEST(WindowRecording, AWindowedRunDrivenBySdlEventsReplaysHeadlessEventForEvent) {
     cellkeep::test::TestAssets files;

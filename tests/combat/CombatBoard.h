@@ -16,6 +16,7 @@
 #include "combat/Tower.h"
 #include "data/LevelStoreManager.h"
 #include "data/SaveDataManager.h"
+#include "data/TowersManager.h"
 #include "platform/Engine.h"
 #include "platform/NavSurface.h"
 #include "platform/ParticleEffect.h"
@@ -135,6 +136,20 @@ public:
     }
 
     static glm::quat Identity() { return glm::quat(1.0f, 0.0f, 0.0f, 0.0f); }
+
+    // The template names of the shipped catalogue's towers of a tier ("towers/red_1", ...), in
+    // catalogue order.
+    static std::vector<std::string> ShippedTowers(int tier) {
+        CombatBoard board(0, true);
+        std::vector<std::string> names;
+        for (const auto& t :
+             board.engine->Assets().Load<data::TowersManager>("data/towers").TierTowers(tier)) {
+            if (t) {
+                names.push_back(t->Name);
+            }
+        }
+        return names;
+    }
 
     TestAssets assets;
     std::unique_ptr<platform::Engine> engine;

@@ -1,3 +1,5 @@
+// The gun tower. Sections: the test towers, firing (rate, damage, projectiles, the head), target search
+// (range, which enemy, keeping a target).
 #include <gtest/gtest.h>
 
 #include <cmath>

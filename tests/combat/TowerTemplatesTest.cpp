@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -39,7 +40,14 @@ TEST(TowerTemplates, TheCatalogueListsEveryTypeInEveryTierWithItsOwnIdentityAndA
     EXPECT_EQ(catalogue.TutorialTowers()[0], catalogue.TutorialTowers()[1]) << "two towers of one kind merge";
     const std::vector<platform::TemplateRef>* tiers[] = {&catalogue.tier1Tower, &catalogue.tier2Tower,
                                                          &catalogue.tier3Tower};
+    // Every type the game knows, each once, in every tier.
+    std::vector<data::TowerType> allTypes;
+    for (const auto& [type, name] : platform::EnumNames<data::TowerType>::Values()) {
+        allTypes.push_back(type);
+    }
+    std::sort(allTypes.begin(), allTypes.end());
     for (int tier = 1; tier <= 3; ++tier) {
+        ASSERT_EQ(&catalogue.TierTowers(tier), tiers[tier - 1]);
         std::vector<data::TowerType> types;
         for (const platform::TemplateRef& t : *tiers[tier - 1]) {
             ASSERT_TRUE(t);
@@ -55,7 +63,8 @@ TEST(TowerTemplates, TheCatalogueListsEveryTypeInEveryTierWithItsOwnIdentityAndA
             EXPECT_NE(root.Find("Head"), nullptr) << t->Name;
             EXPECT_NE(root.Find("Body"), nullptr) << t->Name;
         }
-        EXPECT_EQ(types.size(), 5u) << "tier " << tier;
+        std::sort(types.begin(), types.end());
+        EXPECT_EQ(types, allTypes) << "tier " << tier;
         if (tier < 3) {
             for (data::TowerType type : types) {
                 EXPECT_TRUE(tier == 1 ? bool(catalogue.GetTier2(type)) : bool(catalogue.GetTier3(type)));
@@ -64,10 +73,22 @@ TEST(TowerTemplates, TheCatalogueListsEveryTypeInEveryTierWithItsOwnIdentityAndA
     }
 }
 
+TEST(TowerTemplates, TheCataloguesCellPriorityRanksEveryTypeOnce) {
+    CombatBoard board(0, true);
+    auto& catalogue = board.engine->Assets().Load<data::TowersManager>("data/towers");
+    std::vector<int32_t> ranks;
+    for (const auto& [type, name] : platform::EnumNames<data::TowerType>::Values()) {
+        ranks.push_back(catalogue.CellPriority(type));
+    }
+    std::sort(ranks.begin(), ranks.end());
+    for (size_t i = 0; i < ranks.size(); ++i) {
+        EXPECT_EQ(ranks[i], int32_t(i));
+    }
+}
+
 TEST(TowerTemplates, EveryShippedTowerHurtsEnemiesInItsRange) {
-    for (const char* type : {"red", "green", "dark", "blue", "white"}) {
-        for (int tier = 1; tier <= 3; ++tier) {
-            const std::string name = "towers/" + std::string(type) + "_" + std::to_string(tier);
+    for (int tier = 1; tier <= 3; ++tier) {
+        for (const std::string& name : CombatBoard::ShippedTowers(tier)) {
             CombatBoard board(0, true);
             board.PlaceTower(name, {0, TowerHeight, 0});
             std::vector<EnemyUnit*> enemies;
@@ -85,8 +106,7 @@ TEST(TowerTemplates, EveryShippedTowerHurtsEnemiesInItsRange) {
 }
 
 TEST(TowerTemplates, AnEnemyJustBeyondTheRangeNeverKeepsATowerFromOneInside) {
-    for (const char* type : {"red", "green", "dark", "blue", "white"}) {
-        const std::string name = "towers/" + std::string(type) + "_1";
+    for (const std::string& name : CombatBoard::ShippedTowers(1)) {
         CombatBoard board(0, true);
         platform::SceneObject& root = board.PlaceTower(name, {0, TowerHeight, 0});
         const float radius = root.GetComponent<Tower>()->Radius();

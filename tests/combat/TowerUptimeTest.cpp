@@ -94,9 +94,8 @@ Uptime MeasureStream(const std::string& tower, float lane, float seconds = 24.0f
 }
 
 TEST(TowerUptime, EveryTowerTypeFiresAtLeastEightyPercentOfTheShotsItsRateAllows) {
-    for (const char* type : {"red", "green", "dark", "blue", "white"}) {
+    for (const std::string& name : CombatBoard::ShippedTowers(1)) {
         for (float lane : {1.2f, -1.2f}) {
-            const std::string name = "towers/" + std::string(type) + "_1";
             const Uptime u = MeasureStream(name, lane);
             std::printf("%s lane %.1f: fired %d of %.1f allowed (%.0f%%)\n", name.c_str(), double(lane),
                         u.Fired, u.Allowed, 100.0 * u.Ratio());

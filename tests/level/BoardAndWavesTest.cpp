@@ -38,6 +38,13 @@ TEST(Board, CellsFollowTheCheckerboardTheRoadAndTheBoardMapping) {
         const glm::vec3 p = g->GetTransform().GetLocalPosition();
         EXPECT_FLOAT_EQ(p.x, 1.5f * c.X);
         EXPECT_FLOAT_EQ(p.z, -1.5f * c.Y);
+        EXPECT_EQ(g->Coordinate(), glm::ivec2(c.X, c.Y));
+        EXPECT_EQ(level.CellAt({c.X, c.Y}), g) << c.X << "," << c.Y;
+        EXPECT_EQ(level::LevelController::CellOf(*g), Json::array({c.X, c.Y}));
+    }
+    // Off the board (x in [0, 6), y in [0, 4)) there is no cell.
+    for (glm::ivec2 off : {glm::ivec2(-1, 0), glm::ivec2(6, 0), glm::ivec2(0, 4), glm::ivec2(0, -1)}) {
+        EXPECT_EQ(level.CellAt(off), nullptr) << off.x << "," << off.y;
     }
     // A base outside the board uses the same mapping.
     const glm::vec3 base = level.EnemyBase()->GetTransform().GetLocalPosition();

@@ -116,14 +116,7 @@ TEST_F(PauseAndSpeedTest, APauseDuringADragPutsTheTowerBackOnItsCellAndTheBoardI
     level->BuyNewTower(); // red_1 at (2, 0): a merge partner under the pointer
     engine->Frame(DT);
     platform::Camera* camera = platform::Camera::MainOf(engine->GetScene());
-    auto cell = [&](int x, int y) -> combat::GridElement* {
-        for (const auto& ref : level->Grids()) {
-            if (ref && level->CellOf(*ref) == Json::array({x, y})) {
-                return ref.Get();
-            }
-        }
-        return nullptr;
-    };
+    auto cell = [&](int x, int y) { return level->CellAt({x, y}); };
     combat::Tower* held = cell(0, 0)->CurrentTower();
     ASSERT_NE(held, nullptr);
     const glm::vec3 home = held->GetTransform().GetPosition();

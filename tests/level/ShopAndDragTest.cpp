@@ -13,12 +13,7 @@ using namespace cellkeep;
 namespace {
 
 combat::GridElement* Cell(level::LevelController& level, int x, int y) {
-    for (const auto& ref : level.Grids()) {
-        if (ref && level.CellOf(*ref) == platform::Json::array({x, y})) {
-            return ref.Get();
-        }
-    }
-    return nullptr;
+    return level.CellAt({x, y});
 }
 
 std::string KindAt(level::LevelController& level, int x, int y) {

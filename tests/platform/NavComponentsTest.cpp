@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include <glm/geometric.hpp>
+
 #include "platform/NavAgent.h"
 #include "platform/NavSurface.h"
 #include "support/TestAssets.h"
@@ -37,15 +41,23 @@ TEST(NavComponents, AgentWalksTheRoadBuiltFromWalkableObjects) {
     ASSERT_TRUE(agent->SetDestination(goal));
     EXPECT_EQ(agent->PathStatus(), NavPathStatus::Complete);
     ASSERT_GE(agent->Corners().size(), 3u) << "an L road has a turn";
+    // The length left is the path's, corner to corner, as the agent keeps it.
+    float corners = 0.0f;
+    for (size_t i = 1; i < agent->Corners().size(); ++i) {
+        corners += glm::distance(agent->Corners()[i - 1], agent->Corners()[i]);
+    }
+    EXPECT_NEAR(agent->RemainingDistance(), corners, 1e-4f);
     // 6 + 4.5 units at 3 units/s: 3.5 s, within a frame or so of corner cutting.
     cellkeep::test::RunFor(*engine, 3.6);
     const glm::vec3 at = agent->GetTransform().GetPosition();
     EXPECT_NEAR(at.x, goal.x, 0.05);
     EXPECT_NEAR(at.z, goal.z, 0.05);
     ASSERT_EQ(agent->Corners().size(), 1u) << "at the end one corner remains, at the agent";
+    EXPECT_EQ(agent->RemainingDistance(), 0.0f);
     // A destination off the surface gives no path and no motion.
     EXPECT_FALSE(agent->SetDestination({-20.0f, 0.0f, -20.0f}));
     EXPECT_FALSE(agent->HasPath());
+    EXPECT_EQ(agent->RemainingDistance(), std::numeric_limits<float>::max());
 }
 
 } // namespace

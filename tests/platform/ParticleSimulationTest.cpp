@@ -1,3 +1,5 @@
+// The particle simulation. Sections: emission settings and stepping helpers, emission (bursts, rates,
+// lifetimes, stop), determinism and shapes, motion over a particle's age, limits and bad settings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +18,8 @@ using cellkeep::platform::ParticleEmission;
 using cellkeep::platform::ParticleSimulation;
 
 namespace {
+
+// --- Helpers ---
 
 ParticleEmission Burst(int count, float lifetime) {
     ParticleEmission e;
@@ -49,6 +53,8 @@ void AdvanceFor(ParticleSimulation& simulation, float seconds, float dt) {
 }
 
 } // namespace
+
+// --- Emission ---
 
 TEST(ParticleSimulation, PlayEmitsTheBurstAtOnce) {
     ParticleEmission e = Burst(30, 1.0f);
@@ -196,6 +202,8 @@ TEST(ParticleSimulation, MainDurationEndsEmissionUnlessLooping) {
     EXPECT_NEAR(simulation.CycleTime(), 0.25, 1e-6);
 }
 
+// --- Determinism and shapes ---
+
 TEST(ParticleSimulation, SameSeedSameParticles) {
     ParticleEmission e = Rate(40.0f, 1.0f, 0.8f);
     e.BurstCount = 10;
@@ -286,6 +294,8 @@ TEST(ParticleSimulation, ShapesPlaceAndAimParticlesInTheEmittersFrame) {
     }
 }
 
+// --- Motion over a particle's age ---
+
 TEST(ParticleSimulation, MotionColourAndSizeFollowTheParticlesAge) {
     ParticleEmission e = Burst(1, 2.0f);
     e.Shape = EmitterShape::Box;
@@ -316,6 +326,8 @@ TEST(ParticleSimulation, MotionColourAndSizeFollowTheParticlesAge) {
     EXPECT_NEAR(glm::length(simulation.Particles()[0].Color - glm::vec4(0.0f, 0.5f, 0.5f, 0.5f)), 0.0f,
                 1e-3f);
 }
+
+// --- Limits and bad settings ---
 
 TEST(ParticleSimulation, MaxParticlesCapsEmission) {
     ParticleEmission e = Rate(1000.0f, 10.0f, 5.0f);

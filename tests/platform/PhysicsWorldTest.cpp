@@ -1,3 +1,5 @@
+// The physics world. Sections: helpers, sweeps (reach, contact, buffer order, ties), rays, filters
+// and removal, shapes and poses, degenerate and bad input, far and moving colliders.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +25,8 @@ const vec3 Forward(0, 0, 1);
 constexpr int UnitLayer = 8;
 constexpr LayerMask UnitMask = LayerMask{1} << UnitLayer;
 
+// --- Helpers ---
+
 // An enemy-like collider: a vertical capsule 1.2 tall, radius 0.3, centred 0.6 above its object.
 ColliderHandle AddEnemy(PhysicsWorld& world, const vec3& position, ObjectId id, int layer = UnitLayer) {
     ColliderHandle handle =
@@ -40,6 +44,8 @@ std::vector<ObjectId> Ids(std::span<const PhysicsHit> hits) {
 }
 
 } // namespace
+
+// --- Sweeps ---
 
 // A tower's search: a sphere of radius 4 at height 0.6 swept 4 units along +Z against one enemy.
 TEST(PhysicsWorld, TowerSweepReachesExactlyTheSearchedCapsule) {
@@ -153,6 +159,8 @@ TEST(PhysicsWorld, StartOverlapsComeBeforeSweptHits) {
     EXPECT_EQ(Ids(hits), (std::vector<ObjectId>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
+// --- Rays ---
+
 TEST(PhysicsWorld, NearestRayHitIsTheFirstOfAllHits) {
     PhysicsWorld world;
     ColliderDesc box{BoxShape{vec3(0), vec3(0.5f)}, 0, false, 0};
@@ -193,6 +201,8 @@ TEST(PhysicsWorld, RayStartingInsideSkipsThatCollider) {
     ASSERT_EQ(world.SphereCast(vec3(0, 0, 0.5f), 0.1f, Forward, 10, swept, AllLayers), 2);
     EXPECT_EQ(Ids(std::span(swept).first(2)), (std::vector<ObjectId>{1, 2}));
 }
+
+// --- Filters and removal ---
 
 TEST(PhysicsWorld, MasksAndTriggersFilterEveryQuery) {
     PhysicsWorld world;
@@ -249,6 +259,8 @@ TEST(PhysicsWorld, RemovedCollidersVanishAndTheirHandlesReadAsNone) {
     EXPECT_EQ(world.GetUserId(hits[0].Collider), 2u);
 }
 
+// --- Shapes and poses ---
+
 TEST(PhysicsWorld, PoseScalesAndTurnsShapes) {
     PhysicsWorld world;
     auto reachAlongX = [&](ColliderHandle handle) {
@@ -282,6 +294,8 @@ TEST(PhysicsWorld, PoseScalesAndTurnsShapes) {
     EXPECT_NEAR(reachAlongX(box), 3.0f, 1e-4f); // the Z extent turned onto X
     EXPECT_NEAR(reachAlongY(), 0.5f, 1e-4f);
 }
+
+// --- Degenerate and bad input ---
 
 TEST(PhysicsWorld, DegenerateQueriesHitNothingAndNeverNaN) {
     PhysicsWorld world;
@@ -321,6 +335,8 @@ TEST(PhysicsWorld, BadCollidersAndPosesAreRejectedWithoutChange) {
     EXPECT_THROW(PhysicsWorld(PhysicsGridSettings{glm::vec2(0), glm::vec2(0), 1.0f}), std::invalid_argument);
     EXPECT_THROW(PhysicsWorld(PhysicsGridSettings{glm::vec2(0), glm::vec2(10), 0.0f}), std::invalid_argument);
 }
+
+// --- Far and moving colliders ---
 
 TEST(PhysicsWorld, CollidersBeyondTheGridAndHugeCollidersAreStillFound) {
     PhysicsWorld world(PhysicsGridSettings{glm::vec2(-5), glm::vec2(5), 1.0f});

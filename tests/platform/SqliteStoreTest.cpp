@@ -1,3 +1,5 @@
+// The SQLite store. Sections: the fixture (a store file in a fresh folder), values and durability,
+// damaged files moved aside, files that cannot be used, stores without a file.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using cellkeep::platform::SqliteStore;
+
+// --- The fixture ---
 
 class SqliteStoreTest : public ::testing::Test {
 protected:
@@ -89,6 +93,8 @@ constexpr std::size_t USER_VERSION_OFFSET = 60;
 constexpr std::size_t APPLICATION_ID_OFFSET = 68;
 
 } // namespace
+
+// --- Values and durability ---
 
 TEST_F(SqliteStoreTest, FreshStoreGivesDefaults) {
     SqliteStore store(path);
@@ -230,6 +236,8 @@ TEST_F(SqliteStoreTest, KeysAreStoredLiterally) {
     EXPECT_EQ(reopened.Read("a", -5), -5);
 }
 
+// --- Damaged files ---
+
 TEST_F(SqliteStoreTest, NotADatabaseIsMovedAsideAndReported) {
     struct Case {
         const char* name;
@@ -299,6 +307,8 @@ TEST_F(SqliteStoreTest, WrongSchemaIsMovedAside) {
     }
 }
 
+// --- Files that cannot be used ---
+
 TEST_F(SqliteStoreTest, HealthyStoreThatCannotBeOpenedIsLeftUntouched) {
     using Fault = cellkeep::test::FaultySqliteFiles::Fault;
     struct Case {
@@ -354,6 +364,8 @@ TEST_F(SqliteStoreTest, FolderWhereTheFileShouldBeIsLeftUntouched) {
     EXPECT_EQ(store.Read("level", 1), 2);
     EXPECT_TRUE(AsideFiles().empty());
 }
+
+// --- Stores without a file ---
 
 TEST_F(SqliteStoreTest, MissingFolderKeepsValuesInMemory) {
     const std::string nowhere = (folder / "missing" / "progress.db").string();

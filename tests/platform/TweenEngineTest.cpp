@@ -1,3 +1,5 @@
+// The tween engine. Sections: helpers, time boundaries, loops, sequences, killing, rotations and
+// shakes, callbacks during Advance, misuse and handles.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The widgets. Sections: the fixture, canvas and anchors, row layout, groups and controls (alpha,
+// toggles, buttons, sliders), images, bad data and snapshots.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,6 +25,8 @@ using cellkeep::test::TestAssets;
 namespace {
 
 std::vector<std::string> toggleLog;
+
+// --- The fixture ---
 
 // Records the states a toggle binding passes.
 class ToggleProbe : public Component {
@@ -82,6 +86,8 @@ void ExpectNear(glm::vec2 actual, glm::vec2 expected, const std::string& what) {
     EXPECT_NEAR(actual.x, expected.x, 0.01f) << what;
     EXPECT_NEAR(actual.y, expected.y, 0.01f) << what;
 }
+
+// --- Canvas and anchors ---
 
 TEST_F(WidgetsTest, CanvasScalesFromTheReferenceResolutionAndAnchorsFollowTheEdges) {
     struct Case {
@@ -170,6 +176,8 @@ TEST_F(WidgetsTest, AnchoredPositionFollowsDirectTransformMovesAndReparenting) {
     ExpectNear(glm::vec2(centre.WorldCenter()), {540, 960}, "world kept");
 }
 
+// --- Row layout ---
+
 TEST_F(WidgetsTest, RowLayoutPlacesChildrenAndClosesUpWhenOneLeaves) {
     Load(LAYOUT_SCENE);
     HorizontalLayout& layout = *Get("Canvas/Row").GetComponent<HorizontalLayout>();
@@ -228,6 +236,8 @@ TEST_F(WidgetsTest, RowLayoutFitsLabelsAndExpands) {
     EXPECT_FLOAT_EQ(icon.GetComponent<RectTransform>()->GetSize().x, (480 - 10) / 2.0f);
     EXPECT_FLOAT_EQ(icon.GetComponent<RectTransform>()->GetSize().y, 100);
 }
+
+// --- Groups and controls ---
 
 TEST_F(WidgetsTest, CanvasGroupAlphaMultipliesDownTheTree) {
     Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
@@ -339,6 +349,8 @@ TEST_F(WidgetsTest, SliderKeepsItsValueInRange) {
     EXPECT_FLOAT_EQ(slider.GetValue(), 0.5f);
 }
 
+// --- Images ---
+
 TEST_F(WidgetsTest, ImageKeepsTheSpriteAspectAndFills) {
     Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
       {"name": "Heart", "components": [{"type": "RectTransform", "SizeDelta": [300, 100]},
@@ -353,6 +365,8 @@ TEST_F(WidgetsTest, ImageKeepsTheSpriteAspectAndFills) {
     ExpectNear(r.Min, {-150, -50}, "filled");
     ExpectNear(r.Max, {-75, 50}, "filled");
 }
+
+// --- Bad data and snapshots ---
 
 TEST_F(WidgetsTest, BadWidgetDataIsReportedWithItsPlace) {
     struct Case {

@@ -1,3 +1,5 @@
+// The level interface. Sections: hearts, the buy button, panels, tip and start-wave button, the win
+// screen, pause and speed, labels.
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
@@ -15,6 +17,8 @@ using platform::SceneObject;
 namespace {
 
 class LevelUIControllerTest : public test::LevelSceneFixture {};
+
+// --- Hearts ---
 
 TEST_F(LevelUIControllerTest, StartShowsOneHeartPerHealthPointAndInitPanels) {
     Load();
@@ -73,6 +77,8 @@ TEST_F(LevelUIControllerTest, RowEndsWithExactlyAsManyHeartsAsHealth) {
     }
 }
 
+// --- The buy button ---
+
 TEST_F(LevelUIControllerTest, BuyButtonFollowsMoneyAndNotPrice) {
     Load();
     auto* buy = Find("Game/BuyButton").GetComponent<platform::Button>();
@@ -116,6 +122,8 @@ TEST_F(LevelUIControllerTest, BuyButtonClickBuysThroughTheSceneBinding) {
     EXPECT_TRUE(level->Fsm().Is(LevelState::PrePlay));
 }
 
+// --- Panels ---
+
 TEST_F(LevelUIControllerTest, PanelsFollowTheState) {
     Load();
     struct Case {
@@ -136,6 +144,8 @@ TEST_F(LevelUIControllerTest, PanelsFollowTheState) {
         EXPECT_EQ(Shown("Lose"), c.Lose) << state;
     }
 }
+
+// --- Tip and start-wave button ---
 
 TEST_F(LevelUIControllerTest, TipPulsesOnceHoweverOftenItIsShown) {
     Load();
@@ -178,6 +188,8 @@ TEST_F(LevelUIControllerTest, StartWaveButtonPulsesOnce) {
     test::RunFor(*engine, 0.5);
     EXPECT_NEAR(button.GetTransform().GetLocalScale().x, 1.0f, 1e-4f);
 }
+
+// --- The win screen ---
 
 TEST_F(LevelUIControllerTest, WinGrowsStarsHalfASecondApartAndCountsTheReward) {
     Load();
@@ -266,6 +278,8 @@ TEST_F(LevelUIControllerTest, LevelOneOfALaterPassCanBeStarted) {
 
 namespace {
 
+// --- Pause and speed ---
+
 TEST_F(LevelUIControllerTest, PauseButtonOpensThePauseScreenAndResumeClosesIt) {
     Load();
     EXPECT_FALSE(Shown("Pause"));
@@ -297,6 +311,8 @@ TEST_F(LevelUIControllerTest, SpeedButtonLabelFollowsTheLevelsSpeedHoweverItChan
     level->ToggleSpeed(); // as the Tab key does
     EXPECT_EQ(TextOf("Game/SpeedButton/Label"), "1\u00d7");
 }
+
+// --- Labels ---
 
 TEST_F(LevelUIControllerTest, LevelLabelNamesTheLevelBeingPlayed) {
     Load({.LevelNumber = 2});

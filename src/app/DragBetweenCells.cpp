@@ -1,4 +1,4 @@
-#include "app/CellDrag.h"
+#include "app/DragBetweenCells.h"
 
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
@@ -9,8 +9,8 @@ namespace cellkeep::app {
 
 using namespace platform;
 
-bool CellDrag::Perform(Engine& engine, combat::GridElement& from, combat::GridElement& to,
-                       const std::function<void()>& frame) {
+bool DragBetweenCells(Engine& engine, combat::GridElement& from, combat::GridElement& to,
+                      const std::function<void()>& frame) {
     Camera* camera = Camera::MainOf(engine.GetScene());
     if (!camera) {
         return false;
