@@ -62,6 +62,7 @@ CELLKEEP_DEFINE_COMPONENT(LevelUIController, level::LevelView) {
     type.Field("speedText", &LevelUIController::speedText);
     type.Field("levelText", &LevelUIController::levelText);
     type.Field("waveText", &LevelUIController::waveText);
+    type.Operation("SaveReplay", &LevelUIController::SaveReplay);
 }
 
 void LevelUIController::OnStart() {
@@ -150,6 +151,10 @@ void LevelUIController::OnTimeControlChanged() {
     if (Text* text = speedText.Get()) {
         text->SetText(SpeedLabel(level->Speed()));
     }
+}
+
+void LevelUIController::SaveReplay() {
+    GetEngine().OnRecordingSaveRequested.Raise();
 }
 
 std::string LevelUIController::LevelLabel(int32_t number) {

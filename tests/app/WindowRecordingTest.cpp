@@ -222,13 +222,27 @@ TEST(WindowRecording, AWindowedRunDrivenBySdlEventsReplaysHeadlessEventForEvent)
         }
         drive.Frames(20);
 
-        // The waves start; a pause by the key, resumed by the pause screen's button; 2x speed by the key
-        // and back by the speed button, then 2x by the key to the end.
+        // The waves start; a pause by the key; the pause screen's "Save replay" saves the run so far to
+        // the data folder and the banner says where; resumed by the pause screen's button; 2x speed by the
+        // key and back by the speed button, then 2x by the key to the end.
         drive.Click("LevelInterface/Game/StartWaveButton");
         drive.Frames(120);
         drive.Key(SDLK_ESCAPE);
         drive.Frames(30);
         ASSERT_TRUE(drive.Level()->IsPaused());
+        EXPECT_FALSE(std::filesystem::exists(saved));
+        drive.Click("LevelInterface/Pause/Window/SaveReplayButton");
+        std::vector<std::filesystem::path> byButton;
+        for (const auto& entry : std::filesystem::directory_iterator(saved)) {
+            byButton.push_back(entry.path());
+        }
+        ASSERT_EQ(byButton.size(), 1u) << "the button saves one recording";
+        EXPECT_EQ(byButton[0].extension(), ".json");
+        EXPECT_TRUE(runner.Notice().Shown());
+        EXPECT_EQ(runner.Notice().Title(), "Recording saved");
+        EXPECT_EQ(runner.Notice().Detail(), byButton[0].string());
+        drive.Frames(10);
+        ASSERT_TRUE(drive.Level()->IsPaused()) << "saving leaves the game paused";
         drive.Click("LevelInterface/Pause/Window/ResumeButton");
         drive.Frames(10);
         ASSERT_FALSE(drive.Level()->IsPaused());
@@ -258,7 +272,7 @@ TEST(WindowRecording, AWindowedRunDrivenBySdlEventsReplaysHeadlessEventForEvent)
     for (const auto& entry : std::filesystem::directory_iterator(saved)) {
         savedFiles.push_back(entry.path());
     }
-    ASSERT_EQ(savedFiles.size(), 2u) << "each F5 saves one recording";
+    ASSERT_EQ(savedFiles.size(), 3u) << "the button and each F5 save one recording";
     for (const auto& file : savedFiles) {
         auto check = cellkeep::test::RunCellkeep("--headless --replay-check " + file.string());
         EXPECT_EQ(check.Status, 0) << file << "\n" << check.Output;
