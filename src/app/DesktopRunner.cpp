@@ -182,6 +182,8 @@ int DesktopRunner::Start() {
     // creation hooks may change that (a level's pause and speed are the level's own, see
     // LevelController).
     controls = std::make_unique<PlayControls>(*engine);
+    // The pause screen's "Save replay" asks during the frame; the recording is saved after it (RunFrame).
+    engine->OnRecordingSaveRequested.Subscribe([this] { saveRequested = true; });
     engine->OnSceneLoading.Subscribe([this](const std::string&) {
         if (audio) {
             audio->SetPaused(false);
@@ -260,6 +262,10 @@ bool DesktopRunner::RunFrame() {
     notice.Update(dt);
     SyncAudioSwitches(false);
     engine->Frame(dt);
+    if (saveRequested) {
+        saveRequested = false;
+        SaveRecording();
+    }
     if (audio) {
         audio->Update();
     }

@@ -60,8 +60,11 @@ public:
     // The windowed game's engine (null before Start).
     platform::Engine* GetEngine() { return engine.get(); }
     // Saves the recording of the run so far to the data folder (the web build: offers it as a
-    // download) and says where on screen; returns the file written, or nothing.
+    // download) and says where on screen; returns the file written, or nothing. F5 and the pause
+    // screen's "Save replay" do this, between frames.
     std::optional<std::string> SaveRecording();
+    // The message at the bottom of the window (where a recording went).
+    const NoticeBanner& Notice() const { return notice; }
 
     // RunnerHost, for the screenshot and bench modes.
     void Attach(platform::Engine& engine) override;
@@ -97,6 +100,7 @@ private:
     SdlAudio* audio = nullptr; // owned by the engine
     glm::ivec2 drawable{0};
     bool running = true;
+    bool saveRequested = false; // the game asked for the recording to be saved during this frame
     bool pointerHeld = false;
     int64_t touchFinger = -1; // the finger that drives the pointer, -1 for none
     int swapInterval = -1;    // as last applied; -1 before the first

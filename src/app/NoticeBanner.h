@@ -19,6 +19,8 @@ public:
     void Update(double realSeconds);
     void Draw(Renderer& renderer, glm::ivec2 screenSize) const;
     bool Shown() const { return remaining > 0.0; }
+    const std::string& Title() const { return title; }
+    const std::string& Detail() const { return detail; }
 
     // The end of text that fits in maxChars characters, with an ellipsis in front when cut.
     static std::string KeepEnd(const std::string& text, size_t maxChars);

@@ -114,6 +114,10 @@ public:
     Event<const std::string&> OnSceneLoadFailed;
     // The last failed load's message, for hosts that report it.
     const std::string& LastLoadError() const { return lastLoadError; }
+    // Raised when the player asks for the recording of the run to be saved (a button of the game's). A
+    // front end that can save it listens; where none does (headless) the request does nothing. Raised
+    // inside a frame: a listener saves once the frame has ended, so the recording holds the whole frame.
+    Event<> OnRecordingSaveRequested;
 
     PhysicsWorld& Physics() { return physics; }
     // Colliders follow their transforms after every fixed step.

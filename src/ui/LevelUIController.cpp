@@ -64,6 +64,7 @@ CELLKEEP_DEFINE_COMPONENT(LevelUIController, level::LevelView) {
     type.Field("speedText", &LevelUIController::speedText);
     type.Field("levelText", &LevelUIController::levelText);
     type.Field("waveText", &LevelUIController::waveText);
+    type.Operation("SaveReplay", &LevelUIController::SaveReplay);
 }
 
 // --- Set-up and labels ---
@@ -154,6 +155,10 @@ void LevelUIController::OnTimeControlChanged() {
     if (Text* text = speedText.Get()) {
         text->SetText(SpeedLabel(level->Speed()));
     }
+}
+
+void LevelUIController::SaveReplay() {
+    GetEngine().OnRecordingSaveRequested.Raise();
 }
 
 std::string LevelUIController::LevelLabel(int32_t number) {

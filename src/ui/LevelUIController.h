@@ -48,6 +48,10 @@ public:
     void HideNextLevelButton() override;
     // Shows the start-wave button and starts its pulse; nothing while it is shown.
     void StartWaveButtonActive() override;
+    // The pause screen's "Save replay": asks the front end to save the recording of the run
+    // (Engine::OnRecordingSaveRequested). Nothing changes in the game, so a replay of a run that pressed
+    // it plays on the same; where no front end saves recordings (headless) it does nothing.
+    void SaveReplay();
 
     // --- Scene data ---
     platform::Ref<level::LevelController> levelController;

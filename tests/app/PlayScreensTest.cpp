@@ -372,35 +372,53 @@ TEST_F(PlayScreensTest, PauseButtonOpensThePauseScreenOverTheDimmedGame) {
     EXPECT_EQ(TextIn(snap, "LevelInterface/Pause/Window/Title"), "Paused");
     EXPECT_EQ(TextIn(snap, "LevelInterface/Pause/Window/ResumeButton/Label"), "Resume");
     EXPECT_EQ(TextIn(snap, "LevelInterface/Pause/Window/RestartButton/Label"), "Restart");
+    EXPECT_EQ(TextIn(snap, "LevelInterface/Pause/Window/SaveReplayButton/Label"), "Save replay");
     EXPECT_EQ(TextIn(snap, "LevelInterface/Pause/Window/MenuButton/Label"), "Main menu");
     EXPECT_NE(paused.Output.find(R"("ev":"time","paused":true)"), std::string::npos);
+
+    // The title and the buttons stay inside the window, apart, at every screen shape.
+    const char* parts[] = {"LevelInterface/Pause/Window/Title", "LevelInterface/Pause/Window/ResumeButton",
+                           "LevelInterface/Pause/Window/RestartButton",
+                           "LevelInterface/Pause/Window/SaveReplayButton",
+                           "LevelInterface/Pause/Window/MenuButton"};
+    for (const ScreenShape& shape : SHAPES) {
+        SCOPED_TRACE(shape.Name);
+        ShippedScene shaped(shape.Size, 4, 2);
+        shaped.LoadLevel(4);
+        ASSERT_EQ(shaped.Click("LevelInterface/Game/PauseButton"),
+                  platform::EventSystem::ClickResult::Clicked);
+        shaped.Frames(1);
+        const UiRect frame = *shaped.Rect("LevelInterface/Pause/Window");
+        EXPECT_TRUE(Inside(frame, shape.Size)) << Describe(frame);
+        for (const char* a : parts) {
+            const UiRect r = *shaped.Rect(a);
+            EXPECT_TRUE(Contains(frame, r.Min) && Contains(frame, r.Max)) << a;
+            for (const char* b : parts) {
+                if (a != b) {
+                    EXPECT_FALSE(Overlap(r, *shaped.Rect(b))) << a << " / " << b;
+                }
+            }
+        }
+    }
 
     ShippedScene s(screen, 4, 2);
     s.LoadLevel(4);
     ASSERT_EQ(s.Click("LevelInterface/Game/PauseButton"), platform::EventSystem::ClickResult::Clicked);
     s.Frames(1);
     const UiRect window = *s.Rect("LevelInterface/Pause/Window");
-    EXPECT_TRUE(Inside(window, screen)) << Describe(window);
-    const char* buttons[] = {"LevelInterface/Pause/Window/ResumeButton",
-                             "LevelInterface/Pause/Window/RestartButton",
-                             "LevelInterface/Pause/Window/MenuButton"};
-    for (const char* a : buttons) {
-        const UiRect r = *s.Rect(a);
-        EXPECT_TRUE(Contains(window, r.Min) && Contains(window, r.Max)) << a;
-        for (const char* b : buttons) {
-            if (a != b) {
-                EXPECT_FALSE(Overlap(r, *s.Rect(b))) << a << " / " << b;
-            }
-        }
-    }
+    const char* buttons[] = {parts[1], parts[2], parts[3], parts[4]};
     const Picture& p = paused.Image;
-    // The window's cream face between its buttons, the green Resume button.
+    // The window's cream face behind its title, the green Resume button.
     const UiRect title = *s.Rect("LevelInterface/Pause/Window/Title");
     EXPECT_GT(p.Share(title, [](std::array<int, 3> c) { return c[0] > 220 && c[1] > 215 && c[2] > 200; }),
               0.5);
     EXPECT_GT(p.Share(*s.Rect(buttons[0]),
                       [](std::array<int, 3> c) { return c[1] > c[0] + 40 && c[1] > c[2] + 40; }),
               0.6);
+    // Restart, Save replay and Main menu share one blue face.
+    for (const char* path : {buttons[1], buttons[2], buttons[3]}) {
+        EXPECT_GT(p.Share(*s.Rect(path), [](std::array<int, 3> c) { return c[2] > c[0] + 60; }), 0.6) << path;
+    }
     // Outside the window the game is dimmed: darker than the same place unpaused.
     const UiRect below{{0, window.Max.y + 10}, {float(screen.x), float(screen.y)}};
     double before = 0, after = 0;

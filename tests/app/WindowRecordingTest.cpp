@@ -1,6 +1,7 @@
 // The window's recording: a windowed run driven by synthetic input through SDL's event queue (clicks,
-// drags, a merge, a pause, 2x speed) is recorded, replayed headless, and the traces compared line by
-// line. Runs in-process under the offscreen video driver; skips where no GLES context can be had.
+// drags, a merge, a pause, the pause screen's "Save replay", 2x speed, F5) is recorded, replayed headless,
+// and the traces compared line by line. Runs in-process under the offscreen video driver; skips where no GLES
+// context can be had.
 // Sections: reading traces, the window driver (synthetic SDL input), the recorded run and its replay.
 #include <gtest/gtest.h>
 
@@ -178,6 +179,7 @@ TEST(WindowRecording, AWindowedRunDrivenBySdlEventsReplaysHeadlessEventForEvent)
     // Asked for by name: a window on no display (the front end refuses SDL's silent fall-back to it).
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const std::filesystem::path saved = dataHome / "cellkeep" / "recordings";
+    std::filesystem::path savedByButton;
     cellkeep::app::LaunchOptions options;
     const std::string seed = "7";
     const char* argv[] = {"cellkeep", "--memory-store", "--seed",   seed.c_str(),
@@ -229,13 +231,28 @@ TEST(WindowRecording, AWindowedRunDrivenBySdlEventsReplaysHeadlessEventForEvent)
         }
         drive.Frames(20);
 
-        // The waves start; a pause by the key, resumed by the pause screen's button; 2x speed by the key
-        // and back by the speed button, then 2x by the key to the end.
+        // The waves start; a pause by the key; the pause screen's "Save replay" saves the run so far to
+        // the data folder and the banner says where; resumed by the pause screen's button; 2x speed by the
+        // key and back by the speed button, then 2x by the key to the end.
         drive.Click("LevelInterface/Game/StartWaveButton");
         drive.Frames(120);
         drive.Key(SDLK_ESCAPE);
         drive.Frames(30);
         ASSERT_TRUE(drive.Level()->IsPaused());
+        EXPECT_FALSE(std::filesystem::exists(saved));
+        drive.Click("LevelInterface/Pause/Window/SaveReplayButton");
+        std::vector<std::filesystem::path> byButton;
+        for (const auto& entry : std::filesystem::directory_iterator(saved)) {
+            byButton.push_back(entry.path());
+        }
+        ASSERT_EQ(byButton.size(), 1u) << "the button saves one recording";
+        EXPECT_EQ(byButton[0].extension(), ".json");
+        EXPECT_TRUE(runner.Notice().Shown());
+        EXPECT_EQ(runner.Notice().Title(), "Recording saved");
+        EXPECT_EQ(runner.Notice().Detail(), byButton[0].string());
+        savedByButton = byButton[0];
+        drive.Frames(10);
+        ASSERT_TRUE(drive.Level()->IsPaused()) << "saving leaves the game paused";
         drive.Click("LevelInterface/Pause/Window/ResumeButton");
         drive.Frames(10);
         ASSERT_FALSE(drive.Level()->IsPaused());
@@ -265,10 +282,27 @@ TEST(WindowRecording, AWindowedRunDrivenBySdlEventsReplaysHeadlessEventForEvent)
     for (const auto& entry : std::filesystem::directory_iterator(saved)) {
         savedFiles.push_back(entry.path());
     }
-    ASSERT_EQ(savedFiles.size(), 2u) << "each F5 saves one recording";
+    ASSERT_EQ(savedFiles.size(), 3u) << "the button and each F5 save one recording";
     for (const auto& file : savedFiles) {
         auto check = cellkeep::test::RunCellkeep("--headless --replay-check " + file.string());
         EXPECT_EQ(check.Status, 0) << file << "\n" << check.Output;
+    }
+    {
+        // The button's recording holds the frame of the click: its last input is the release over the
+        // button, and it ends on the pause screen, which its replay shows too (headless the button is
+        // there and does nothing).
+        std::ifstream file(savedByButton);
+        const Json byButton = Json::parse(file);
+        Json lastPointer;
+        for (const Json& step : byButton["steps"]) {
+            if (step.contains("pointer")) {
+                lastPointer = step;
+            }
+        }
+        EXPECT_EQ(lastPointer.value("pointer", ""), "release");
+        EXPECT_EQ(byButton["steps"].back().count("frames"), 1u) << "the frame of the release is recorded";
+        const std::string shown = byButton["final"]["ui"]["shown"].dump();
+        EXPECT_NE(shown.find("\"LevelInterface/Pause/Window/SaveReplayButton\""), std::string::npos) << shown;
     }
 
     std::ifstream in(recording);

@@ -97,7 +97,8 @@ protected:
                 "Lose/RestartButton": {"components": {"Button": {"onClick": [{"object": "Level", "call": "RestartLevel"}]}}},
                 "Game/PauseButton": {"components": {"Button": {"onClick": [{"object": "Level", "call": "Pause"}]}}},
                 "Game/SpeedButton": {"components": {"Button": {"onClick": [{"object": "Level", "call": "ToggleSpeed"}]}}},
-                "Pause/Window/ResumeButton": {"components": {"Button": {"onClick": [{"object": "Level", "call": "Resume"}]}}}
+                "Pause/Window/ResumeButton": {"components": {"Button": {"onClick": [{"object": "Level", "call": "Resume"}]}}},
+                "Pause/Window/SaveReplayButton": {"components": {"Button": {"onClick": [{"object": "LevelInterface", "call": "SaveReplay"}]}}}
             }}
         ]})");
         platform::EngineOptions options;

@@ -291,7 +291,17 @@ TEST_F(LevelUIControllerTest, PauseButtonOpensThePauseScreenAndResumeClosesIt) {
     EXPECT_EQ(TextOf("Pause/Window/Title"), "Paused");
     EXPECT_EQ(TextOf("Pause/Window/ResumeButton/Label"), "Resume");
     EXPECT_EQ(TextOf("Pause/Window/RestartButton/Label"), "Restart");
+    EXPECT_EQ(TextOf("Pause/Window/SaveReplayButton/Label"), "Save replay");
     EXPECT_EQ(TextOf("Pause/Window/MenuButton/Label"), "Main menu");
+    // "Save replay" asks the front end, once a click, and changes nothing in the game; with nobody
+    // listening (headless) it does nothing at all.
+    ASSERT_EQ(click("Pause/Window/SaveReplayButton"), Result::Clicked);
+    int requests = 0;
+    engine->OnRecordingSaveRequested.Subscribe([&] { ++requests; });
+    ASSERT_EQ(click("Pause/Window/SaveReplayButton"), Result::Clicked);
+    EXPECT_EQ(requests, 1);
+    EXPECT_TRUE(level->IsPaused());
+    EXPECT_TRUE(Shown("Pause"));
     // The screen covers the game: the buy button under it takes no click.
     EXPECT_EQ(click("Game/BuyButton"), Result::Blocked);
     ASSERT_EQ(click("Pause/Window/ResumeButton"), Result::Clicked);

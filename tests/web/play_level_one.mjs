@@ -1,7 +1,8 @@
 // Plays the first seconds of level 1 of the web build in headless Chromium through real pointer
 // input: the menu's play button, two purchases, a merge by dragging one tower onto the other, the start.
 // Then again on a touch screen of the same size with a finger: taps, a drag that merges, and a tap on
-// the pause button that opens the pause screen and one on Resume that closes it.
+// the pause button that opens the pause screen, one on its "Save replay" that downloads the recording of
+// the run, and one on Resume that closes it. The mouse run downloads one through window.cellkeep.saveRecording().
 // The game's trace (console lines "cellkeep-trace {...}") says what happened; a screenshot must show
 // the board. Prints one JSON line of figures (load time, frame time in play, download sizes).
 //
@@ -130,6 +131,46 @@ const trace = [];
 const pageErrors = [];
 let exitStatus = 0;
 
+// Waits for the download that save() starts and reads it as a recording of the run (docs/headless.md,
+// "Recordings"): a generated file name, the scenario keys a replay needs, and the page's own trace so far
+// (seen), line for line.
+async function downloadedRecording(page, what, save, seen) {
+    const download = page.waitForEvent('download', { timeout: STEP_TIMEOUT_MS });
+    await save();
+    const file = await download;
+    const name = file.suggestedFilename();
+    if (!/^cellkeep-run-\d{8}-\d{6}\.json$/.test(name)) {
+        throw new Error(`${what}: the download is named ${name}`);
+    }
+    let doc;
+    try {
+        doc = JSON.parse(fs.readFileSync(await file.path(), 'utf8'));
+    } catch (error) {
+        throw new Error(`${what}: the download is not a JSON file: ${error.message}`);
+    }
+    for (const key of ['seed', 'dt', 'screen', 'progress', 'start', 'steps', 'trace', 'final']) {
+        if (!(key in doc)) {
+            throw new Error(`${what}: the recording has no "${key}"`);
+        }
+    }
+    if (!doc.steps.some((s) => s.pointer === 'press') || !doc.steps.some((s) => 'frames' in s)) {
+        throw new Error(`${what}: the recording's steps hold no pointer press or no frames`);
+    }
+    // The page's console lines may still be on their way.
+    for (const end = Date.now() + STEP_TIMEOUT_MS; seen.length < doc.trace.length && Date.now() < end;) {
+        await page.waitForTimeout(50);
+    }
+    if (doc.trace.length === 0 || doc.trace.length > seen.length) {
+        throw new Error(`${what}: the recording has ${doc.trace.length} trace lines, the page showed ${seen.length}`);
+    }
+    const differs = doc.trace.findIndex((line, i) => JSON.stringify(line) !== JSON.stringify(seen[i]));
+    if (differs >= 0) {
+        throw new Error(`${what}: trace line ${differs + 1} of the recording is ${JSON.stringify(doc.trace[differs])}, ` +
+            `the page showed ${JSON.stringify(seen[differs])}`);
+    }
+    return { name, steps: doc.steps.length, traceLines: doc.trace.length, final: doc.final };
+}
+
 // Level 1 on a phone-sized touch screen, by finger only (a fresh context: empty local storage). Touch
 // points go through the browser's touch events, which the game sees as fingers.
 async function playWithTouch() {
@@ -217,10 +258,17 @@ async function playWithTouch() {
         throw new Error(`touch: merged on ${JSON.stringify(merge.cell)}, dropped on ${JSON.stringify(second.cell)}`);
     }
 
-    // The pause button opens the pause screen; Resume closes it.
+    // The pause button opens the pause screen; its "Save replay" downloads the recording of the run so
+    // far, the merge and the pause in it; Resume closes the screen.
     const beforePause = events.length;
     await tap('LevelInterface/Game/PauseButton');
     await waitFor('the pause', (e) => e.ev === 'time' && e.paused === true, beforePause);
+    const saveReplay = await pointOf('LevelInterface/Pause/Window/SaveReplayButton');
+    const recording = await downloadedRecording(page, 'touch: Save replay',
+        () => page.touchscreen.tap(saveReplay.x, saveReplay.y), events);
+    if (recording.final.state !== 'Init' && recording.final.state !== 'PrePlay' && recording.final.state !== 'Play') {
+        throw new Error(`touch: the recording ends in the level state ${recording.final.state}`);
+    }
     const resume = await pointOf('LevelInterface/Pause/Window/ResumeButton');
     await page.touchscreen.tap(resume.x, resume.y);
     await waitFor('the resume', (e) => e.ev === 'time' && e.paused === false, beforePause);
@@ -228,7 +276,7 @@ async function playWithTouch() {
         throw new Error(`touch: page errors: ${errors.join('; ')}`);
     }
     await context.close();
-    return { merged: merge.cell, paused: true };
+    return { merged: merge.cell, paused: true, recording: { steps: recording.steps, traceLines: recording.traceLines } };
 }
 try {
     const context = await browser.newContext({ viewport: VIEWPORT });
@@ -317,6 +365,13 @@ try {
     const towers = await page.evaluate(() => window.cellkeep.towers());
     if (towers.length !== 1 || towers[0].tier !== 2) {
         throw new Error(`after the merge the board holds ${JSON.stringify(towers)}`);
+    }
+    // The page's saveRecording() offers the same download.
+    const saved = await downloadedRecording(page, 'saveRecording()',
+        () => page.evaluate(() => { if (!window.cellkeep.saveRecording()) throw new Error('saveRecording() refused'); }),
+        trace);
+    if (!saved.final.towers || saved.final.towers.length !== 1) {
+        throw new Error(`saveRecording(): the recording's final snapshot holds towers ${JSON.stringify(saved.final.towers)}`);
     }
 
     // The tutorial shows the start-wave button after the merge; start, and watch the first enemies.
