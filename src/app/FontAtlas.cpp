@@ -88,8 +88,8 @@ const FontAtlas::Glyph& FontAtlas::GlyphOf(Font& font, uint32_t codepoint) {
     stbtt_fontinfo* info = font.Info.get();
     if (info) {
         int w = 0, h = 0, xoff = 0, yoff = 0;
-        unsigned char* sdf = stbtt_GetCodepointSDF(info, font.Scale, int(codepoint), PADDING, 128,
-                                                   128.0f / PADDING, &w, &h, &xoff, &yoff);
+        unsigned char* sdf = stbtt_GetCodepointSDF(info, font.Scale, int(codepoint), PADDING, ON_EDGE,
+                                                   float(ON_EDGE) / PADDING, &w, &h, &xoff, &yoff);
         if (sdf) {
             if (cursorX + w + 1 > ATLAS_SIZE) {
                 cursorX = 0;

@@ -29,6 +29,10 @@ public:
     static constexpr int ATLAS_SIZE = 1024;
     static constexpr int EM_PIXELS = 40; // em height of the rendered glyphs
     static constexpr int PADDING = 6;    // distance field reach around each glyph, in pixels
+    static constexpr int ON_EDGE = 128;  // the field's value (of 255) on a glyph's outline
+    // How far the field's value (0..1) falls over one em outside a glyph: a shader turns a distance
+    // from the outline into a threshold with it. The field is 0 from PADDING pixels out.
+    static constexpr float FIELD_PER_EM = float(EM_PIXELS) * float(ON_EDGE) / (float(PADDING) * 255.0f);
 
     FontAtlas();
     ~FontAtlas();

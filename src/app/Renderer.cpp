@@ -71,13 +71,19 @@ constexpr const char* QUAD_VERTEX = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aOutline;
+layout(location = 4) in float aOutlineEdge;
 uniform mat4 uViewProj;
 out vec2 vUv;
 out vec4 vColor;
+out vec4 vOutline;
+out float vOutlineEdge;
 void main() {
     vUv = aUv;
     // Premultiplied here, once per corner rather than per pixel.
     vColor = vec4(aColor.rgb * aColor.a, aColor.a);
+    vOutline = vec4(aOutline.rgb * aOutline.a, aOutline.a);
+    vOutlineEdge = aOutlineEdge;
     gl_Position = uViewProj * vec4(aPosition, 1.0);
 }
 )";
@@ -109,6 +115,25 @@ void main() {
     float distance = texture(uGlyphs, vUv).r;
     float width = max(fwidth(distance) * 0.7, 0.004);
     oColor = vColor * smoothstep(0.5 - width, 0.5 + width, distance);
+}
+)";
+
+// A glyph over its outline, both from one distance-field fetch: the outline is the glyph grown to the
+// field's value vOutlineEdge, drawn under the glyph as an outline quad of its own would be.
+constexpr const char* OUTLINED_GLYPH_FRAGMENT = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vOutline;
+in float vOutlineEdge;
+uniform sampler2D uGlyphs;
+out vec4 oColor;
+void main() {
+    float distance = texture(uGlyphs, vUv).r;
+    float width = max(fwidth(distance) * 0.7, 0.004);
+    vec4 glyph = vColor * smoothstep(0.5 - width, 0.5 + width, distance);
+    float ring = smoothstep(vOutlineEdge - width, vOutlineEdge + width, distance);
+    oColor = glyph + vOutline * (ring * (1.0 - glyph.a));
 }
 )";
 
@@ -231,7 +256,8 @@ std::string Renderer::Init() {
     if (!meshProgram) {
         return error;
     }
-    const char* fragments[QUAD_KIND_COUNT] = {SPRITE_FRAGMENT, GLYPH_FRAGMENT, BLOB_FRAGMENT};
+    const char* fragments[QUAD_KIND_COUNT] = {SPRITE_FRAGMENT, GLYPH_FRAGMENT, BLOB_FRAGMENT,
+                                              OUTLINED_GLYPH_FRAGMENT};
     for (int k = 0; k < QUAD_KIND_COUNT; ++k) {
         QuadProgram& q = quadPrograms[size_t(k)];
         q.Program = Link(QUAD_VERTEX, fragments[k], error);
@@ -289,6 +315,12 @@ std::string Renderer::Init() {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(offsetof(QuadVertex, Color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(QuadVertex, Outline)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(QuadVertex, OutlineEdge)));
     std::vector<uint16_t> indices;
     indices.reserve(MAX_QUADS_PER_DRAW * 6);
     for (size_t q = 0; q < MAX_QUADS_PER_DRAW; ++q) {
@@ -384,6 +416,9 @@ int Renderer::QuadKind(float mode) {
     if (mode == QUAD_GLYPH) {
         return 1;
     }
+    if (mode == QUAD_OUTLINED_GLYPH) {
+        return 3;
+    }
     return mode == QUAD_BLOB ? 2 : 0; // a sprite, or a solid quad sampling the white block
 }
 
@@ -426,6 +461,10 @@ void Renderer::FlushQuads(const glm::mat4& viewProj) {
                               reinterpret_cast<void*>(base + offsetof(QuadVertex, Uv)));
         glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<void*>(base + offsetof(QuadVertex, Color)));
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + offsetof(QuadVertex, Outline)));
+        glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + offsetof(QuadVertex, OutlineEdge)));
         glDrawElements(GL_TRIANGLES, GLsizei((end - first) * 6), GL_UNSIGNED_SHORT, nullptr);
         ++stats.DrawCalls;
         first = end;

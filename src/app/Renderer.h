@@ -88,13 +88,18 @@ private:
         glm::vec2 Uv;
         glm::vec4 Color; // straight alpha
         float Mode;      // one of the QUAD_ modes; chooses the shader, not read by it
+        // QUAD_OUTLINED_GLYPH only: the outline's colour (straight alpha) and the distance field's
+        // value at its outer edge.
+        glm::vec4 Outline{0.0f};
+        float OutlineEdge = 0.0f;
     };
     // How a quad is coloured: a sprite from the atlas, a glyph from the distance field, a round soft
-    // blob from the uvs (0..1 over the quad), or the plain colour (the atlas's white block, so it
-    // shares the sprites' shader and runs).
-    static constexpr float QUAD_SPRITE = 0.0f, QUAD_GLYPH = 1.0f, QUAD_BLOB = 2.0f, QUAD_SOLID = 3.0f;
-    // The shaders: 0 sprites and solid quads, 1 glyphs, 2 blobs.
-    static constexpr int QUAD_KIND_COUNT = 3;
+    // blob from the uvs (0..1 over the quad), the plain colour (the atlas's white block, so it shares
+    // the sprites' shader and runs), or a glyph with an outline under it from the same field.
+    static constexpr float QUAD_SPRITE = 0.0f, QUAD_GLYPH = 1.0f, QUAD_BLOB = 2.0f, QUAD_SOLID = 3.0f,
+                           QUAD_OUTLINED_GLYPH = 4.0f;
+    // The shaders: 0 sprites and solid quads, 1 glyphs, 2 blobs, 3 outlined glyphs.
+    static constexpr int QUAD_KIND_COUNT = 4;
     static int QuadKind(float mode);
     struct QuadProgram {
         unsigned Program = 0;
