@@ -274,10 +274,11 @@ std::string Renderer::Init() {
     meshEye = glGetUniformLocation(meshProgram, "uEye");
 
     glGenBuffers(1, &instanceBuffer);
-    for (int k = 0; k <= MESH_KIND_COUNT; ++k) {
-        const MeshData data = k == SMOOTH_CYLINDER
-                                  ? ProceduralMesh::Build(MeshKind::Cylinder, SMOOTH_CYLINDER_SEGMENTS)
-                                  : ProceduralMesh::Build(MeshKind(k), MESH_SEGMENTS);
+    for (int k = 0; k <= SMOOTH_CYLINDER; ++k) {
+        const MeshData data =
+            k == SMOOTH_CYLINDER ? ProceduralMesh::Build(MeshKind::Cylinder, SMOOTH_CYLINDER_SEGMENTS)
+            : k >= COARSE        ? ProceduralMesh::Build(MeshKind(k - COARSE), COARSE_MESH_SEGMENTS)
+                                 : ProceduralMesh::Build(MeshKind(k), MESH_SEGMENTS);
         GpuMesh& m = meshes[size_t(k)];
         glGenVertexArrays(1, &m.Vao);
         glBindVertexArray(m.Vao);
@@ -539,7 +540,8 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         glCullFace(GL_BACK);
         glFrontFace(GL_CW); // see the class comment: the left-handed world reaches the screen unmirrored
         glDisable(GL_BLEND);
-        DrawMeshes(engine, viewProj, eye.GetPosition());
+        DrawMeshes(engine, viewProj, eye.GetPosition(),
+                   0.5f * float(worldSize.y) * camera->ProjectionMatrix()[1][1]);
         // A software driver starts shading the meshes on its worker threads while the quads are built.
         glFlush();
 

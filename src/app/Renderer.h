@@ -27,7 +27,8 @@ namespace cellkeep::app {
 
 // Draws the engine's scene with OpenGL ES 3.0 (GLSL ES 300, so the shaders also serve WebGL2) into
 // the current context's default framebuffer:
-//  1. meshes, instanced: one draw per mesh kind, colour and emission per instance; one directional
+//  1. meshes, instanced: one draw per mesh kind (round kinds small on screen with fewer segments),
+//     colour and emission per instance; one directional
 //     light with sky/ground ambient, from the scene's main camera; meshes whose tint is translucent
 //     (a tower's range zone) after the opaque ones, blended;
 //  2. soft shadow blobs on the ground below shadow-casting meshes, highlights on board cells (the cell
@@ -137,12 +138,20 @@ private:
         int IndexCount = 0;
     };
 
+    // Instance lists, one per mesh of meshes below but SMOOTH_CYLINDER: a kind, or COARSE + a kind.
+    static constexpr int MESH_LIST_COUNT = 2 * platform::MESH_KIND_COUNT;
+
     // --- Renderer_World.cpp ---
-    void DrawMeshes(platform::Engine& engine, const glm::mat4& viewProj, const glm::vec3& eye);
+    // pixelsPerUnit: the world target's pixels per world unit at a clip w of 1 (a shape's size on screen
+    // is its size times this over its w).
+    void DrawMeshes(platform::Engine& engine, const glm::mat4& viewProj, const glm::vec3& eye,
+                    float pixelsPerUnit);
     void AddShadowsAndGlyphs(platform::Engine& engine, const glm::vec3& right, const glm::vec3& up);
     // Sorts each kind's instances and appends them to the staging list, one run per kind.
-    void AppendInstanceRuns(std::array<std::vector<MeshInstance>, platform::MESH_KIND_COUNT>& lists,
+    void AppendInstanceRuns(std::array<std::vector<MeshInstance>, MESH_LIST_COUNT>& lists,
                             const glm::vec4& depthRow, bool translucent);
+    // Kinds whose triangle count grows with their segments.
+    static bool IsRound(platform::MeshKind kind);
     void AddParticles(platform::Engine& engine, const glm::vec3& right, const glm::vec3& up);
     void AddCellHighlights(platform::Engine& engine);
     void Billboard(const AtlasSprite& sprite, glm::vec3 centre, glm::vec2 size, const glm::vec3& right,
@@ -176,9 +185,16 @@ private:
     unsigned meshProgram = 0;
     int meshViewProj = -1, meshLightDir = -1, meshEye = -1;
     std::array<QuadProgram, QUAD_KIND_COUNT> quadPrograms{};
-    // One per mesh kind, then SMOOTH_CYLINDER: a finer cylinder for translucent ones.
-    static constexpr int SMOOTH_CYLINDER = platform::MESH_KIND_COUNT;
-    std::array<GpuMesh, platform::MESH_KIND_COUNT + 1> meshes{};
+    // One per mesh kind, then one per kind with fewer segments (COARSE: for shapes small on screen),
+    // then SMOOTH_CYLINDER: a finer cylinder for translucent ones.
+    static constexpr int COARSE = platform::MESH_KIND_COUNT;
+    // Round meshes smaller on screen than COARSE_BELOW_PIXELS across use COARSE_MESH_SEGMENTS: their
+    // outline then strays from the round one by under a pixel (r (1 - cos(pi / 8)) < 1 for r < 13), at
+    // half the triangles. Enemies are that small on a phone's screen.
+    static constexpr int COARSE_MESH_SEGMENTS = 8;
+    static constexpr float COARSE_BELOW_PIXELS = 32.0f;
+    static constexpr int SMOOTH_CYLINDER = 2 * platform::MESH_KIND_COUNT;
+    std::array<GpuMesh, 2 * platform::MESH_KIND_COUNT + 1> meshes{};
     unsigned instanceBuffer = 0;
     std::vector<MeshInstance> instanceStaging;
     std::vector<InstanceRun> instanceRuns;
@@ -189,7 +205,7 @@ private:
     long worldPixelBudget = DEFAULT_WORLD_PIXEL_BUDGET;
     std::vector<QuadVertex> quads, quadScratch;
     std::vector<uint8_t> mipScratch[2];
-    std::array<std::vector<MeshInstance>, platform::MESH_KIND_COUNT> instances, translucentInstances;
+    std::array<std::vector<MeshInstance>, MESH_LIST_COUNT> instances, translucentInstances;
     std::vector<GlyphQuad> glyphScratch;
     std::vector<GroundPatch> grounds;
     std::vector<ShadowBlob> blobs;
