@@ -77,6 +77,23 @@ private:
     float Kern(Font& font, uint32_t a, uint32_t b) const;
     float LineWidth(Font& font, std::string_view line);
 
+    // Distance fields of the printable ASCII glyphs of both fonts, made on a thread of their own
+    // from Load on, while the window and the first scene are set up; GlyphOf takes a slot that is
+    // done and makes any other glyph itself. The fields are those GlyphOf would make, so the atlas
+    // is the same either way. None in a build without threads (the browser's).
+    struct EarlyField {
+        std::vector<unsigned char> Pixels; // Width × Height, row by row
+        int Width = 0, Height = 0, OffsetX = 0, OffsetY = 0;
+        bool Made = false; // false: the glyph has no field (a space)
+    };
+    static constexpr uint32_t EARLY_FIRST = 32, EARLY_END = 127;
+    static constexpr size_t EARLY_COUNT = EARLY_END - EARLY_FIRST;
+    void StartEarlyFields();
+    void StopEarlyFields();
+    static EarlyField MakeField(const Font& font, uint32_t codepoint);
+    struct EarlyFields;
+    std::unique_ptr<EarlyFields> early;
+
     Font fonts[2];
     std::vector<uint8_t> pixels;
     int cursorX = 0, cursorY = 0, rowHeight = 0;

@@ -251,6 +251,9 @@ Renderer::~Renderer() {
 }
 
 std::string Renderer::Init() {
+    // First: the fonts' common glyphs are then made on another thread while the shaders are built
+    // and the first scene is loaded.
+    const std::string fontError = fonts.Load(REGULAR_FONT, BOLD_FONT);
     std::string error;
     meshProgram = Link(MESH_VERTEX, MESH_FRAGMENT, error);
     if (!meshProgram) {
@@ -348,7 +351,7 @@ std::string Renderer::Init() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
-    if (std::string fontError = fonts.Load(REGULAR_FONT, BOLD_FONT); !fontError.empty()) {
+    if (!fontError.empty()) {
         std::fprintf(stderr, "cellkeep: %s; text is not drawn\n", fontError.c_str());
     } else {
         previousMeasure = Text::Measure;
