@@ -92,7 +92,7 @@ void main() {
 // pays for every instruction and branch of a shader on every pixel. Output is premultiplied alpha,
 // blended with ONE, ONE_MINUS_SRC_ALPHA; nothing discards, since a transparent pixel blends to no
 // change and no quad writes depth.
-// A sprite from the atlas; a plain rectangle samples the atlas's white block.
+// A sprite from the atlas.
 constexpr const char* SPRITE_FRAGMENT = R"(#version 300 es
 precision mediump float;
 in vec2 vUv;
@@ -134,6 +134,16 @@ void main() {
     vec4 glyph = vColor * smoothstep(0.5 - width, 0.5 + width, distance);
     float ring = smoothstep(vOutlineEdge - width, vOutlineEdge + width, distance);
     oColor = glyph + vOutline * (ring * (1.0 - glyph.a));
+}
+)";
+
+// A plain rectangle: the colour alone, no texture fetch (health bars, plain particles, panels).
+constexpr const char* SOLID_FRAGMENT = R"(#version 300 es
+precision mediump float;
+in vec4 vColor;
+out vec4 oColor;
+void main() {
+    oColor = vColor;
 }
 )";
 
@@ -259,7 +269,7 @@ std::string Renderer::Init() {
     if (!meshProgram) {
         return error;
     }
-    const char* fragments[QUAD_KIND_COUNT] = {SPRITE_FRAGMENT, GLYPH_FRAGMENT, BLOB_FRAGMENT,
+    const char* fragments[QUAD_KIND_COUNT] = {SPRITE_FRAGMENT, SOLID_FRAGMENT, BLOB_FRAGMENT, GLYPH_FRAGMENT,
                                               OUTLINED_GLYPH_FRAGMENT};
     for (int k = 0; k < QUAD_KIND_COUNT; ++k) {
         QuadProgram& q = quadPrograms[size_t(k)];
@@ -417,13 +427,16 @@ void Renderer::GroupQuadsByKind() {
 }
 
 int Renderer::QuadKind(float mode) {
-    if (mode == QUAD_GLYPH) {
+    if (mode == QUAD_SOLID) {
         return 1;
     }
-    if (mode == QUAD_OUTLINED_GLYPH) {
+    if (mode == QUAD_BLOB) {
+        return 2;
+    }
+    if (mode == QUAD_GLYPH) {
         return 3;
     }
-    return mode == QUAD_BLOB ? 2 : 0; // a sprite, or a solid quad sampling the white block
+    return mode == QUAD_OUTLINED_GLYPH ? 4 : 0;
 }
 
 void Renderer::FlushQuads(const glm::mat4& viewProj) {

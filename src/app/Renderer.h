@@ -95,12 +95,13 @@ private:
         float OutlineEdge = 0.0f;
     };
     // How a quad is coloured: a sprite from the atlas, a glyph from the distance field, a round soft
-    // blob from the uvs (0..1 over the quad), the plain colour (the atlas's white block, so it shares
-    // the sprites' shader and runs), or a glyph with an outline under it from the same field.
+    // blob from the uvs (0..1 over the quad), the plain colour (its uvs are the atlas's white block's,
+    // unread), or a glyph with an outline under it from the same field.
     static constexpr float QUAD_SPRITE = 0.0f, QUAD_GLYPH = 1.0f, QUAD_BLOB = 2.0f, QUAD_SOLID = 3.0f,
                            QUAD_OUTLINED_GLYPH = 4.0f;
-    // The shaders: 0 sprites and solid quads, 1 glyphs, 2 blobs, 3 outlined glyphs.
-    static constexpr int QUAD_KIND_COUNT = 4;
+    // The shaders: 0 sprites, 1 solid quads, 2 blobs, 3 glyphs, 4 outlined glyphs (pictures before
+    // texts, the order GroupQuadsByKind puts them in).
+    static constexpr int QUAD_KIND_COUNT = 5;
     static int QuadKind(float mode);
     struct QuadProgram {
         unsigned Program = 0;
