@@ -28,9 +28,9 @@ namespace cellkeep::app {
 // Draws the engine's scene with OpenGL ES 3.0 (GLSL ES 300, so the shaders also serve WebGL2) into
 // the current context's default framebuffer:
 //  1. meshes, instanced: one draw per mesh kind (round kinds small on screen with fewer segments),
-//     colour and emission per instance; one directional
-//     light with sky/ground ambient, from the scene's main camera; meshes whose tint is translucent
-//     (a tower's range zone) after the opaque ones, blended;
+//     colour and emission per instance; one directional light with sky/ground ambient, from the
+//     scene's main camera; meshes whose tint is translucent (a tower's range zone) after the opaque
+//     ones, blended;
 //  2. soft shadow blobs on the ground below shadow-casting meshes, highlights on board cells (the cell
 //     under a dragged tower, merge candidates), glyphs over meshes, particles as
 //     camera-facing billboards, then world-space canvases: one depth-tested, unwritten quad batch;
