@@ -1,8 +1,11 @@
 #include "app/FontAtlas.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <stb/stb_truetype.h>
 
@@ -29,12 +32,68 @@ uint32_t NextCodepoint(std::string_view text, size_t& i) {
     return cp;
 }
 
+struct FontAtlas::EarlyFields {
+    std::array<std::array<EarlyField, EARLY_COUNT>, 2> Fields;
+    std::array<std::array<std::atomic<bool>, EARLY_COUNT>, 2> Done{};
+    std::atomic<bool> Stop{false};
+    std::thread Worker;
+};
+
 FontAtlas::FontAtlas() : pixels(size_t(ATLAS_SIZE) * ATLAS_SIZE, 0) {}
 
-FontAtlas::~FontAtlas() = default;
+FontAtlas::~FontAtlas() {
+    StopEarlyFields();
+}
+
+FontAtlas::EarlyField FontAtlas::MakeField(const Font& font, uint32_t codepoint) {
+    EarlyField field;
+    if (!font.Info) {
+        return field;
+    }
+    unsigned char* sdf = stbtt_GetCodepointSDF(font.Info.get(), font.Scale, int(codepoint), PADDING, ON_EDGE,
+                                               float(ON_EDGE) / PADDING, &field.Width, &field.Height,
+                                               &field.OffsetX, &field.OffsetY);
+    if (sdf) {
+        field.Made = true;
+        field.Pixels.assign(sdf, sdf + size_t(field.Width) * size_t(field.Height));
+        stbtt_FreeSDF(sdf, nullptr);
+    }
+    return field;
+}
+
+void FontAtlas::StartEarlyFields() {
+#ifndef __EMSCRIPTEN__
+    early = std::make_unique<EarlyFields>();
+    EarlyFields& e = *early;
+    // Reads the fonts only (the reader keeps no state between calls); the glyph tables and the atlas
+    // stay the calling thread's.
+    e.Worker = std::thread([this, &e] {
+        for (size_t i = 0; i < EARLY_COUNT; ++i) {
+            for (int k = 0; k < 2; ++k) {
+                if (e.Stop.load(std::memory_order_relaxed)) {
+                    return;
+                }
+                e.Fields[size_t(k)][i] = MakeField(fonts[k], EARLY_FIRST + uint32_t(i));
+                e.Done[size_t(k)][i].store(true, std::memory_order_release);
+            }
+        }
+    });
+#endif
+}
+
+void FontAtlas::StopEarlyFields() {
+    if (early) {
+        early->Stop = true;
+        if (early->Worker.joinable()) {
+            early->Worker.join();
+        }
+        early.reset();
+    }
+}
 
 std::string FontAtlas::Load(const std::string& regularPath, const std::string& boldPath) {
     const std::string paths[2] = {regularPath, boldPath};
+    StopEarlyFields(); // it reads the fonts about to be replaced
     Font loaded[2];
     for (int k = 0; k < 2; ++k) {
         std::ifstream in(paths[k], std::ios::binary);
@@ -62,6 +121,7 @@ std::string FontAtlas::Load(const std::string& regularPath, const std::string& b
     std::fill(pixels.begin(), pixels.end(), uint8_t(0));
     cursorX = cursorY = rowHeight = 0;
     changed = true;
+    StartEarlyFields();
     return {};
 }
 
@@ -85,32 +145,37 @@ const FontAtlas::Glyph& FontAtlas::GlyphOf(Font& font, uint32_t codepoint) {
         return g;
     }
     g.Rendered = true;
-    stbtt_fontinfo* info = font.Info.get();
-    if (info) {
-        int w = 0, h = 0, xoff = 0, yoff = 0;
-        unsigned char* sdf = stbtt_GetCodepointSDF(info, font.Scale, int(codepoint), PADDING, 128,
-                                                   128.0f / PADDING, &w, &h, &xoff, &yoff);
-        if (sdf) {
-            if (cursorX + w + 1 > ATLAS_SIZE) {
-                cursorX = 0;
-                cursorY += rowHeight + 1;
-                rowHeight = 0;
-            }
-            if (cursorY + h + 1 <= ATLAS_SIZE) {
-                for (int y = 0; y < h; ++y) {
-                    std::copy_n(sdf + y * w, w, &pixels[size_t(cursorY + y) * ATLAS_SIZE + size_t(cursorX)]);
-                }
-                g.HasBitmap = true;
-                g.Offset = glm::vec2(float(xoff), float(yoff)) / float(EM_PIXELS);
-                g.Size = glm::vec2(float(w), float(h)) / float(EM_PIXELS);
-                g.UvMin = glm::vec2(float(cursorX), float(cursorY)) / float(ATLAS_SIZE);
-                g.UvMax = glm::vec2(float(cursorX + w), float(cursorY + h)) / float(ATLAS_SIZE);
-                cursorX += w + 1;
-                rowHeight = std::max(rowHeight, h);
-                changed = true;
-            }
-            stbtt_FreeSDF(sdf, nullptr);
+    const size_t k = &font == &fonts[0] ? 0 : 1;
+    const size_t slot = codepoint - EARLY_FIRST;
+    EarlyField field;
+    if (early && codepoint >= EARLY_FIRST && codepoint < EARLY_END &&
+        early->Done[k][slot].load(std::memory_order_acquire)) {
+        field = std::move(early->Fields[k][slot]);
+    } else {
+        field = MakeField(font, codepoint);
+    }
+    if (!field.Made) {
+        return g;
+    }
+    const int w = field.Width, h = field.Height;
+    if (cursorX + w + 1 > ATLAS_SIZE) {
+        cursorX = 0;
+        cursorY += rowHeight + 1;
+        rowHeight = 0;
+    }
+    if (cursorY + h + 1 <= ATLAS_SIZE) {
+        for (int y = 0; y < h; ++y) {
+            std::copy_n(field.Pixels.data() + y * w, w,
+                        &pixels[size_t(cursorY + y) * ATLAS_SIZE + size_t(cursorX)]);
         }
+        g.HasBitmap = true;
+        g.Offset = glm::vec2(float(field.OffsetX), float(field.OffsetY)) / float(EM_PIXELS);
+        g.Size = glm::vec2(float(w), float(h)) / float(EM_PIXELS);
+        g.UvMin = glm::vec2(float(cursorX), float(cursorY)) / float(ATLAS_SIZE);
+        g.UvMax = glm::vec2(float(cursorX + w), float(cursorY + h)) / float(ATLAS_SIZE);
+        cursorX += w + 1;
+        rowHeight = std::max(rowHeight, h);
+        changed = true;
     }
     return g;
 }

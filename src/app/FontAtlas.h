@@ -29,6 +29,10 @@ public:
     static constexpr int ATLAS_SIZE = 1024;
     static constexpr int EM_PIXELS = 40; // em height of the rendered glyphs
     static constexpr int PADDING = 6;    // distance field reach around each glyph, in pixels
+    static constexpr int ON_EDGE = 128;  // the field's value (of 255) on a glyph's outline
+    // How far the field's value (0..1) falls over one em outside a glyph: a shader turns a distance
+    // from the outline into a threshold with it. The field is 0 from PADDING pixels out.
+    static constexpr float FIELD_PER_EM = float(EM_PIXELS) * float(ON_EDGE) / (float(PADDING) * 255.0f);
 
     FontAtlas();
     ~FontAtlas();
@@ -72,6 +76,23 @@ private:
     const Glyph& GlyphOf(Font& font, uint32_t codepoint);
     float Kern(Font& font, uint32_t a, uint32_t b) const;
     float LineWidth(Font& font, std::string_view line);
+
+    // Distance fields of the printable ASCII glyphs of both fonts, made on a thread of their own
+    // from Load on, while the window and the first scene are set up; GlyphOf takes a slot that is
+    // done and makes any other glyph itself. The fields are those GlyphOf would make, so the atlas
+    // is the same either way. None in a build without threads (the browser's).
+    struct EarlyField {
+        std::vector<unsigned char> Pixels; // Width × Height, row by row
+        int Width = 0, Height = 0, OffsetX = 0, OffsetY = 0;
+        bool Made = false; // false: the glyph has no field (a space)
+    };
+    static constexpr uint32_t EARLY_FIRST = 32, EARLY_END = 127;
+    static constexpr size_t EARLY_COUNT = EARLY_END - EARLY_FIRST;
+    void StartEarlyFields();
+    void StopEarlyFields();
+    static EarlyField MakeField(const Font& font, uint32_t codepoint);
+    struct EarlyFields;
+    std::unique_ptr<EarlyFields> early;
 
     Font fonts[2];
     std::vector<uint8_t> pixels;

@@ -74,13 +74,19 @@ constexpr const char* QUAD_VERTEX = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aOutline;
+layout(location = 4) in float aOutlineEdge;
 uniform mat4 uViewProj;
 out vec2 vUv;
 out vec4 vColor;
+out vec4 vOutline;
+out float vOutlineEdge;
 void main() {
     vUv = aUv;
     // Premultiplied here, once per corner rather than per pixel.
     vColor = vec4(aColor.rgb * aColor.a, aColor.a);
+    vOutline = vec4(aOutline.rgb * aOutline.a, aOutline.a);
+    vOutlineEdge = aOutlineEdge;
     gl_Position = uViewProj * vec4(aPosition, 1.0);
 }
 )";
@@ -89,7 +95,7 @@ void main() {
 // pays for every instruction and branch of a shader on every pixel. Output is premultiplied alpha,
 // blended with ONE, ONE_MINUS_SRC_ALPHA; nothing discards, since a transparent pixel blends to no
 // change and no quad writes depth.
-// A sprite from the atlas; a plain rectangle samples the atlas's white block.
+// A sprite from the atlas.
 constexpr const char* SPRITE_FRAGMENT = R"(#version 300 es
 precision mediump float;
 in vec2 vUv;
@@ -112,6 +118,35 @@ void main() {
     float distance = texture(uGlyphs, vUv).r;
     float width = max(fwidth(distance) * 0.7, 0.004);
     oColor = vColor * smoothstep(0.5 - width, 0.5 + width, distance);
+}
+)";
+
+// A glyph over its outline, both from one distance-field fetch: the outline is the glyph grown to the
+// field's value vOutlineEdge, drawn under the glyph as an outline quad of its own would be.
+constexpr const char* OUTLINED_GLYPH_FRAGMENT = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vOutline;
+in float vOutlineEdge;
+uniform sampler2D uGlyphs;
+out vec4 oColor;
+void main() {
+    float distance = texture(uGlyphs, vUv).r;
+    float width = max(fwidth(distance) * 0.7, 0.004);
+    vec4 glyph = vColor * smoothstep(0.5 - width, 0.5 + width, distance);
+    float ring = smoothstep(vOutlineEdge - width, vOutlineEdge + width, distance);
+    oColor = glyph + vOutline * (ring * (1.0 - glyph.a));
+}
+)";
+
+// A plain rectangle: the colour alone, no texture fetch (health bars, plain particles, panels).
+constexpr const char* SOLID_FRAGMENT = R"(#version 300 es
+precision mediump float;
+in vec4 vColor;
+out vec4 oColor;
+void main() {
+    oColor = vColor;
 }
 )";
 
@@ -229,12 +264,16 @@ Renderer::~Renderer() {
 }
 
 std::string Renderer::Init() {
+    // First: the fonts' common glyphs are then made on another thread while the shaders are built
+    // and the first scene is loaded.
+    const std::string fontError = fonts.Load(REGULAR_FONT, BOLD_FONT);
     std::string error;
     meshProgram = Link(MESH_VERTEX, MESH_FRAGMENT, error);
     if (!meshProgram) {
         return error;
     }
-    const char* fragments[QUAD_KIND_COUNT] = {SPRITE_FRAGMENT, GLYPH_FRAGMENT, BLOB_FRAGMENT};
+    const char* fragments[QUAD_KIND_COUNT] = {SPRITE_FRAGMENT, SOLID_FRAGMENT, BLOB_FRAGMENT, GLYPH_FRAGMENT,
+                                              OUTLINED_GLYPH_FRAGMENT};
     for (int k = 0; k < QUAD_KIND_COUNT; ++k) {
         QuadProgram& q = quadPrograms[size_t(k)];
         q.Program = Link(QUAD_VERTEX, fragments[k], error);
@@ -251,10 +290,11 @@ std::string Renderer::Init() {
     meshEye = glGetUniformLocation(meshProgram, "uEye");
 
     glGenBuffers(1, &instanceBuffer);
-    for (int k = 0; k <= MESH_KIND_COUNT; ++k) {
-        const MeshData data = k == SMOOTH_CYLINDER
-                                  ? ProceduralMesh::Build(MeshKind::Cylinder, SMOOTH_CYLINDER_SEGMENTS)
-                                  : ProceduralMesh::Build(MeshKind(k), MESH_SEGMENTS);
+    for (int k = 0; k <= SMOOTH_CYLINDER; ++k) {
+        const MeshData data =
+            k == SMOOTH_CYLINDER ? ProceduralMesh::Build(MeshKind::Cylinder, SMOOTH_CYLINDER_SEGMENTS)
+            : k >= COARSE        ? ProceduralMesh::Build(MeshKind(k - COARSE), COARSE_MESH_SEGMENTS)
+                                 : ProceduralMesh::Build(MeshKind(k), MESH_SEGMENTS);
         GpuMesh& m = meshes[size_t(k)];
         glGenVertexArrays(1, &m.Vao);
         glBindVertexArray(m.Vao);
@@ -292,6 +332,12 @@ std::string Renderer::Init() {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(offsetof(QuadVertex, Color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(QuadVertex, Outline)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(QuadVertex, OutlineEdge)));
     std::vector<uint16_t> indices;
     indices.reserve(MAX_QUADS_PER_DRAW * 6);
     for (size_t q = 0; q < MAX_QUADS_PER_DRAW; ++q) {
@@ -318,7 +364,7 @@ std::string Renderer::Init() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
-    if (std::string fontError = fonts.Load(REGULAR_FONT, BOLD_FONT); !fontError.empty()) {
+    if (!fontError.empty()) {
         std::fprintf(stderr, "cellkeep: %s; text is not drawn\n", fontError.c_str());
     } else {
         previousMeasure = Text::Measure;
@@ -384,10 +430,16 @@ void Renderer::GroupQuadsByKind() {
 }
 
 int Renderer::QuadKind(float mode) {
-    if (mode == QUAD_GLYPH) {
+    if (mode == QUAD_SOLID) {
         return 1;
     }
-    return mode == QUAD_BLOB ? 2 : 0; // a sprite, or a solid quad sampling the white block
+    if (mode == QUAD_BLOB) {
+        return 2;
+    }
+    if (mode == QUAD_GLYPH) {
+        return 3;
+    }
+    return mode == QUAD_OUTLINED_GLYPH ? 4 : 0;
 }
 
 void Renderer::FlushQuads(const glm::mat4& viewProj) {
@@ -429,6 +481,10 @@ void Renderer::FlushQuads(const glm::mat4& viewProj) {
                               reinterpret_cast<void*>(base + offsetof(QuadVertex, Uv)));
         glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<void*>(base + offsetof(QuadVertex, Color)));
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + offsetof(QuadVertex, Outline)));
+        glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + offsetof(QuadVertex, OutlineEdge)));
         glDrawElements(GL_TRIANGLES, GLsizei((end - first) * 6), GL_UNSIGNED_SHORT, nullptr);
         ++stats.DrawCalls;
         first = end;
@@ -503,7 +559,8 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         glCullFace(GL_BACK);
         glFrontFace(GL_CW); // see the class comment: the left-handed world reaches the screen unmirrored
         glDisable(GL_BLEND);
-        DrawMeshes(engine, viewProj, eye.GetPosition());
+        DrawMeshes(engine, viewProj, eye.GetPosition(),
+                   0.5f * float(worldSize.y) * camera->ProjectionMatrix()[1][1]);
         // A software driver starts shading the meshes on its worker threads while the quads are built.
         glFlush();
 

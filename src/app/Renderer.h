@@ -27,9 +27,10 @@ namespace cellkeep::app {
 
 // Draws the engine's scene with OpenGL ES 3.0 (GLSL ES 300, so the shaders also serve WebGL2) into
 // the current context's default framebuffer:
-//  1. meshes, instanced: one draw per mesh kind, colour and emission per instance; one directional
-//     light with sky/ground ambient, from the scene's main camera; meshes whose tint is translucent
-//     (a tower's range zone) after the opaque ones, blended;
+//  1. meshes, instanced: one draw per mesh kind (round kinds small on screen with fewer segments),
+//     colour and emission per instance; one directional light with sky/ground ambient, from the
+//     scene's main camera; meshes whose tint is translucent (a tower's range zone) after the opaque
+//     ones, blended;
 //  2. soft shadow blobs on the ground below shadow-casting meshes, highlights on board cells (the cell
 //     under a dragged tower, merge candidates), glyphs over meshes, particles as
 //     camera-facing billboards, then world-space canvases: one depth-tested, unwritten quad batch;
@@ -88,13 +89,19 @@ private:
         glm::vec2 Uv;
         glm::vec4 Color; // straight alpha
         float Mode;      // one of the QUAD_ modes; chooses the shader, not read by it
+        // QUAD_OUTLINED_GLYPH only: the outline's colour (straight alpha) and the distance field's
+        // value at its outer edge.
+        glm::vec4 Outline{0.0f};
+        float OutlineEdge = 0.0f;
     };
     // How a quad is coloured: a sprite from the atlas, a glyph from the distance field, a round soft
-    // blob from the uvs (0..1 over the quad), or the plain colour (the atlas's white block, so it
-    // shares the sprites' shader and runs).
-    static constexpr float QUAD_SPRITE = 0.0f, QUAD_GLYPH = 1.0f, QUAD_BLOB = 2.0f, QUAD_SOLID = 3.0f;
-    // The shaders: 0 sprites and solid quads, 1 glyphs, 2 blobs.
-    static constexpr int QUAD_KIND_COUNT = 3;
+    // blob from the uvs (0..1 over the quad), the plain colour (its uvs are the atlas's white block's,
+    // unread), or a glyph with an outline under it from the same field.
+    static constexpr float QUAD_SPRITE = 0.0f, QUAD_GLYPH = 1.0f, QUAD_BLOB = 2.0f, QUAD_SOLID = 3.0f,
+                           QUAD_OUTLINED_GLYPH = 4.0f;
+    // The shaders: 0 sprites, 1 solid quads, 2 blobs, 3 glyphs, 4 outlined glyphs (pictures before
+    // texts, the order GroupQuadsByKind puts them in).
+    static constexpr int QUAD_KIND_COUNT = 5;
     static int QuadKind(float mode);
     struct QuadProgram {
         unsigned Program = 0;
@@ -132,12 +139,20 @@ private:
         int IndexCount = 0;
     };
 
+    // Instance lists, one per mesh of meshes below but SMOOTH_CYLINDER: a kind, or COARSE + a kind.
+    static constexpr int MESH_LIST_COUNT = 2 * platform::MESH_KIND_COUNT;
+
     // --- Renderer_World.cpp ---
-    void DrawMeshes(platform::Engine& engine, const glm::mat4& viewProj, const glm::vec3& eye);
+    // pixelsPerUnit: the world target's pixels per world unit at a clip w of 1 (a shape's size on screen
+    // is its size times this over its w).
+    void DrawMeshes(platform::Engine& engine, const glm::mat4& viewProj, const glm::vec3& eye,
+                    float pixelsPerUnit);
     void AddShadowsAndGlyphs(platform::Engine& engine, const glm::vec3& right, const glm::vec3& up);
     // Sorts each kind's instances and appends them to the staging list, one run per kind.
-    void AppendInstanceRuns(std::array<std::vector<MeshInstance>, platform::MESH_KIND_COUNT>& lists,
+    void AppendInstanceRuns(std::array<std::vector<MeshInstance>, MESH_LIST_COUNT>& lists,
                             const glm::vec4& depthRow, bool translucent);
+    // Kinds whose triangle count grows with their segments.
+    static bool IsRound(platform::MeshKind kind);
     void AddParticles(platform::Engine& engine, const glm::vec3& right, const glm::vec3& up);
     void AddCellHighlights(platform::Engine& engine);
     void Billboard(const AtlasSprite& sprite, glm::vec3 centre, glm::vec2 size, const glm::vec3& right,
@@ -171,9 +186,16 @@ private:
     unsigned meshProgram = 0;
     int meshViewProj = -1, meshLightDir = -1, meshEye = -1;
     std::array<QuadProgram, QUAD_KIND_COUNT> quadPrograms{};
-    // One per mesh kind, then SMOOTH_CYLINDER: a finer cylinder for translucent ones.
-    static constexpr int SMOOTH_CYLINDER = platform::MESH_KIND_COUNT;
-    std::array<GpuMesh, platform::MESH_KIND_COUNT + 1> meshes{};
+    // One per mesh kind, then one per kind with fewer segments (COARSE: for shapes small on screen),
+    // then SMOOTH_CYLINDER: a finer cylinder for translucent ones.
+    static constexpr int COARSE = platform::MESH_KIND_COUNT;
+    // Round meshes smaller on screen than COARSE_BELOW_PIXELS across use COARSE_MESH_SEGMENTS: their
+    // outline then strays from the round one by under a pixel (r (1 - cos(pi / 8)) < 1 for r < 13), at
+    // half the triangles. Enemies are that small on a phone's screen.
+    static constexpr int COARSE_MESH_SEGMENTS = 8;
+    static constexpr float COARSE_BELOW_PIXELS = 32.0f;
+    static constexpr int SMOOTH_CYLINDER = 2 * platform::MESH_KIND_COUNT;
+    std::array<GpuMesh, 2 * platform::MESH_KIND_COUNT + 1> meshes{};
     unsigned instanceBuffer = 0;
     std::vector<MeshInstance> instanceStaging;
     std::vector<InstanceRun> instanceRuns;
@@ -184,7 +206,7 @@ private:
     long worldPixelBudget = DEFAULT_WORLD_PIXEL_BUDGET;
     std::vector<QuadVertex> quads, quadScratch;
     std::vector<uint8_t> mipScratch[2];
-    std::array<std::vector<MeshInstance>, platform::MESH_KIND_COUNT> instances, translucentInstances;
+    std::array<std::vector<MeshInstance>, MESH_LIST_COUNT> instances, translucentInstances;
     std::vector<GlyphQuad> glyphScratch;
     std::vector<GroundPatch> grounds;
     std::vector<ShadowBlob> blobs;

@@ -15,6 +15,12 @@ using namespace platform;
 namespace {
 // A 9-sliced sprite keeps its corners as large as if the whole sprite were this many units tall.
 constexpr float SLICE_REFERENCE_UNITS = 160.0f;
+// An outline OutlineWidth units wide reaches this many widths from the glyph's edge: a round growth of
+// the glyph as heavy as the square one of copies offset diagonally by the width.
+constexpr float OUTLINE_SPREAD = 1.2f;
+// The lowest field value an outline's edge is put at: the field is 0 (no distance left) beyond the
+// glyph's padding, so a wider outline is drawn as wide as the padding allows.
+constexpr float OUTLINE_MIN_EDGE = 0.04f;
 
 glm::vec4 ToVec(const Color& c) {
     return {c.R, c.G, c.B, c.A};
@@ -106,17 +112,19 @@ void Renderer::AddGlyphs(std::string_view text, const UiRect& rect, float fontSi
     }
     glyphScratch.clear();
     fonts.Layout(text, fontSize, bold, align, rect, glyphScratch);
-    // The outline: the glyphs drawn in the outline colour at four diagonal offsets (outlineWidth along
-    // each axis) under the glyphs themselves. Copies keep the shader as it is; four close the outline of
-    // bold text at the widths labels use, at half the quads of eight.
     if (outline.a > 0.0f && outlineWidth > 0.0f) {
-        static const glm::vec2 offsets[4] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-        for (const glm::vec2& o : offsets) {
-            const glm::vec2 d = o * outlineWidth;
-            for (const GlyphQuad& g : glyphScratch) {
-                AddQuad(world, g.Min + d, g.Max + d, g.UvMin, g.UvMax, outline, QUAD_GLYPH);
+        // The outline comes from the glyph's own distance field, in the same quad: one quad per glyph
+        // whatever the outline (a software rasteriser pays for every quad it covers a pixel with).
+        const float reach = OUTLINE_SPREAD * outlineWidth / fontSize * FontAtlas::FIELD_PER_EM;
+        const float edge = 0.5f - std::min(reach, 0.5f - OUTLINE_MIN_EDGE);
+        for (const GlyphQuad& g : glyphScratch) {
+            AddQuad(world, g.Min, g.Max, g.UvMin, g.UvMax, color, QUAD_OUTLINED_GLYPH);
+            for (size_t k = quads.size() - 4; k < quads.size(); ++k) {
+                quads[k].Outline = outline;
+                quads[k].OutlineEdge = edge;
             }
         }
+        return;
     }
     for (const GlyphQuad& g : glyphScratch) {
         AddQuad(world, g.Min, g.Max, g.UvMin, g.UvMax, color, QUAD_GLYPH);

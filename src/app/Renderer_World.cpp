@@ -32,21 +32,36 @@ const glm::vec3 HOVER_HIGHLIGHT(1.0f, 1.0f, 1.0f);
 const glm::vec3 MERGE_HIGHLIGHT(0.49f, 1.0f, 0.54f);
 } // namespace
 
-void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::vec3& eye) {
+void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::vec3& eye,
+                          float pixelsPerUnit) {
     for (auto& list : instances) {
         list.clear();
     }
     for (auto& list : translucentInstances) {
         list.clear();
     }
+    const glm::vec4 depthRow(viewProj[0][3], viewProj[1][3], viewProj[2][3], viewProj[3][3]); // clip w
     size_t total = 0;
     for (MeshRenderer* mesh : engine.GetScene().FindAll<MeshRenderer>()) {
         if (!mesh->Object().IsShownInHierarchy() || mesh->Object().IsRemoved() || mesh->Tint.A <= 0.0f) {
             continue;
         }
-        const size_t kind = size_t(std::clamp(int(mesh->Mesh), 0, MESH_KIND_COUNT - 1));
-        auto& list = mesh->Tint.A < 1.0f ? translucentInstances[kind] : instances[kind];
-        list.push_back({mesh->WorldMatrix(),
+        size_t kind = size_t(std::clamp(int(mesh->Mesh), 0, MESH_KIND_COUNT - 1));
+        const glm::mat4 model = mesh->WorldMatrix();
+        const bool translucent = mesh->Tint.A < 1.0f;
+        if (!translucent && IsRound(MeshKind(kind))) {
+            // The shapes are round about their y axis, one unit across (a sphere also along it).
+            const float across = std::max(glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[2])));
+            const float size = MeshKind(kind) == MeshKind::Sphere
+                                   ? std::max(across, glm::length(glm::vec3(model[1])))
+                                   : across;
+            const float w = glm::dot(depthRow, model[3]);
+            if (w > 0.0f && size * pixelsPerUnit < COARSE_BELOW_PIXELS * w) {
+                kind += COARSE;
+            }
+        }
+        auto& list = translucent ? translucentInstances[kind] : instances[kind];
+        list.push_back({model,
                         {mesh->Tint.R, mesh->Tint.G, mesh->Tint.B, std::min(mesh->Tint.A, 1.0f)},
                         mesh->Emission,
                         0.0f,
@@ -64,7 +79,6 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
     // Opaque meshes nearest first within each kind, and the kinds in the order of their nearest
     // instance with planes (the ground) last: hidden pixels then fail the depth test before they are
     // shaded. Translucent ones (a range zone) follow, farthest first, blended and leaving depth as it is.
-    const glm::vec4 depthRow(viewProj[0][3], viewProj[1][3], viewProj[2][3], viewProj[3][3]); // clip w
     instanceStaging.clear();
     instanceRuns.clear();
     AppendInstanceRuns(instances, depthRow, false);
@@ -100,9 +114,9 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
     glBindVertexArray(0);
 }
 
-void Renderer::AppendInstanceRuns(std::array<std::vector<MeshInstance>, MESH_KIND_COUNT>& lists,
+void Renderer::AppendInstanceRuns(std::array<std::vector<MeshInstance>, MESH_LIST_COUNT>& lists,
                                   const glm::vec4& depthRow, bool translucent) {
-    std::array<float, MESH_KIND_COUNT> first{};
+    std::array<float, MESH_LIST_COUNT> first{};
     for (size_t k = 0; k < lists.size(); ++k) {
         auto& list = lists[k];
         for (MeshInstance& m : list) {
@@ -110,11 +124,11 @@ void Renderer::AppendInstanceRuns(std::array<std::vector<MeshInstance>, MESH_KIN
         }
         std::sort(list.begin(), list.end(),
                   [](const MeshInstance& a, const MeshInstance& b) { return a.Depth < b.Depth; });
-        first[k] = !translucent && MeshKind(k) == MeshKind::Plane ? 1e30f
-                   : list.empty()                                 ? 0.0f
-                                                                  : list.front().Depth;
+        first[k] = !translucent && MeshKind(k % COARSE) == MeshKind::Plane ? 1e30f
+                   : list.empty()                                          ? 0.0f
+                                                                           : list.front().Depth;
     }
-    std::array<size_t, MESH_KIND_COUNT> order{};
+    std::array<size_t, MESH_LIST_COUNT> order{};
     for (size_t k = 0; k < order.size(); ++k) {
         order[k] = k;
     }
@@ -128,6 +142,11 @@ void Renderer::AppendInstanceRuns(std::array<std::vector<MeshInstance>, MESH_KIN
         instanceRuns.push_back({mesh, instanceStaging.size(), list.size(), translucent});
         instanceStaging.insert(instanceStaging.end(), list.begin(), list.end());
     }
+}
+
+bool Renderer::IsRound(MeshKind kind) {
+    return kind == MeshKind::Cylinder || kind == MeshKind::Sphere || kind == MeshKind::Capsule ||
+           kind == MeshKind::Cone || kind == MeshKind::Torus;
 }
 
 // A flat picture on the top of each highlighted cell: the cell under a dragged tower and the cells

@@ -142,10 +142,11 @@ void Canvas::RebuildLayouts(Scene& scene, CanvasMode mode) {
         if (!o.IsShownInHierarchy()) {
             continue;
         }
+        // Without a RectTransform a layout places nothing (Rebuild).
         const RectTransform* rect = o.GetComponent<RectTransform>();
-        const Canvas* canvas = rect ? rect->GetCanvas() : o.GetComponent<Canvas>();
+        const Canvas* canvas = rect ? rect->GetCanvas() : nullptr;
         if (canvas && canvas->Mode == mode) {
-            layout->Rebuild();
+            layout->RebuildIn(rect->LocalRect());
         }
     }
 }

@@ -1,9 +1,14 @@
 #pragma once
+#include <vector>
+
 #include "platform/Alignment.h"
 #include "platform/Component.h"
 #include "platform/RectTransform.h"
+#include "platform/SceneObject.h"
 
 namespace cellkeep::platform {
+
+class Text;
 
 // Arranges the shown children that have a RectTransform in a row, left to right in child order,
 // inside this object's RectTransform less the padding, Spacing canvas units apart. The row as a whole
@@ -13,7 +18,9 @@ namespace cellkeep::platform {
 // Text takes the text's preferred width when FitTextWidth, and any other child keeps its own width.
 // Heights: the inner height with ControlChildHeight, else the child's own. Child scale is ignored.
 // The layout runs at every canvas refresh, once per frame at the input step for the shown layouts of
-// screen-space canvases, and at once on Rebuild.
+// screen-space canvases, and at once on Rebuild. A run whose inputs are those of the last one (the
+// same rectangle, settings, children and their shown flags, text widths) and whose children still
+// hold the rectangles it gave them places nothing: the result would be the same.
 class HorizontalLayout : public Component {
     CELLKEEP_REFLECTED(HorizontalLayout);
 
@@ -29,6 +36,33 @@ public:
     void Rebuild();
     // The same with this object's rectangle (its LocalRect) already known.
     void RebuildIn(const UiRect& own);
+
+private:
+    struct Settings {
+        float PaddingLeft, PaddingRight, PaddingTop, PaddingBottom, Spacing;
+        Alignment ChildAlignment;
+        bool ExpandChildWidth, FitTextWidth, ControlChildHeight;
+        bool operator==(const Settings&) const = default;
+    };
+    Settings CurrentSettings() const;
+    // A child as the last run found and left it.
+    struct Placed {
+        const SceneObject* Object;
+        ObjectId Id;
+        size_t ComponentCount;
+        bool Shown, Removed;
+        RectTransform* Rect; // null: not in the row
+        const Text* FitText; // its width was read (FitTextWidth)
+        float TextWidth;
+        RectTransform::Placement After;
+    };
+    // True when a run in own now would change nothing.
+    bool StillPlaced(const UiRect& own) const;
+
+    std::vector<Placed> placed;
+    UiRect placedIn{};
+    Settings placedSettings{};
+    bool placedValid = false;
 };
 
 } // namespace cellkeep::platform

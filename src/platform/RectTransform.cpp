@@ -112,6 +112,17 @@ void RectTransform::SetRectInParent(glm::vec2 min, glm::vec2 size, const UiRect&
     SyncIn(parent);
 }
 
+RectTransform::Placement RectTransform::CurrentPlacement() const {
+    return {AnchorMin,
+            AnchorMax,
+            Pivot,
+            SizeDelta,
+            anchoredPosition,
+            written,
+            glm::vec2(GetTransform().GetLocalPosition()),
+            synced};
+}
+
 void RectTransform::WorldCorners(glm::vec3 corners[4]) const {
     const_cast<RectTransform*>(this)->Sync();
     const UiRect r = LocalRect();

@@ -79,6 +79,15 @@ public:
 
     ObjectId TweenObjectId() const override;
 
+    // Everything placing the rectangle reads and writes, unsynced: a layout compares it with what it
+    // left to tell whether anything has moved or resized the rectangle since.
+    struct Placement {
+        glm::vec2 AnchorMin, AnchorMax, Pivot, SizeDelta, AnchoredPosition, Written, Local;
+        bool Synced;
+        bool operator==(const Placement&) const = default;
+    };
+    Placement CurrentPlacement() const;
+
 private:
     glm::vec2 AnchorReference() const { return AnchorReferenceIn(ParentRect(Object())); }
     glm::vec2 AnchorReferenceIn(const UiRect& parent) const;

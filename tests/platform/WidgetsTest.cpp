@@ -2,6 +2,7 @@
 // toggles, buttons, sliders), images, bad data and snapshots.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,62 @@ TEST_F(WidgetsTest, RowLayoutPlacesChildrenAndClosesUpWhenOneLeaves) {
     engine->Frame(1.0 / 60);
     EXPECT_FLOAT_EQ(Get("Canvas/Row/C").GetComponent<RectTransform>()->GetAnchoredPosition().x, -45);
     EXPECT_FLOAT_EQ(Get("Canvas/Row/D").GetComponent<RectTransform>()->GetAnchoredPosition().x, 45);
+}
+
+// A frame's layout run places nothing when nothing changed since the last; each change here must
+// still reach the row at the next frame.
+TEST_F(WidgetsTest, RowLayoutFollowsWhatChangedSinceItsLastRun) {
+    struct Case {
+        const char* What;
+        std::function<void()> Change;
+        std::vector<float> Xs;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, {-90, 0, 90}},
+        {"a child moved through its transform",
+         [this] {
+             Get("Canvas/Row/A").GetTransform().SetLocalPosition({300, 7, 0});
+         },
+         {-90, 0, 90}},
+        {"a child moved by its anchored position",
+         [this] {
+             Get("Canvas/Row/C").GetComponent<RectTransform>()->SetAnchoredPosition({0, 0});
+         },
+         {-90, 0, 90}},
+        {"a child resized",
+         [this] {
+             Get("Canvas/Row/B").GetComponent<RectTransform>()->SizeDelta = {180, 80};
+         },
+         {-140, 0, 140}},
+        {"the spacing",
+         [this] { Get("Canvas/Row").GetComponent<HorizontalLayout>()->Spacing = 30; },
+         {-110, 0, 110}},
+        {"a child hidden", [this] { Get("Canvas/Row/B").SetShown(false); }, {-45, 45}},
+        {"a child given a rectangle",
+         [this] {
+             Get("Canvas/Row/D").AddComponent<RectTransform>().SizeDelta = {80, 80};
+         },
+         {-135, -45, 45, 135}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Load(LAYOUT_SCENE);
+        for (const char* name : {"A", "B", "C"}) {
+            AddRowChild(name);
+        }
+        engine->GetScene().CreateObject("D", &Get("Canvas/Row")); // no rectangle: not in the row
+        engine->Frame(1.0 / 60);
+        engine->Frame(1.0 / 60);
+        c.Change();
+        engine->Frame(1.0 / 60);
+        std::vector<float> xs;
+        for (SceneObject* child : Get("Canvas/Row").GetTransform().Children()) {
+            if (child->IsShown() && child->GetComponent<RectTransform>()) {
+                xs.push_back(child->GetComponent<RectTransform>()->GetAnchoredPosition().x);
+            }
+        }
+        EXPECT_EQ(xs, c.Xs);
+    }
 }
 
 TEST_F(WidgetsTest, RowLayoutFitsLabelsAndExpands) {
