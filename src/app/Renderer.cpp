@@ -470,6 +470,11 @@ bool Renderer::BindWorldTarget(glm::ivec2 worldSize) {
 
 void Renderer::Draw(Engine& engine, glm::ivec2 size) {
     stats = {};
+    // The atlas draws the sprites of the engine it shows; a new engine starts it over.
+    if (engine.Serial() != atlasEngine) {
+        sprites.Use(engine.Sprites());
+        atlasEngine = engine.Serial();
+    }
     Scene& scene = engine.GetScene();
     Camera* camera = ready ? Camera::MainOf(scene) : nullptr;
     // The world goes to a smaller target on large screens and is scaled up onto the screen: its pixel

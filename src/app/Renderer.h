@@ -168,6 +168,7 @@ private:
 
     FontAtlas fonts;
     SpriteAtlas sprites;
+    uint64_t atlasEngine = 0; // Serial of the engine whose sprites the atlas holds (0: none yet)
     unsigned meshProgram = 0;
     int meshViewProj = -1, meshLightDir = -1, meshEye = -1;
     std::array<QuadProgram, QUAD_KIND_COUNT> quadPrograms{};

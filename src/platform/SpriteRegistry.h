@@ -51,6 +51,10 @@ public:
     // generated on the first request and cached. Unknown names and sizes outside
     // [MIN_SIZE, MAX_SIZE] give an error, never a crash.
     SpriteLookup Get(std::string_view name, int size = DEFAULT_SIZE);
+    // Width / height of the named sprite as measured from its drawing at MEASURE_SIZE pixels (so it
+    // includes the rounding of the pixel sizes); 1 for an unknown name. The drawing stays cached.
+    float MeasuredAspect(std::string_view name);
+    static constexpr int MEASURE_SIZE = 64;
     // True when name is registered (built-in or added).
     bool Has(std::string_view name) const;
     // Every registered name, sorted.
