@@ -515,7 +515,7 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-1.0f, -2.0f);
         AddShadowsAndGlyphs(engine, eye.Right(), eye.Up());
-        AddCellHighlights(engine);
+        AddHighlights(engine);
         AddParticles(engine, eye.Right(), eye.Up());
         FlushQuads(viewProj);
         glDisable(GL_POLYGON_OFFSET_FILL);

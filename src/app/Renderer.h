@@ -30,8 +30,8 @@ namespace cellkeep::app {
 //  1. meshes, instanced: one draw per mesh kind, colour and emission per instance; one directional
 //     light with sky/ground ambient, from the scene's main camera; meshes whose tint is translucent
 //     (a tower's range zone) after the opaque ones, blended;
-//  2. soft shadow blobs on the ground below shadow-casting meshes, highlights on board cells (the cell
-//     under a dragged tower, merge candidates), glyphs over meshes, particles as
+//  2. soft shadow blobs on the ground below shadow-casting meshes, lit highlights on the tops of meshes
+//     (for the game: the cell under a dragged tower, merge candidates), glyphs over meshes, particles as
 //     camera-facing billboards, then world-space canvases: one depth-tested, unwritten quad batch;
 //  3. screen-space canvases in draw order; 4. whatever the front end adds as overlay.
 // Quads (sprites, 9-slice parts, plain rectangles, glyphs, blobs) share one vertex stream and two
@@ -139,7 +139,7 @@ private:
     void AppendInstanceRuns(std::array<std::vector<MeshInstance>, platform::MESH_KIND_COUNT>& lists,
                             const glm::vec4& depthRow, bool translucent);
     void AddParticles(platform::Engine& engine, const glm::vec3& right, const glm::vec3& up);
-    void AddCellHighlights(platform::Engine& engine);
+    void AddHighlights(platform::Engine& engine);
     void Billboard(const AtlasSprite& sprite, glm::vec3 centre, glm::vec2 size, const glm::vec3& right,
                    const glm::vec3& up, glm::vec4 color, float mode);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Color.h"
 #include "platform/Component.h"
 
 namespace cellkeep::platform {
@@ -10,7 +11,9 @@ namespace cellkeep::combat {
 class Tower;
 
 // A board cell: the tower standing on it, whether a tower may stand there, and two highlight effects
-// that the drag input switches on and off.
+// that the drag input switches on and off. Each state plays its particle effect and lights the
+// Highlight on the cell's own object: in the merge colour while the cell is a merge candidate (else
+// the hover colour), with the hover fill while a dragged tower is over it (else the merge fill).
 class GridElement : public platform::Component {
     CELLKEEP_REFLECTED(GridElement);
 
@@ -18,6 +21,10 @@ public:
     platform::Ref<platform::ParticleEffect> gridParticle;
     platform::Ref<platform::ParticleEffect> correctGridParticle;
     bool IsCanPlaceTower = true;
+    platform::Color HoverColor;
+    platform::Color MergeColor;
+    float HoverFill = 0.45f;
+    float MergeFill = 0.3f;
 
     Tower* CurrentTower() const { return currentTower.Get(); }
     // Sets the standing tower; none empties the cell.
@@ -28,7 +35,11 @@ public:
     void ChangeCorrectStateGridParticle(bool state);
 
 private:
+    void UpdateHighlight();
+
     platform::Ref<Tower> currentTower;
+    bool hovered = false;
+    bool mergeCandidate = false;
 };
 
 } // namespace cellkeep::combat
