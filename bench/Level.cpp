@@ -3,6 +3,7 @@
 
 #include "combat/EnemyUnit.h"
 #include "combat/GridElement.h"
+#include "data/GameSprites.h"
 #include "data/LevelStoreManager.h"
 #include "data/LevelsManager.h"
 #include "level/LevelController.h"
@@ -15,7 +16,9 @@ namespace {
 
 std::unique_ptr<platform::Engine> MakeEngine() {
     platform::EngineOptions options;
-    return std::make_unique<platform::Engine>(options);
+    auto engine = std::make_unique<platform::Engine>(options);
+    data::GameSprites::Register(engine->Sprites());
+    return engine;
 }
 
 void LoadLevelSceneIntoInit(benchmark::State& state) {

@@ -14,6 +14,7 @@
 #include "combat/EnemyUnit.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
+#include "data/GameSprites.h"
 #include "data/LevelStoreManager.h"
 #include "data/TowersManager.h"
 #include "platform/Engine.h"
@@ -49,6 +50,7 @@ struct Board {
         EngineOptions options;
         options.AssetRoots = {CELLKEEP_SOURCE_ASSETS, assets.Folder().string()};
         engine = std::make_unique<Engine>(options);
+        data::GameSprites::Register(engine->Sprites());
         engine->Assets().Load<data::LevelStoreManager>("data/level_store").Init(5, 10);
         if (auto error = engine->LoadScene("bench_board")) {
             throw std::runtime_error(*error);

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "data/GameSprites.h"
 #include "platform/Asset.h"
 #include "platform/AssetDatabase.h"
 #include "platform/DataError.h"
@@ -42,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EngineOptions options;
     options.AssetRoots = {CELLKEEP_SOURCE_ASSETS, Folder().string()};
     Engine engine(options);
+    cellkeep::data::GameSprites::Register(engine.Sprites());
     try {
         engine.Assets().LoadAsset("data/fuzz", Asset::StaticType());
     } catch (const DataError&) {

@@ -13,6 +13,7 @@
 #include "app/TracingServices.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
+#include "data/GameSprites.h"
 #include "data/LevelsManager.h"
 #include "data/SaveDataManager.h"
 #include "level/LevelController.h"
@@ -112,6 +113,8 @@ std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options,
 #endif
     // The engine owns its clock, and so its trace; wrap the store once the engine exists.
     auto engine = std::make_unique<Engine>(engineOptions, nullptr);
+    // The game's own sprites, before any of its data (which names them) loads.
+    data::GameSprites::Register(engine->Sprites());
     engine->SetStore(std::make_unique<TracingStore>(std::move(store), engine->GetTrace()));
     engine->SetAnalytics(std::make_unique<TracingAnalytics>(std::move(analytics), engine->GetTrace()));
     engine->SetHaptics(std::make_unique<TracingHaptics>(std::make_unique<NullHaptics>(), engine->GetTrace()));

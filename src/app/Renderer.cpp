@@ -529,6 +529,11 @@ bool Renderer::BindWorldTarget(glm::ivec2 worldSize) {
 
 void Renderer::Draw(Engine& engine, glm::ivec2 size) {
     stats = {};
+    // The atlas draws the sprites of the engine it shows; a new engine starts it over.
+    if (engine.Serial() != atlasEngine) {
+        sprites.Use(engine.Sprites());
+        atlasEngine = engine.Serial();
+    }
     Scene& scene = engine.GetScene();
     Camera* camera = ready ? Camera::MainOf(scene) : nullptr;
     // The world goes to a smaller target on large screens and is scaled up onto the screen: its pixel
@@ -570,7 +575,7 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-1.0f, -2.0f);
         AddShadowsAndGlyphs(engine, eye.Right(), eye.Up());
-        AddCellHighlights(engine);
+        AddHighlights(engine);
         AddParticles(engine, eye.Right(), eye.Up());
         FlushQuads(viewProj);
         glDisable(GL_POLYGON_OFFSET_FILL);

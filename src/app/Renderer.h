@@ -31,8 +31,8 @@ namespace cellkeep::app {
 //     colour and emission per instance; one directional light with sky/ground ambient, from the
 //     scene's main camera; meshes whose tint is translucent (a tower's range zone) after the opaque
 //     ones, blended;
-//  2. soft shadow blobs on the ground below shadow-casting meshes, highlights on board cells (the cell
-//     under a dragged tower, merge candidates), glyphs over meshes, particles as
+//  2. soft shadow blobs on the ground below shadow-casting meshes, lit highlights on the tops of meshes
+//     (for the game: the cell under a dragged tower, merge candidates), glyphs over meshes, particles as
 //     camera-facing billboards, then world-space canvases: one depth-tested, unwritten quad batch;
 //  3. screen-space canvases in draw order; 4. whatever the front end adds as overlay.
 // Quads (sprites, 9-slice parts, plain rectangles, glyphs, blobs) share one vertex stream and two
@@ -154,7 +154,7 @@ private:
     // Kinds whose triangle count grows with their segments.
     static bool IsRound(platform::MeshKind kind);
     void AddParticles(platform::Engine& engine, const glm::vec3& right, const glm::vec3& up);
-    void AddCellHighlights(platform::Engine& engine);
+    void AddHighlights(platform::Engine& engine);
     void Billboard(const AtlasSprite& sprite, glm::vec3 centre, glm::vec2 size, const glm::vec3& right,
                    const glm::vec3& up, glm::vec4 color, float mode);
 
@@ -183,6 +183,7 @@ private:
 
     FontAtlas fonts;
     SpriteAtlas sprites;
+    uint64_t atlasEngine = 0; // Serial of the engine whose sprites the atlas holds (0: none yet)
     unsigned meshProgram = 0;
     int meshViewProj = -1, meshLightDir = -1, meshEye = -1;
     std::array<QuadProgram, QUAD_KIND_COUNT> quadPrograms{};

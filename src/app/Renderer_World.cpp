@@ -9,8 +9,8 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "app/Renderer.h"
-#include "combat/GridElement.h"
 #include "platform/Engine.h"
+#include "platform/Highlight.h"
 #include "platform/MeshRenderer.h"
 #include "platform/ParticleEffect.h"
 #include "platform/SceneObject.h"
@@ -27,9 +27,7 @@ constexpr float SHADOW_ALPHA = 0.5f;
 constexpr float SHADOW_SPREAD = 1.4f;      // blob diameter over footprint diameter, on the ground
 constexpr float SHADOW_FADE_HEIGHT = 4.0f; // world units above the ground where a blob has faded out
 constexpr float GROUND_LIFT = 0.01f;       // blobs float this far above the ground they lie on
-constexpr float HIGHLIGHT_UNITS = 100.0f;  // a cell highlight's size in the units its sprites slice in
-const glm::vec3 HOVER_HIGHLIGHT(1.0f, 1.0f, 1.0f);
-const glm::vec3 MERGE_HIGHLIGHT(0.49f, 1.0f, 0.54f);
+constexpr float HIGHLIGHT_UNITS = 100.0f;  // a highlight's size in the units its sprites slice in
 } // namespace
 
 void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::vec3& eye,
@@ -149,22 +147,18 @@ bool Renderer::IsRound(MeshKind kind) {
            kind == MeshKind::Cone || kind == MeshKind::Torus;
 }
 
-// A flat picture on the top of each highlighted cell: the cell under a dragged tower and the cells
-// whose tower it can merge with, as the drag input switches their effects on.
-void Renderer::AddCellHighlights(Engine& engine) {
-    const AtlasSprite* frame = sprites.Get("rounded_frame");
-    const AtlasSprite* fill = sprites.Get("rounded_rect");
-    for (combat::GridElement* cell : engine.GetScene().FindAll<combat::GridElement>()) {
-        if (!cell->Object().IsShownInHierarchy() || cell->Object().IsRemoved()) {
+// A flat picture on the top of the mesh of each lit highlight (for the game: the cell under a
+// dragged tower and the cells whose tower it can merge with).
+void Renderer::AddHighlights(Engine& engine) {
+    // The default parts take their places in the atlas at the first frame, lit or not, so that the
+    // atlas's layout does not depend on when play first lights a highlight.
+    sprites.Get(Highlight::DEFAULT_FRAME);
+    sprites.Get(Highlight::DEFAULT_FILL);
+    for (Highlight* highlight : engine.GetScene().FindAll<Highlight>()) {
+        if (!highlight->Lit || !highlight->Object().IsShownInHierarchy() || highlight->Object().IsRemoved()) {
             continue;
         }
-        const ParticleEffect* hover = cell->gridParticle.Get();
-        const ParticleEffect* merge = cell->correctGridParticle.Get();
-        const bool hovered = hover && hover->IsEmitting(), candidate = merge && merge->IsEmitting();
-        if (!hovered && !candidate) {
-            continue;
-        }
-        const MeshRenderer* tile = cell->Object().GetComponentInChildren<MeshRenderer>();
+        const MeshRenderer* tile = highlight->Object().GetComponentInChildren<MeshRenderer>();
         if (!tile) {
             continue;
         }
@@ -178,12 +172,14 @@ void Renderer::AddCellHighlights(Engine& engine) {
         world[3] = glm::vec4(tile->WorldTop() + glm::vec3(0.0f, GROUND_LIFT, 0.0f), 1.0f);
         const float half = 0.5f * HIGHLIGHT_UNITS;
         const UiRect rect{{-half, -half}, {half, half}};
-        const glm::vec3 c = candidate ? MERGE_HIGHLIGHT : HOVER_HIGHLIGHT;
-        if (fill) {
-            AddSprite(*fill, rect, world, {c, hovered ? 0.45f : 0.3f});
+        const Color fillColor = highlight->FillColor(), frameColor = highlight->FrameColor();
+        if (const AtlasSprite* fill =
+                highlight->Fill.Empty() ? nullptr : sprites.Get(highlight->Fill.Value)) {
+            AddSprite(*fill, rect, world, {fillColor.R, fillColor.G, fillColor.B, fillColor.A});
         }
-        if (frame) {
-            AddSprite(*frame, rect, world, {c, 0.95f});
+        if (const AtlasSprite* frame =
+                highlight->Frame.Empty() ? nullptr : sprites.Get(highlight->Frame.Value)) {
+            AddSprite(*frame, rect, world, {frameColor.R, frameColor.G, frameColor.B, frameColor.A});
         }
     }
 }

@@ -7,6 +7,19 @@ namespace cellkeep::app {
 using namespace platform;
 
 SpriteAtlas::SpriteAtlas() : pixels(size_t(WIDTH) * HEIGHT * 4, 0) {
+    PlaceWhite();
+}
+
+void SpriteAtlas::Use(SpriteRegistry& sprites) {
+    registry = &sprites;
+    this->sprites.clear();
+    failures.clear();
+    std::fill(pixels.begin(), pixels.end(), uint8_t(0));
+    cursorX = cursorY = rowHeight = 0;
+    PlaceWhite();
+}
+
+void SpriteAtlas::PlaceWhite() {
     SpriteImage block;
     block.Width = block.Height = 8;
     block.Pixels.assign(8 * 8 * 4, 255);
@@ -58,7 +71,13 @@ const AtlasSprite* SpriteAtlas::Get(const std::string& name, std::string* error)
         }
         return nullptr;
     }
-    const SpriteLookup lookup = registry.Get(name, SPRITE_PIXELS);
+    if (!registry) {
+        if (error) {
+            *error = "sprite '" + name + "': no sprite registry in use";
+        }
+        return nullptr;
+    }
+    const SpriteLookup lookup = registry->Get(name, SPRITE_PIXELS);
     AtlasSprite placed;
     std::string why = lookup ? std::string() : lookup.Error;
     if (lookup && !Place(*lookup.Image, placed)) {

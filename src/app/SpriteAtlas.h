@@ -20,8 +20,9 @@ struct AtlasSprite {
 };
 
 // The code-drawn sprites packed into one RGBA image with premultiplied alpha, so that a whole
-// interface draws from one texture. Sprites are drawn on first use at SPRITE_PIXELS on their longer
-// side; a solid white block serves plain rectangles. A full atlas refuses further sprites.
+// interface draws from one texture. Sprites are drawn from a registry (an engine's, see Use) on
+// first use at SPRITE_PIXELS on their longer side; a solid white block serves plain rectangles. A
+// full atlas refuses further sprites.
 class SpriteAtlas {
 public:
     static constexpr int WIDTH = 1024;
@@ -31,7 +32,11 @@ public:
 
     SpriteAtlas();
 
-    // The named sprite, or nullptr (with the reason in error) for an unknown name or a full atlas.
+    // Draws from registry from now on, starting over empty (only the white block). Not owned: it must
+    // outlive the atlas's use, or Use is called again first.
+    void Use(platform::SpriteRegistry& registry);
+    // The named sprite, or nullptr (with the reason in error) for an unknown name, a full atlas or
+    // no registry in use.
     const AtlasSprite* Get(const std::string& name, std::string* error = nullptr);
     const AtlasSprite& White() const { return white; }
 
@@ -41,8 +46,9 @@ public:
 
 private:
     bool Place(const platform::SpriteImage& image, AtlasSprite& out);
+    void PlaceWhite();
 
-    platform::SpriteRegistry registry;
+    platform::SpriteRegistry* registry = nullptr;
     std::map<std::string, AtlasSprite, std::less<>> sprites;
     std::map<std::string, std::string, std::less<>> failures;
     AtlasSprite white;

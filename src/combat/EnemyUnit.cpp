@@ -62,7 +62,7 @@ double Rounded(float value) {
 void EnemyUnit::OnCreate() {
     // Made at creation, not at start: an enemy spawned inside another component's fixed step can be
     // hit by the next tower of that same step, before its start hook has run.
-    camera = Camera::MainOf(GetScene());
+    camera.Reset(Camera::MainOf(GetScene()));
     currentHealth = stats ? stats->Hp : 0.0f;
     if (auto* a = agent.Get()) {
         a->Speed = stats ? stats->Speed : 0.0f;
@@ -73,7 +73,7 @@ void EnemyUnit::OnCreate() {
 void EnemyUnit::OnStart() {
     // The camera may have been created after this enemy (a scene's own enemies).
     if (!camera) {
-        camera = Camera::MainOf(GetScene());
+        camera.Reset(Camera::MainOf(GetScene()));
     }
     StartRoutine(HealthBarRoutine());
 }
@@ -102,11 +102,12 @@ float EnemyUnit::RemainingDistance() const {
 }
 
 void EnemyUnit::FaceHealthBarToCamera() {
-    if (!camera) {
+    const Camera* eye = camera.Get();
+    if (!eye) {
         return;
     }
     if (SceneObject* canvas = healthBarCanvas.Get()) {
-        const glm::quat view = camera->GetTransform().GetRotation();
+        const glm::quat view = eye->GetTransform().GetRotation();
         // Looking along the camera's back with the camera's down as up: the camera's rotation turned
         // half a turn about its right axis.
         canvas->GetTransform().SetRotation(view * HALF_TURN_ABOUT_X);

@@ -70,7 +70,7 @@ private:
     platform::RoutineHandle currentPoison;
     platform::RoutineHandle stopCurrentPoison;
     platform::RoutineHandle currentSlow;
-    platform::Camera* camera = nullptr;
+    platform::Ref<platform::Camera> camera; // the scene's main camera; reads none once it is gone
     bool deathTraced = false;
 };
 

@@ -1,6 +1,7 @@
 #include "combat/GridElement.h"
 
 #include "combat/Tower.h"
+#include "platform/Highlight.h"
 #include "platform/ParticleEffect.h"
 
 namespace cellkeep::combat {
@@ -9,6 +10,10 @@ CELLKEEP_DEFINE_COMPONENT(GridElement, platform::Component) {
     type.Field("gridParticle", &GridElement::gridParticle);
     type.Field("correctGridParticle", &GridElement::correctGridParticle);
     type.Field("IsCanPlaceTower", &GridElement::IsCanPlaceTower);
+    type.Field("HoverColor", &GridElement::HoverColor);
+    type.Field("MergeColor", &GridElement::MergeColor);
+    type.Field("HoverFill", &GridElement::HoverFill);
+    type.Field("MergeFill", &GridElement::MergeFill);
 }
 
 void GridElement::SetTower(Tower* tower) {
@@ -30,10 +35,26 @@ void Switch(platform::ParticleEffect* effect, bool state) {
 
 void GridElement::ChangeStateGridParticle(bool state) {
     Switch(gridParticle.Get(), state);
+    hovered = state;
+    UpdateHighlight();
 }
 
 void GridElement::ChangeCorrectStateGridParticle(bool state) {
     Switch(correctGridParticle.Get(), state);
+    mergeCandidate = state;
+    UpdateHighlight();
+}
+
+void GridElement::UpdateHighlight() {
+    platform::Highlight* highlight = Object().GetComponent<platform::Highlight>();
+    if (!highlight) {
+        return;
+    }
+    if (hovered || mergeCandidate) {
+        highlight->Show(mergeCandidate ? MergeColor : HoverColor, hovered ? HoverFill : MergeFill);
+    } else {
+        highlight->Hide();
+    }
 }
 
 } // namespace cellkeep::combat

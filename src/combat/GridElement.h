@@ -1,6 +1,7 @@
 #pragma once
 #include <glm/vec2.hpp>
 
+#include "platform/Color.h"
 #include "platform/Component.h"
 
 namespace cellkeep::platform {
@@ -12,7 +13,10 @@ namespace cellkeep::combat {
 class Tower;
 
 // A board cell: its board coordinate, the tower standing on it, whether a tower may stand there, and two
-// highlight effects that the drag input switches on and off.
+// highlight effects that the drag input switches on and off. Each state plays its particle effect and
+// lights the Highlight on the cell's own object: in the merge colour while the cell is a merge
+// candidate (else the hover colour), with the hover fill while a dragged tower is over it (else the
+// merge fill).
 class GridElement : public platform::Component {
     CELLKEEP_REFLECTED(GridElement);
 
@@ -20,6 +24,10 @@ public:
     platform::Ref<platform::ParticleEffect> gridParticle;
     platform::Ref<platform::ParticleEffect> correctGridParticle;
     bool IsCanPlaceTower = true;
+    platform::Color HoverColor;
+    platform::Color MergeColor;
+    float HoverFill = 0.45f;
+    float MergeFill = 0.3f;
 
     // Column x and row y on the board, as the level lays the board out; (0, 0) for a cell the level did
     // not lay out.
@@ -34,8 +42,12 @@ public:
     void ChangeCorrectStateGridParticle(bool state);
 
 private:
+    void UpdateHighlight();
+
     platform::Ref<Tower> currentTower;
     glm::ivec2 coordinate{0};
+    bool hovered = false;
+    bool mergeCandidate = false;
 };
 
 } // namespace cellkeep::combat

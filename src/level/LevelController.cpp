@@ -129,9 +129,9 @@ void LevelController::OnCreate() {
         GetEngine().GetTrace().Emit("price", Json{{"value", value}});
     });
     fsm->ChangeState(LevelState::Init);
-    camera = Camera::MainOf(GetScene());
-    if (camera) {
-        cameraRestRotation = camera->GetTransform().GetLocalRotation();
+    camera.Reset(Camera::MainOf(GetScene()));
+    if (const Camera* eye = camera.Get()) {
+        cameraRestRotation = eye->GetTransform().GetLocalRotation();
     }
 }
 

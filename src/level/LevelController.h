@@ -205,7 +205,7 @@ private:
 
     std::unique_ptr<LevelFsm> fsm;
     data::LevelData* levelData = nullptr;
-    platform::Camera* camera = nullptr;
+    platform::Ref<platform::Camera> camera; // the scene's main camera at creation; none once it is gone
     glm::quat cameraRestRotation{1.0f, 0.0f, 0.0f, 0.0f};
     platform::TweenHandle cameraShake;
     platform::SequenceHandle countdownTween;

@@ -26,10 +26,11 @@ combat::Tower* LevelController::DragTower() const {
 }
 
 bool LevelController::PointerRay(uint32_t mask, PhysicsHit& hit) const {
-    if (!camera) {
+    const Camera* eye = camera.Get();
+    if (!eye) {
         return false;
     }
-    const Ray ray = camera->ScreenPointToRay(GetEngine().Pointer().Position());
+    const Ray ray = eye->ScreenPointToRay(GetEngine().Pointer().Position());
     return GetEngine().Physics().Raycast(ray.Origin, ray.Direction, POINTER_RAY_LENGTH, hit, mask);
 }
 

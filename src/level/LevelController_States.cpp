@@ -44,14 +44,14 @@ void LevelController::OnHealthChanged(int32_t newHealth) {
         healthSeen = true;
         return;
     }
-    if (camera) {
+    if (Camera* eye = camera.Get()) {
         // A shake started while another runs would come to rest on a shaken rotation: end the running
         // one at the rest rotation first.
         if (cameraShake.IsActive()) {
             cameraShake.Kill(false);
-            camera->GetTransform().SetLocalRotation(cameraRestRotation);
+            eye->GetTransform().SetLocalRotation(cameraRestRotation);
         }
-        cameraShake = GetEngine().Tweens().ShakeRotation(camera->GetTransform(), loseCameraShakeDuration,
+        cameraShake = GetEngine().Tweens().ShakeRotation(eye->GetTransform(), loseCameraShakeDuration,
                                                          loseCameraShakeStrength, loseCameraShakes,
                                                          CAMERA_SHAKE_RANDOMNESS, true);
     }

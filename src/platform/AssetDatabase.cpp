@@ -31,6 +31,7 @@ public:
     uint32_t LayerBits(const std::string& layerName) override {
         return db.ReferencedLayerBits(layerName, *this);
     }
+    const SpriteRegistry& Sprites() const override { return db.GetEngine()->Sprites(); }
 
 private:
     AssetDatabase& db;

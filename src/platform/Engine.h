@@ -23,6 +23,7 @@
 #include "platform/RegistrationList.h"
 #include "platform/RoutineScheduler.h"
 #include "platform/Scene.h"
+#include "platform/SpriteRegistry.h"
 #include "platform/Trace.h"
 #include "platform/TweenEngine.h"
 
@@ -77,6 +78,9 @@ public:
     void SetHaptics(std::unique_ptr<HapticsService> service) { haptics = std::move(service); }
     // Sounds and music; silent (NullAudio) until a front end with a sound device replaces it.
     AudioService& Audio() { return *audio; }
+    // The code-drawn sprites this engine's data may name and its front end draws: the engine's own
+    // interface shapes, plus what the game registers before it loads any data.
+    SpriteRegistry& Sprites() { return sprites; }
     void SetAudio(std::unique_ptr<AudioService> service) { audio = std::move(service); }
     glm::ivec2 ScreenSize() const { return options.ScreenSize; }
     void SetScreenSize(glm::ivec2 size) { options.ScreenSize = size; }
@@ -155,6 +159,7 @@ private:
     std::unique_ptr<AnalyticsService> analytics;
     std::unique_ptr<HapticsService> haptics;
     std::unique_ptr<AudioService> audio;
+    SpriteRegistry sprites;
     std::unique_ptr<AssetDatabase> assets;
     std::unique_ptr<Scene> scene;
     RegistrationList<NavAgent> agents;

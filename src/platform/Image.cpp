@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/CanvasGroup.h"
+#include "platform/Engine.h"
 #include "platform/Selectable.h"
 
 namespace cellkeep::platform {
@@ -38,7 +39,7 @@ UiRect Image::DrawRect() const {
     UiRect r = rect ? rect->LocalRect() : UiRect{};
     if (PreserveAspect && !Sprite.Empty()) {
         const glm::vec2 size = r.Size();
-        const float aspect = Sprite.Aspect();
+        const float aspect = Sprite.Aspect(GetEngine().Sprites());
         glm::vec2 fitted = size;
         if (size.y > 0 && size.x / size.y > aspect) {
             fitted.x = size.y * aspect;

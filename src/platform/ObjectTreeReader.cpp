@@ -4,6 +4,7 @@
 
 #include "platform/AssetDatabase.h"
 #include "platform/Component.h"
+#include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 
@@ -255,6 +256,10 @@ void ObjectTreeReader::ResolveObjectLater(const std::string& path, std::function
 
 uint32_t ObjectTreeReader::LayerBits(const std::string& layerName) {
     return assets.ReferencedLayerBits(layerName, *this);
+}
+
+const SpriteRegistry& ObjectTreeReader::Sprites() const {
+    return assets.GetEngine()->Sprites();
 }
 
 } // namespace cellkeep::platform

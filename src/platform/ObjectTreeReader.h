@@ -40,6 +40,7 @@ public:
     const void* ResolveTemplate(const std::string& name) override;
     void ResolveObjectLater(const std::string& path, std::function<void(SceneObject*)> assign) override;
     uint32_t LayerBits(const std::string& layerName) override;
+    const SpriteRegistry& Sprites() const override;
 
 private:
     struct Pending {

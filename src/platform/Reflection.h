@@ -31,6 +31,7 @@ using Json = nlohmann::ordered_json;
 
 class TypeInfo;
 class LoadContext;
+class SpriteRegistry;
 class SaveContext;
 class CloneContext;
 class Asset;
@@ -126,6 +127,8 @@ public:
     virtual void ResolveObjectLater(const std::string& path, std::function<void(SceneObject*)> assign) = 0;
     // Bit mask of the named physics layers; an unknown name fails.
     virtual uint32_t LayerBits(const std::string& layerName) = 0;
+    // The sprites of the engine the data is read into: sprite names are checked against them.
+    virtual const SpriteRegistry& Sprites() const = 0;
 };
 
 // Guard that names one step of the JSON path for the duration of a scope.

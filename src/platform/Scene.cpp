@@ -10,12 +10,6 @@
 namespace cellkeep::platform {
 
 namespace {
-// Scenes without an engine (some tests build their own) draw from one counter of the process.
-ObjectId NextUnownedObjectId() {
-    static ObjectId last = 0;
-    return ++last;
-}
-
 // Maps the objects of a copied tree to their copies.
 class TreeMap : public CloneContext {
 public:
@@ -43,7 +37,7 @@ SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
         slots.emplace_back();
     }
     slots[slot].Object =
-        std::make_unique<SceneObject>(*this, engine ? engine->NextObjectId() : NextUnownedObjectId(), slot,
+        std::make_unique<SceneObject>(*this, engine ? engine->NextObjectId() : ++lastUnownedId, slot,
                                       slots[slot].Generation, std::move(name));
     SceneObject& object = *slots[slot].Object;
     ++objectCount;

@@ -164,6 +164,7 @@ private:
 
     Engine* engine;
     bool live;
+    ObjectId lastUnownedId = 0; // ids of a scene without an engine count here (with one: the engine)
     std::vector<Slot> slots;
     std::vector<uint32_t> freeSlots;
     std::vector<SceneObject*> roots;

@@ -1,28 +1,11 @@
 #include "platform/SpriteName.h"
 
-#include <algorithm>
-#include <map>
-
 #include "platform/SpriteRegistry.h"
 
 namespace cellkeep::platform {
 
-float SpriteName::Aspect() const {
-    if (Value.empty()) {
-        return 1.0f;
-    }
-    // Measured once per name from a small drawing: the registry keeps the aspect to itself.
-    static std::map<std::string, float, std::less<>> aspects;
-    auto it = aspects.find(Value);
-    if (it != aspects.end()) {
-        return it->second;
-    }
-    static SpriteRegistry registry;
-    const SpriteLookup lookup = registry.Get(Value, 64);
-    const float aspect =
-        lookup && lookup.Image->Height > 0 ? float(lookup.Image->Width) / float(lookup.Image->Height) : 1.0f;
-    aspects.emplace(Value, aspect);
-    return aspect;
+float SpriteName::Aspect(SpriteRegistry& sprites) const {
+    return Value.empty() ? 1.0f : sprites.MeasuredAspect(Value);
 }
 
 void FieldCodec<SpriteName>::Read(const Json& j, SpriteName& value, LoadContext& c) {
@@ -34,10 +17,10 @@ void FieldCodec<SpriteName>::Read(const Json& j, SpriteName& value, LoadContext&
         c.Expected("a sprite name or null", j);
     }
     const std::string name = j.get<std::string>();
-    const auto& known = SpriteRegistry::BuiltInNames();
-    if (!name.empty() && std::find(known.begin(), known.end(), name) == known.end()) {
+    const SpriteRegistry& sprites = c.Sprites();
+    if (!name.empty() && !sprites.Has(name)) {
         std::string list;
-        for (const auto& n : known) {
+        for (const auto& n : sprites.Names()) {
             list += (list.empty() ? "" : ", ") + n;
         }
         c.Fail("unknown sprite '" + name + "'; known sprites: " + list);

@@ -5,16 +5,18 @@
 
 namespace cellkeep::platform {
 
-// The name of a code-drawn sprite of the SpriteRegistry ("heart", "rounded_rect", ...); empty means
-// no picture. In data: "heart" or null. A name that is not one of SpriteRegistry::BuiltInNames() is
-// bad data, reported at load with the list of known names.
+class SpriteRegistry;
+
+// The name of a code-drawn sprite of a SpriteRegistry ("heart", "rounded_rect", ...); empty means no
+// picture. In data: "heart" or null. A name that the loading engine's registry (Engine::Sprites) does
+// not hold is bad data, reported at load with the list of known names.
 struct SpriteName {
     std::string Value;
 
     bool Empty() const { return Value.empty(); }
     bool operator==(const SpriteName&) const = default;
-    // Width / height of the named sprite; 1 for no picture.
-    float Aspect() const;
+    // Width / height of the named sprite as sprites draws it; 1 for no picture or an unknown name.
+    float Aspect(SpriteRegistry& sprites) const;
 };
 
 template <> struct FieldCodec<SpriteName> : CopyByAssign<SpriteName> {

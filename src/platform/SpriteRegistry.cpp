@@ -53,6 +53,12 @@ SpriteLookup SpriteRegistry::Get(std::string_view name, int size) {
     return {cached->second.get(), {}};
 }
 
+float SpriteRegistry::MeasuredAspect(std::string_view name) {
+    const SpriteLookup lookup = Get(name, MEASURE_SIZE);
+    return lookup && lookup.Image->Height > 0 ? float(lookup.Image->Width) / float(lookup.Image->Height)
+                                              : 1.0f;
+}
+
 bool SpriteRegistry::Has(std::string_view name) const {
     return definitions.find(name) != definitions.end();
 }

@@ -36,9 +36,10 @@ struct SpriteLookup {
     explicit operator bool() const { return Image != nullptr; }
 };
 
-// Sprites by name, drawn by code (signed-distance shapes with anti-aliased edges) the first time a
-// name is asked for at a size, then cached. The built-in set is registered by the constructor; see
-// BuiltInNames(). Not thread-safe: used from the frame loop's thread.
+// Sprites by name, drawn by code (signed-distance shapes with anti-aliased edges, see SpriteShapes.h)
+// the first time a name is asked for at a size, then cached. The constructor registers the engine's
+// own interface shapes (BuiltInNames()); a game registers its pictures with Register. Not
+// thread-safe: used from the frame loop's thread.
 class SpriteRegistry {
 public:
     static constexpr int DEFAULT_SIZE = 128;
@@ -51,6 +52,10 @@ public:
     // generated on the first request and cached. Unknown names and sizes outside
     // [MIN_SIZE, MAX_SIZE] give an error, never a crash.
     SpriteLookup Get(std::string_view name, int size = DEFAULT_SIZE);
+    // Width / height of the named sprite as measured from its drawing at MEASURE_SIZE pixels (so it
+    // includes the rounding of the pixel sizes); 1 for an unknown name. The drawing stays cached.
+    float MeasuredAspect(std::string_view name);
+    static constexpr int MEASURE_SIZE = 64;
     // True when name is registered (built-in or added).
     bool Has(std::string_view name) const;
     // Every registered name, sorted.
@@ -71,7 +76,7 @@ public:
     static const std::vector<std::string>& BuiltInNames();
 
 private:
-    // The built-in drawings, in SpriteRegistry_Shapes.cpp.
+    // The engine's interface shapes, in SpriteRegistry_Shapes.cpp.
     static std::vector<std::pair<std::string, SpriteDefinition>> BuiltInDefinitions();
 
     std::map<std::string, SpriteDefinition, std::less<>> definitions;

@@ -54,7 +54,7 @@ public:
         platform::EngineOptions options;
         options.AssetRoots = {CELLKEEP_SOURCE_ASSETS};
         options.ScreenSize = screen;
-        engine = std::make_unique<platform::Engine>(options);
+        engine = test::MakeGameEngine(options);
         data::SaveDataManager::SetLevel(level);
         data::SaveDataManager::SetLevelLoop(loop);
         data::SaveDataManager::SetMoney(money);

@@ -237,7 +237,8 @@ TEST(ScenarioRecordedSteps, BadValuesNameTheirPath) {
 }
 
 TEST(RunRecorderSteps, MovesBetweenTwoFramesCollapseAndFramesOfTheRunsTimeBecomeCounts) {
-    cellkeep::platform::Engine engine(cellkeep::platform::EngineOptions{});
+    auto made = cellkeep::test::MakeGameEngine();
+    cellkeep::platform::Engine& engine = *made;
     cellkeep::app::RunRecorder recorder(engine);
     cellkeep::app::RunRecorder::Settings settings;
     settings.Dt = 0.02;

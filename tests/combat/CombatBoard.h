@@ -55,9 +55,9 @@ public:
         if (withGameAssets) {
             platform::EngineOptions options;
             options.AssetRoots = {CELLKEEP_SOURCE_ASSETS, assets.Folder().string()};
-            engine = std::make_unique<platform::Engine>(options);
+            engine = test::MakeGameEngine(options);
         } else {
-            engine = assets.MakeEngine();
+            engine = assets.MakeGameEngine();
         }
         data::SaveDataManager::SetUpgradeDamage(upgradeLevel);
         Store().Init(5, 10);

@@ -44,4 +44,39 @@ TEST(EnemyHealthBar, FacesTheCameraInEveryDrawnFrameWhileTheEnemyTurns) {
     EXPECT_LT(forward.z, -0.5f) << "the enemy did turn toward its last goal";
 }
 
+// The enemy keeps no pointer to the camera: once the camera is gone (freed at the end of the frame
+// it was removed in) the bar is no longer turned (it keeps its rotation in the enemy's frame) and
+// nothing reads the freed camera (run under the sanitizer build, a dangling read fails there).
+TEST(EnemyHealthBar, KeepsItsLastFacingOnceTheCameraIsGone) {
+    CombatBoard board;
+    board.assets.Write("templates/camera.json", R"({"name": "Camera", "rotation": [50, 20, 0],
+        "components": [{"type": "Camera"}]})");
+    board.assets.Write("data/walker.json", R"({"type": "UnitStats", "Speed": 3, "Hp": 10})");
+    board.assets.Write("templates/walker.json", R"({"name": "Enemy", "components": [
+        {"type": "EnemyUnit", "agent": {"object": ""}, "stats": {"asset": "data/walker"},
+         "healthBarCanvas": {"object": "HealthBar"}},
+        {"type": "NavAgent", "Speed": 3},
+        {"type": "CapsuleCollider", "Layer": "Unit", "Radius": 0.35, "Height": 1.2, "Center": [0, 0.6, 0]}],
+        "children": [{"name": "HealthBar", "position": [0, 1.5, 0]}]})");
+    platform::SceneObject& camera = board.Scene().Create(board.engine->Assets().LoadTemplate("camera"),
+                                                         {0, 12, -10}, CombatBoard::Identity());
+    combat::EnemyUnit& enemy = board.Enemy({0, 0, 0}, {8, 0, 0}, "walker");
+    platform::Transform& bar = board.Scene().Find("Enemy/HealthBar")->GetTransform();
+    for (int i = 0; i < 5; ++i) {
+        board.engine->Frame(1.0 / 60.0);
+    }
+    board.Scene().Remove(camera);
+    board.engine->Frame(1.0 / 60.0); // the camera is freed at the end of this frame
+    const glm::quat last = bar.GetLocalRotation();
+    enemy.SetTarget({0, 0, 8}); // the enemy turns: a bar still facing something would turn against it
+    for (int i = 0; i < 30; ++i) {
+        board.engine->Frame(1.0 / 60.0);
+    }
+    EXPECT_LT(platform::AngleBetween(bar.GetLocalRotation(), last), 1e-4f);
+    EXPECT_GT(enemy.GetTransform().GetPosition().z, 0.1f) << "the enemy walks on";
+    // An enemy made after the camera went finds none and still runs.
+    board.Enemy({2, 0, 0}, {8, 0, 0}, "walker");
+    board.engine->Frame(1.0 / 60.0);
+}
+
 } // namespace

@@ -6,13 +6,15 @@
 #include "data/UnitStats.h"
 #include "platform/Engine.h"
 #include "platform/Slider.h"
+#include "support/TestAssets.h"
 
 using namespace cellkeep;
 
 // Every enemy kind of the game: its health bar stays hidden at full health and shows from the first
 // hit on, with the health left.
 TEST(EnemyUnitTemplates, HealthBarShowsOnceHurt) {
-    platform::Engine engine(platform::EngineOptions{});
+    auto made = test::MakeGameEngine();
+    platform::Engine& engine = *made;
     const glm::vec3 at(0.0f);
     for (const char* kind : {"basic", "fast", "tough", "armored", "swarm", "boss"}) {
         const auto& enemy = engine.Assets().LoadTemplate("enemies/" + std::string(kind));

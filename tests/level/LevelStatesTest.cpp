@@ -257,4 +257,26 @@ TEST(LevelStates, OverlappingCameraShakesComeToRestAtTheRestRotation) {
     EXPECT_NEAR(std::abs(glm::dot(now, rest)), 1.0f, 1e-5f);
 }
 
+// The level controller keeps no pointer to the camera: once the camera is gone, a lost heart (which
+// shakes the camera) and a press on the board (a ray from the camera) do nothing with it, and the level
+// plays on. Run under the sanitizer build, a read of the freed camera fails there.
+TEST(LevelStates, PlaysOnSafelyOnceTheCameraIsGone) {
+    test::LevelFixture fixture;
+    fixture.ControllerFields = R"("baseMoney": 1000)";
+    auto& engine = fixture.Load();
+    auto& level = fixture.Level();
+    level.BuyNewTower();
+    engine.Frame(1.0 / 60.0);
+    engine.GetScene().Remove(*engine.GetScene().Find("Camera"));
+    engine.Frame(1.0 / 60.0); // the camera is freed at the end of this frame
+    ASSERT_EQ(engine.GetScene().Find("Camera"), nullptr);
+    level.levelStoreManager->Health().SetValue(level.levelStoreManager->Health().Value() - 1);
+    engine.Pointer().Press({540.0f, 960.0f});
+    engine.Frame(1.0 / 60.0);
+    EXPECT_EQ(level.DragTower(), nullptr);
+    engine.Pointer().Release();
+    level.StartLevel();
+    EXPECT_TRUE(fixture.RunUntilState("Play", 6.0));
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "level/LevelController.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
+#include "platform/Highlight.h"
 #include "support/LevelFixture.h"
 
 using namespace cellkeep;
@@ -158,6 +159,46 @@ TEST_F(DragTest, DragThatReachesNoOtherPlaceableCellReturnsTheTowerToItsOwnCell)
     EXPECT_EQ(KindAt(*level, 2, 0), "data/red_1");
     engine->Pointer().Release();
     engine->Frame(1.0 / 60.0);
+}
+
+TEST_F(DragTest, LightsTheCellUnderTheTowerAndTheCellsItCanMergeWith) {
+    level->BuyNewTower(); // red_1 at (0, 0)
+    level->BuyNewTower(); // red_1 at (2, 0)
+    const glm::vec2 overFree = Over({0, 0}, {0, 2}), overMate = Over({0, 0}, {2, 0});
+    const platform::Color white{1, 1, 1, 1}, green{0, 1, 0, 1};
+    struct Look {
+        glm::ivec2 Cell;
+        bool Lit;
+        platform::Color Color;
+        float Fill;
+    };
+    auto expect = [&](const char* when, std::vector<Look> looks) {
+        for (const Look& look : looks) {
+            const auto* h =
+                Cell(*level, look.Cell.x, look.Cell.y)->Object().GetComponent<platform::Highlight>();
+            ASSERT_NE(h, nullptr);
+            EXPECT_EQ(h->Lit, look.Lit) << when << " " << look.Cell.x << "," << look.Cell.y;
+            if (look.Lit) {
+                EXPECT_EQ(h->Tint, look.Color) << when << " " << look.Cell.x << "," << look.Cell.y;
+                EXPECT_FLOAT_EQ(h->FillAlpha, look.Fill) << when << " " << look.Cell.x << "," << look.Cell.y;
+            }
+        }
+    };
+    engine->Pointer().Press(Screen(0, 0));
+    engine->Frame(1.0 / 60.0);
+    // Not moved yet: the tower is over its own cell.
+    expect("picked up", {{{0, 0}, true, white, 0.45f}, {{2, 0}, true, green, 0.3f}, {{0, 2}, false, {}, 0}});
+    engine->Pointer().Move(overFree);
+    engine->Frame(1.0 / 60.0);
+    expect("over a free cell",
+           {{{0, 0}, false, {}, 0}, {{2, 0}, true, green, 0.3f}, {{0, 2}, true, white, 0.45f}});
+    // Over the cell it can merge with: the merge colour, with the fill of the cell under the tower.
+    engine->Pointer().Move(overMate);
+    engine->Frame(1.0 / 60.0);
+    expect("over its mate", {{{2, 0}, true, green, 0.45f}, {{0, 2}, false, {}, 0}});
+    engine->Pointer().Release();
+    engine->Frame(1.0 / 60.0);
+    expect("dropped", {{{0, 0}, false, {}, 0}, {{2, 0}, false, {}, 0}, {{0, 2}, false, {}, 0}});
 }
 
 TEST_F(DragTest, MagnetReachCatchesWithinTheDistanceAndNotAHairBeyond) {

@@ -16,6 +16,7 @@
 #include "level/LevelController.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
+#include "support/TestAssets.h"
 
 using namespace cellkeep;
 
@@ -28,7 +29,7 @@ public:
     ShippedLevel() {
         platform::EngineOptions options;
         options.AssetRoots = {CELLKEEP_SOURCE_ASSETS};
-        engine = std::make_unique<platform::Engine>(options);
+        engine = test::MakeGameEngine(options);
         data::SaveDataManager::SetLevel(3);
         auto& levels = engine->Assets().Load<data::LevelsManager>("data/levels");
         auto chosen = levels.ChooseLevel(3);

@@ -14,7 +14,7 @@ TEST(MeshRendererTest, FieldsLoadFromDataAndPlaceTheShapeUnderItsObject) {
     assets.Write("scenes/m.json", R"({"objects": [
       {"name": "Base", "position": [10, 0, 0], "rotation": [0, 90, 0], "scale": 2, "children": [
         {"name": "Tower", "components": [{"type": "MeshRenderer", "Mesh": "Cylinder", "Color": "#ff0000",
-          "Offset": [0, 0.5, 0], "Scale": [0.5, 1, 0.5], "CastShadow": false, "Glyph": "star",
+          "Offset": [0, 0.5, 0], "Scale": [0.5, 1, 0.5], "CastShadow": false, "Glyph": "circle",
           "GlyphSize": 0.4, "Emission": 0.25}]}]}]})");
     auto engine = assets.MakeEngine();
     ASSERT_FALSE(engine->LoadScene("m").has_value()) << engine->LastLoadError();
@@ -23,7 +23,7 @@ TEST(MeshRendererTest, FieldsLoadFromDataAndPlaceTheShapeUnderItsObject) {
     EXPECT_EQ(mesh->Mesh, MeshKind::Cylinder);
     EXPECT_EQ(mesh->Tint, (Color{1, 0, 0, 1}));
     EXPECT_FALSE(mesh->CastShadow);
-    EXPECT_EQ(mesh->Glyph.Value, "star");
+    EXPECT_EQ(mesh->Glyph.Value, "circle");
     EXPECT_FLOAT_EQ(mesh->Emission, 0.25f);
     // Top of the shape: offset 0.5 + half the height 1 = 1 local unit, times the parent's scale 2.
     const glm::vec3 top = mesh->WorldTop();

@@ -91,9 +91,13 @@ platform::Engine& LevelFixture::Load(int number) {
         {"type": "EnemyUnit", "agent": {"object": ""}, "distanceToAddDamage": 0.3,
          "levelStoreManager": {"asset": "data/store"}, "stats": {"asset": "data/stats"}},
         {"type": "NavAgent"}, {"type": "CapsuleCollider", "Layer": "Unit", "Radius": 0.3, "Height": 1.2}]})");
-    Assets.Write("templates/cell.json", R"({"name": "Cell", "components": [{"type": "GridElement"},
+    // Cells light a highlight as the game's do: white while under a dragged tower, green while a merge
+    // candidate.
+    const std::string cellLooks = R"({"type": "GridElement", "HoverColor": "#ffffff", "MergeColor": "#00ff00",
+        "HoverFill": 0.45, "MergeFill": 0.3}, {"type": "Highlight"})";
+    Assets.Write("templates/cell.json", R"({"name": "Cell", "components": [)" + cellLooks + R"(,
         {"type": "BoxCollider", "Layer": "Cell", "Size": [1.5, 0.2, 1.5]}]})");
-    Assets.Write("templates/cell2.json", R"({"name": "Cell2", "components": [{"type": "GridElement"},
+    Assets.Write("templates/cell2.json", R"({"name": "Cell2", "components": [)" + cellLooks + R"(,
         {"type": "BoxCollider", "Layer": "Cell", "Size": [1.5, 0.2, 1.5]}]})");
     Assets.Write("templates/road.json", R"({"name": "Road", "components": [{"type": "GridElement"},
         {"type": "NavWalkable", "Size": [1.5, 0.2, 1.5]}]})");

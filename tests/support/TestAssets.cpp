@@ -3,6 +3,8 @@
 #include <fstream>
 #include <random>
 
+#include "data/GameSprites.h"
+
 namespace cellkeep::test {
 
 TestAssets::TestAssets() {
@@ -28,6 +30,18 @@ std::unique_ptr<platform::Engine> TestAssets::MakeEngine(uint64_t seed) const {
     options.AssetRoots = {folder.string()};
     options.Seed = seed;
     return std::make_unique<platform::Engine>(options);
+}
+
+std::unique_ptr<platform::Engine> TestAssets::MakeGameEngine(uint64_t seed) const {
+    auto engine = MakeEngine(seed);
+    data::GameSprites::Register(engine->Sprites());
+    return engine;
+}
+
+std::unique_ptr<platform::Engine> MakeGameEngine(platform::EngineOptions options) {
+    auto engine = std::make_unique<platform::Engine>(std::move(options));
+    data::GameSprites::Register(engine->Sprites());
+    return engine;
 }
 
 void RunFor(platform::Engine& engine, double seconds, double dt) {

@@ -21,6 +21,7 @@
 #include "platform/Engine.h"
 #include "platform/MeshRenderer.h"
 #include "platform/SceneObject.h"
+#include "support/TestAssets.h"
 
 using namespace cellkeep;
 using platform::Color;
@@ -102,7 +103,8 @@ struct Location {
 std::vector<Location> ShippedLocations() {
     platform::EngineOptions options;
     options.AssetRoots = {CELLKEEP_SOURCE_ASSETS};
-    platform::Engine engine(options);
+    auto made = test::MakeGameEngine(options);
+    platform::Engine& engine = *made;
     auto& levels = engine.Assets().Load<data::LevelsManager>("data/levels");
     std::set<std::string> seen;
     std::vector<Location> out;

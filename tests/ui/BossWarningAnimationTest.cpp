@@ -32,7 +32,7 @@ protected:
                         {"type": "CanvasGroup"}, {"type": "Text", "Text": "Boss!"}]},
                     {"name": "Icon", "components": [{"type": "RectTransform"}, {"type": "CanvasGroup"},
                         {"type": "Image", "Sprite": "skull"}]}]}]}]})");
-        engine = assets.MakeEngine();
+        engine = assets.MakeGameEngine();
         auto error = engine->LoadScene("Warning_scene");
         ASSERT_FALSE(error) << *error;
         engine->Frame(DT);

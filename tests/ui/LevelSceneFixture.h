@@ -103,7 +103,7 @@ protected:
         ]})");
         platform::EngineOptions options;
         options.AssetRoots = {CELLKEEP_SOURCE_ASSETS, assets.Folder().string()};
-        engine = std::make_unique<platform::Engine>(options);
+        engine = test::MakeGameEngine(options);
         data::SaveDataManager::SetLevelLoop(o.LevelLoop);
         data::SaveDataManager::SetLevel(o.LevelNumber);
         auto& levels = engine->Assets().Load<data::LevelsManager>("data/test_levels");

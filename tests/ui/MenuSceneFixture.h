@@ -38,7 +38,7 @@ protected:
                                                        R"(, "objects": [)" + objects + "]}");
         platform::EngineOptions options;
         options.AssetRoots = {CELLKEEP_SOURCE_ASSETS, assets.Folder().string()};
-        engine = std::make_unique<platform::Engine>(options);
+        engine = test::MakeGameEngine(options);
         engine->Display().SetRefreshRate(refreshRate);
         for (const auto& [key, value] : store) {
             engine->Store().Write(key, value);
