@@ -1,8 +1,8 @@
 // Costs of the scene runtime: a frame of many components, a template copy, many waiting routines.
 #include <benchmark/benchmark.h>
 
-#include "platform/Component.h"
-#include "platform/Engine.h"
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep::platform;

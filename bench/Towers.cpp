@@ -12,8 +12,8 @@
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "data/LevelStoreManager.h"
-#include "platform/Engine.h"
-#include "platform/NavSurface.h"
+#include "platform/core/Engine.h"
+#include "platform/world/NavSurface.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep;

@@ -9,11 +9,11 @@
 
 #include <unistd.h>
 
-#include "platform/Asset.h"
-#include "platform/AssetDatabase.h"
-#include "platform/DataError.h"
-#include "platform/Engine.h"
-#include "platform/Scene.h"
+#include "platform/core/Asset.h"
+#include "platform/core/AssetDatabase.h"
+#include "platform/core/DataError.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "data/LevelsManager.h"
 #include "data/UnitStats.h"
 #include "level/LevelController.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 namespace cellkeep::app {
 

@@ -13,21 +13,22 @@
 #include "data/LevelsManager.h"
 #include "data/SaveDataManager.h"
 #include "level/LevelController.h"
-#include "platform/Camera.h"
-#include "platform/Component.h"
-#include "platform/MemoryStore.h"
-#include "platform/NullAudio.h"
-#include "platform/NullHaptics.h"
-#include "platform/RecordingAnalytics.h"
-#include "platform/Snapshot.h"
+#include "platform/core/Component.h"
+#include "platform/core/Snapshot.h"
+#include "platform/services/MemoryStore.h"
+#include "platform/services/NullAudio.h"
+#include "platform/services/NullHaptics.h"
+#include "platform/services/RecordingAnalytics.h"
+#include "platform/world/Camera.h"
 #ifdef __EMSCRIPTEN__
-#include "platform/LocalStorageAnalytics.h"
-#include "platform/LocalStorageStore.h"
+#include "platform/services/LocalStorageAnalytics.h"
+#include "platform/services/LocalStorageStore.h"
 #else
-#include "platform/JsonLinesAnalytics.h"
-#include "platform/SqliteStore.h"
+#include "platform/services/JsonLinesAnalytics.h"
+#include "platform/services/SqliteStore.h"
 #endif
-#include "platform/UserDataPaths.h"
+#include "platform/services/UserDataPaths.h"
+#include "platform/widgets/EventSystem.h"
 
 namespace cellkeep::app {
 
@@ -428,7 +429,7 @@ void HeadlessRunner::RunStep(const Scenario::Step& step) {
             throw StepError("click " + step.Target + ": no such object in the scene");
         }
         // A control that is hidden or not usable ignores the click, as it would a player's.
-        engine->Events().Click(*target);
+        Events(*engine).Click(*target);
         engine->Frame(options.Dt);
         break;
     }
@@ -441,7 +442,7 @@ void HeadlessRunner::RunStep(const Scenario::Step& step) {
         } else if (step.PointerAction == "release") {
             pointer.Release(step.Screen);
         } else {
-            engine->Events().ClickAt(step.Screen);
+            Events(*engine).ClickAt(step.Screen);
         }
         if (step.RunsFrame) {
             engine->Frame(options.Dt);

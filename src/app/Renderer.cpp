@@ -9,10 +9,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/Engine.h"
-#include "platform/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/widgets/Canvas.h"
+#include "platform/widgets/Text.h"
+#include "platform/world/Camera.h"
 
 namespace cellkeep::app {
 

@@ -10,10 +10,10 @@
 
 #include "app/Renderer.h"
 #include "combat/GridElement.h"
-#include "platform/Engine.h"
-#include "platform/MeshRenderer.h"
-#include "platform/ParticleEffect.h"
-#include "platform/SceneObject.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/graphics/MeshRenderer.h"
+#include "platform/motion/ParticleEffect.h"
 
 namespace cellkeep::app {
 

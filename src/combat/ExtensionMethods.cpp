@@ -2,7 +2,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "platform/NavAgent.h"
+#include "platform/world/NavAgent.h"
 
 namespace cellkeep::combat {
 

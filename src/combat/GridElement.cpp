@@ -1,7 +1,7 @@
 #include "combat/GridElement.h"
 
 #include "combat/Tower.h"
-#include "platform/ParticleEffect.h"
+#include "platform/motion/ParticleEffect.h"
 
 namespace cellkeep::combat {
 

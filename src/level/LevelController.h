@@ -16,15 +16,15 @@
 #include <glm/vec3.hpp>
 
 #include "level/LevelView.h"
-#include "platform/Component.h"
-#include "platform/Event.h"
-#include "platform/LayerFields.h"
-#include "platform/ObservableInt.h"
-#include "platform/PhysicsWorld.h"
-#include "platform/SequenceHandle.h"
-#include "platform/StateMachine.h"
-#include "platform/Template.h"
-#include "platform/TweenHandle.h"
+#include "platform/core/Component.h"
+#include "platform/core/Event.h"
+#include "platform/core/ObservableInt.h"
+#include "platform/core/StateMachine.h"
+#include "platform/core/Template.h"
+#include "platform/motion/SequenceHandle.h"
+#include "platform/motion/TweenHandle.h"
+#include "platform/world/PhysicsLayerFields.h"
+#include "platform/world/PhysicsWorld.h"
 
 namespace cellkeep::platform {
 class Camera;

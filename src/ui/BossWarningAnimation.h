@@ -2,7 +2,7 @@
 #include <glm/vec3.hpp>
 
 #include "level/LevelView.h"
-#include "platform/SequenceHandle.h"
+#include "platform/motion/SequenceHandle.h"
 
 namespace cellkeep::platform {
 class CanvasGroup;

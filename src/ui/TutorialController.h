@@ -6,7 +6,7 @@
 
 #include "level/LevelController.h"
 #include "level/LevelView.h"
-#include "platform/SequenceHandle.h"
+#include "platform/motion/SequenceHandle.h"
 
 namespace cellkeep::platform {
 class Camera;

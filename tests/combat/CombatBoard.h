@@ -16,9 +16,9 @@
 #include "combat/Tower.h"
 #include "data/LevelStoreManager.h"
 #include "data/SaveDataManager.h"
-#include "platform/Engine.h"
-#include "platform/NavSurface.h"
-#include "platform/ParticleEffect.h"
+#include "platform/core/Engine.h"
+#include "platform/motion/ParticleEffect.h"
+#include "platform/world/NavSurface.h"
 #include "support/TestAssets.h"
 
 namespace cellkeep::test {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/NavAgent.h"
-#include "platform/NavSurface.h"
+#include "platform/world/NavAgent.h"
+#include "platform/world/NavSurface.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep::platform;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/SpriteRegistry.h"
+#include "platform/graphics/SpriteRegistry.h"
 
 using cellkeep::platform::SpriteDefinition;
 using cellkeep::platform::SpriteImage;

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+#include "platform/core/Reflection.h"
+
+namespace cellkeep::platform {
+
+// The name of a code-drawn sprite of the SpriteRegistry ("heart", "rounded_rect", ...); empty means
+// no picture. In data: "heart" or null. A name that is not one of SpriteRegistry::BuiltInNames() is
+// bad data, reported at load with the list of known names.
+struct SpriteName {
+    std::string Value;
+
+    bool Empty() const { return Value.empty(); }
+    bool operator==(const SpriteName&) const = default;
+    // Width / height of the named sprite; 1 for no picture.
+    float Aspect() const;
+};
+
+template <> struct FieldCodec<SpriteName> : CopyByAssign<SpriteName> {
+    static void Read(const Json& j, SpriteName& value, LoadContext& c);
+    static Json Write(const SpriteName& value, SaveContext&);
+};
+
+} // namespace cellkeep::platform
