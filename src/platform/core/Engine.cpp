@@ -46,17 +46,17 @@ Engine::~Engine() {
     }
 }
 
-EngineSystem* Engine::FindSystem(const std::type_info* type) const {
+EngineSystem* Engine::FindSystem(const void* key) const {
     for (const SystemEntry& entry : systems) {
-        if (*entry.Type == *type) {
+        if (entry.Key == key) {
             return entry.System.get();
         }
     }
     return nullptr;
 }
 
-void Engine::AddSystem(const std::type_info* type, std::unique_ptr<EngineSystem> system) {
-    systems.push_back(SystemEntry{type, std::move(system)});
+void Engine::AddSystem(const void* key, std::unique_ptr<EngineSystem> system) {
+    systems.push_back(SystemEntry{key, std::move(system)});
 }
 
 void Engine::Frame(double dt) {

@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -124,11 +123,11 @@ public:
         }
         auto made = std::make_unique<T>(*this);
         T& system = *made;
-        AddSystem(&typeid(T), std::move(made));
+        AddSystem(&SystemKey<T>::Key, std::move(made));
         return system;
     }
     // The system T, or nullptr when nothing has made it yet.
-    template <class T> T* FindSystem() const { return static_cast<T*>(FindSystem(&typeid(T))); }
+    template <class T> T* FindSystem() const { return static_cast<T*>(FindSystem(&SystemKey<T>::Key)); }
 
     // Internal: the id of the next object made in any scene of this engine (live, staging, prototypes).
     // Counted per engine, so a run's object ids (in its trace) do not depend on what other engines the
@@ -141,12 +140,17 @@ public:
     Event<ObjectId> OnObjectRemoved;
 
 private:
+    // One address per system type (an inline variable: the same in every library of the program), so
+    // that finding a system compares pointers.
+    template <class T> struct SystemKey {
+        static inline char Key = 0; // not const: never folded with another key
+    };
     struct SystemEntry {
-        const std::type_info* Type;
+        const void* Key;
         std::unique_ptr<EngineSystem> System;
     };
-    EngineSystem* FindSystem(const std::type_info* type) const;
-    void AddSystem(const std::type_info* type, std::unique_ptr<EngineSystem> system);
+    EngineSystem* FindSystem(const void* key) const;
+    void AddSystem(const void* key, std::unique_ptr<EngineSystem> system);
     // Runs hook on every system, in the order they were made; a system made by a hook joins in.
     template <class Hook> void EachSystem(Hook&& hook) {
         for (size_t i = 0; i < systems.size(); ++i) {

@@ -37,7 +37,7 @@ public:
     glm::vec3 Destination() const { return path.Destination(); }
     glm::vec3 Velocity() const { return path.Velocity(); }
 
-    // Called by the engine's agent step.
+    // Called by the engine's agent step (NavigationSystem).
     void Move(float seconds);
 
 private:
