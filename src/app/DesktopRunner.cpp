@@ -18,6 +18,7 @@
 #include "data/SaveDataManager.h"
 #include "platform/core/Engine.h"
 #include "platform/services/UserDataPaths.h"
+#include "platform/widgets/EventSystem.h"
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
@@ -25,7 +26,6 @@
 #include "platform/services/WebHaptics.h"
 #else
 #include "platform/services/SdlHaptics.h"
-#include "platform/widgets/EventSystem.h"
 #endif
 
 namespace cellkeep::app {
