@@ -1,8 +1,11 @@
 // Costs of the scene runtime: a frame of many components, a template copy, many waiting routines.
 #include <benchmark/benchmark.h>
 
-#include "platform/Component.h"
-#include "platform/Engine.h"
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
+#include "platform/motion/TweenSystem.h"
+#include "platform/widgets/EventSystem.h"
+#include "platform/world/PhysicsSystem.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep::platform;
@@ -86,5 +89,19 @@ void Resume10000Routines(benchmark::State& state) {
     }
 }
 BENCHMARK(Resume10000Routines)->Unit(benchmark::kMicrosecond);
+
+// What a part's accessor costs (Physics(engine) looks its system up among the engine's few systems):
+// the combat code asks for the physics world once per query.
+void FindPhysicsAmongThreeSystems(benchmark::State& state) {
+    cellkeep::test::TestAssets assets;
+    auto engine = assets.MakeEngine();
+    Events(*engine);
+    Tweens(*engine);
+    Physics(*engine); // made last: the longest search
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(&Physics(*engine));
+    }
+}
+BENCHMARK(FindPhysicsAmongThreeSystems);
 
 } // namespace

@@ -9,9 +9,9 @@
 #include <iterator>
 #include <string>
 
-#include "platform/JsonText.h"
-#include "platform/KeyValueStore.h"
-#include "platform/SqliteStore.h"
+#include "platform/core/JsonText.h"
+#include "platform/services/KeyValueStore.h"
+#include "platform/services/SqliteStore.h"
 
 namespace {
 

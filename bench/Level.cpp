@@ -7,8 +7,9 @@
 #include "data/LevelStoreManager.h"
 #include "data/LevelsManager.h"
 #include "level/LevelController.h"
-#include "platform/Engine.h"
-#include "platform/NavAgent.h"
+#include "platform/core/Engine.h"
+#include "platform/graphics/SpriteSystem.h"
+#include "platform/world/NavAgent.h"
 
 using namespace cellkeep;
 
@@ -17,7 +18,7 @@ namespace {
 std::unique_ptr<platform::Engine> MakeEngine() {
     platform::EngineOptions options;
     auto engine = std::make_unique<platform::Engine>(options);
-    data::GameSprites::Register(engine->Sprites());
+    data::GameSprites::Register(Sprites(*engine));
     return engine;
 }
 

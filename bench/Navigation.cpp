@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <glm/vec2.hpp>
 
-#include "platform/NavAgentPath.h"
-#include "platform/RecastNavigationSurface.h"
+#include "platform/world/NavAgentPath.h"
+#include "platform/world/RecastNavigationSurface.h"
 
 using namespace cellkeep::platform;
 

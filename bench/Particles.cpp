@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "platform/ParticleSimulation.h"
-#include "platform/SpriteRegistry.h"
+#include "platform/graphics/SpriteRegistry.h"
+#include "platform/motion/ParticleSimulation.h"
 
 using cellkeep::platform::ColorKey;
 using cellkeep::platform::EmitterShape;

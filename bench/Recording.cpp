@@ -9,8 +9,8 @@
 #include "combat/EnemyUnit.h"
 #include "data/LevelsManager.h"
 #include "level/LevelController.h"
-#include "platform/Engine.h"
-#include "platform/NavAgent.h"
+#include "platform/core/Engine.h"
+#include "platform/world/NavAgent.h"
 
 using namespace cellkeep;
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/MemoryStore.h"
-#include "platform/SqliteStore.h"
+#include "platform/services/MemoryStore.h"
+#include "platform/services/SqliteStore.h"
 
 namespace {
 

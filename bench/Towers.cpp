@@ -17,8 +17,9 @@
 #include "data/GameSprites.h"
 #include "data/LevelStoreManager.h"
 #include "data/TowersManager.h"
-#include "platform/Engine.h"
-#include "platform/NavSurface.h"
+#include "platform/core/Engine.h"
+#include "platform/graphics/SpriteSystem.h"
+#include "platform/world/NavSurface.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep;
@@ -50,7 +51,7 @@ struct Board {
         EngineOptions options;
         options.AssetRoots = {CELLKEEP_SOURCE_ASSETS, assets.Folder().string()};
         engine = std::make_unique<Engine>(options);
-        data::GameSprites::Register(engine->Sprites());
+        data::GameSprites::Register(Sprites(*engine));
         engine->Assets().Load<data::LevelStoreManager>("data/level_store").Init(5, 10);
         if (auto error = engine->LoadScene("bench_board")) {
             throw std::runtime_error(*error);

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/TweenEngine.h"
+#include "platform/motion/TweenEngine.h"
 
 using namespace cellkeep::platform;
 

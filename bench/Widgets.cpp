@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "platform/Button.h"
-#include "platform/Canvas.h"
-#include "platform/Engine.h"
-#include "platform/EventSystem.h"
-#include "platform/HorizontalLayout.h"
-#include "platform/Image.h"
-#include "platform/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/Canvas.h"
+#include "platform/widgets/EventSystem.h"
+#include "platform/widgets/HorizontalLayout.h"
+#include "platform/widgets/Image.h"
+#include "platform/widgets/Text.h"
 
 using namespace cellkeep::platform;
 
@@ -57,7 +57,7 @@ void PointerRaycast(benchmark::State& state) {
     float x = 0;
     for (auto _ : state) {
         x = x > 1080 ? 0 : x + 37;
-        benchmark::DoNotOptimize(engine->Events().Raycast({x, 960}));
+        benchmark::DoNotOptimize(Events(*engine).Raycast({x, 960}));
     }
 }
 BENCHMARK(PointerRaycast)->Arg(4)->Arg(20);

@@ -10,11 +10,12 @@
 #include <unistd.h>
 
 #include "data/GameSprites.h"
-#include "platform/Asset.h"
-#include "platform/AssetDatabase.h"
-#include "platform/DataError.h"
-#include "platform/Engine.h"
-#include "platform/Scene.h"
+#include "platform/core/Asset.h"
+#include "platform/core/AssetDatabase.h"
+#include "platform/core/DataError.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/graphics/SpriteSystem.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EngineOptions options;
     options.AssetRoots = {CELLKEEP_SOURCE_ASSETS, Folder().string()};
     Engine engine(options);
-    cellkeep::data::GameSprites::Register(engine.Sprites());
+    cellkeep::data::GameSprites::Register(Sprites(engine));
     try {
         engine.Assets().LoadAsset("data/fuzz", Asset::StaticType());
     } catch (const DataError&) {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/Scenario.h"
-#include "platform/DataError.h"
-#include "platform/JsonText.h"
+#include "platform/core/DataError.h"
+#include "platform/core/JsonText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -18,7 +18,7 @@
 #include "data/SaveDataManager.h"
 #include "data/TowersManager.h"
 #include "level/LevelController.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 #include "ui/MainMenuController.h"
 
 namespace cellkeep::app {

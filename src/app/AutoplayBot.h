@@ -9,7 +9,7 @@
 #include <glm/vec3.hpp>
 
 #include "app/AutoplayStrategy.h"
-#include "platform/Reflection.h"
+#include "platform/core/Reflection.h"
 
 namespace cellkeep::platform {
 class Engine;

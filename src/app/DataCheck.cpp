@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "app/HeadlessRunner.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 namespace cellkeep::app {
 

@@ -18,8 +18,8 @@
 #include "data/LevelsManager.h"
 #include "data/TowersManager.h"
 #include "level/LevelController.h"
-#include "platform/Collider.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
+#include "platform/world/Collider.h"
 
 namespace cellkeep::app {
 

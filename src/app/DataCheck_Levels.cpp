@@ -8,8 +8,8 @@
 #include "data/LevelsManager.h"
 #include "data/UnitStats.h"
 #include "level/LevelController.h"
-#include "platform/Engine.h"
-#include "platform/RecastNavigationSurface.h"
+#include "platform/core/Engine.h"
+#include "platform/world/RecastNavigationSurface.h"
 
 namespace cellkeep::app {
 

@@ -17,7 +17,7 @@
 #include "data/LevelsManager.h"
 #include "data/TowersManager.h"
 #include "data/UnitStats.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 namespace cellkeep::app {
 

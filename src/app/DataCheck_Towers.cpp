@@ -1,7 +1,7 @@
 #include "app/DataCheck.h"
 #include "data/TowerData.h"
 #include "data/TowersManager.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 namespace cellkeep::app {
 

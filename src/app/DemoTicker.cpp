@@ -1,7 +1,8 @@
 #include "app/DemoTicker.h"
 
-#include "platform/Engine.h"
-#include "platform/Snapshot.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Snapshot.h"
+#include "platform/motion/TweenSystem.h"
 
 namespace cellkeep::app {
 
@@ -36,7 +37,7 @@ TimedRoutine DemoTicker::Tick() {
     for (;;) {
         co_await WaitSeconds{Interval};
         Ticks.SetValue(Ticks.Value() + 1);
-        GetEngine().Tweens().RotateBy(GetTransform(), glm::vec3(0, 1, 0), 90.0f, Interval * 0.5f);
+        Tweens(GetEngine()).RotateBy(GetTransform(), glm::vec3(0, 1, 0), 90.0f, Interval * 0.5f);
     }
 }
 

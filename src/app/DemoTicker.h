@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/Component.h"
-#include "platform/ObservableInt.h"
+#include "platform/core/Component.h"
+#include "platform/core/ObservableInt.h"
 
 namespace cellkeep::app {
 

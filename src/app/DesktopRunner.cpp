@@ -16,15 +16,16 @@
 #include "app/SdlAudio.h"
 #include "app/TracingServices.h"
 #include "data/SaveDataManager.h"
-#include "platform/Engine.h"
-#include "platform/UserDataPaths.h"
+#include "platform/core/Engine.h"
+#include "platform/services/UserDataPaths.h"
+#include "platform/widgets/EventSystem.h"
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
 #include "app/WebPage.h"
-#include "platform/WebHaptics.h"
+#include "platform/services/WebHaptics.h"
 #else
-#include "platform/SdlHaptics.h"
+#include "platform/services/SdlHaptics.h"
 #endif
 
 namespace cellkeep::app {
@@ -384,7 +385,7 @@ void DesktopRunner::HandleEvent(const SDL_Event& event) {
 
 void DesktopRunner::PointerDown(glm::vec2 p) {
     pointerHeld = true;
-    const EventSystem::Hit hit = engine->Events().Raycast(p);
+    const EventSystem::Hit hit = Events(*engine).Raycast(p);
     if (hit.Control && hit.Control->IsUsable()) {
         controls->PlaySound("click");
     }

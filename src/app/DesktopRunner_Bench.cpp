@@ -26,7 +26,7 @@
 #include "data/TowersManager.h"
 #include "data/UnitStats.h"
 #include "level/LevelController.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 namespace cellkeep::app {
 

@@ -2,8 +2,8 @@
 
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
-#include "platform/Camera.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
+#include "platform/world/Camera.h"
 
 namespace cellkeep::app {
 

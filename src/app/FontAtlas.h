@@ -8,8 +8,8 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/Alignment.h"
-#include "platform/RectTransform.h"
+#include "platform/widgets/Alignment.h"
+#include "platform/widgets/RectTransform.h"
 
 struct stbtt_fontinfo;
 

@@ -17,21 +17,23 @@
 #include "data/LevelsManager.h"
 #include "data/SaveDataManager.h"
 #include "level/LevelController.h"
-#include "platform/Camera.h"
-#include "platform/Component.h"
-#include "platform/MemoryStore.h"
-#include "platform/NullAudio.h"
-#include "platform/NullHaptics.h"
-#include "platform/RecordingAnalytics.h"
-#include "platform/Snapshot.h"
+#include "platform/core/Component.h"
+#include "platform/core/Snapshot.h"
+#include "platform/graphics/SpriteSystem.h"
+#include "platform/services/MemoryStore.h"
+#include "platform/services/NullAudio.h"
+#include "platform/services/NullHaptics.h"
+#include "platform/services/RecordingAnalytics.h"
+#include "platform/world/Camera.h"
 #ifdef __EMSCRIPTEN__
-#include "platform/LocalStorageAnalytics.h"
-#include "platform/LocalStorageStore.h"
+#include "platform/services/LocalStorageAnalytics.h"
+#include "platform/services/LocalStorageStore.h"
 #else
-#include "platform/JsonLinesAnalytics.h"
-#include "platform/SqliteStore.h"
+#include "platform/services/JsonLinesAnalytics.h"
+#include "platform/services/SqliteStore.h"
 #endif
-#include "platform/UserDataPaths.h"
+#include "platform/services/UserDataPaths.h"
+#include "platform/widgets/EventSystem.h"
 
 namespace cellkeep::app {
 
@@ -114,7 +116,7 @@ std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options,
     // The engine owns its clock, and so its trace; wrap the store once the engine exists.
     auto engine = std::make_unique<Engine>(engineOptions, nullptr);
     // The game's own sprites, before any of its data (which names them) loads.
-    data::GameSprites::Register(engine->Sprites());
+    data::GameSprites::Register(Sprites(*engine));
     engine->SetStore(std::make_unique<TracingStore>(std::move(store), engine->GetTrace()));
     engine->SetAnalytics(std::make_unique<TracingAnalytics>(std::move(analytics), engine->GetTrace()));
     engine->SetHaptics(std::make_unique<TracingHaptics>(std::make_unique<NullHaptics>(), engine->GetTrace()));
@@ -446,7 +448,7 @@ void HeadlessRunner::RunStep(const Scenario::Step& step) {
             throw StepError("click " + step.Target + ": no such object in the scene");
         }
         // A control that is hidden or not usable ignores the click, as it would a player's.
-        engine->Events().Click(*target);
+        Events(*engine).Click(*target);
         engine->Frame(options.Dt);
         break;
     }
@@ -459,7 +461,7 @@ void HeadlessRunner::RunStep(const Scenario::Step& step) {
         } else if (step.PointerAction == "release") {
             pointer.Release(step.Screen);
         } else {
-            engine->Events().ClickAt(step.Screen);
+            Events(*engine).ClickAt(step.Screen);
         }
         if (step.RunsFrame) {
             engine->Frame(options.Dt);

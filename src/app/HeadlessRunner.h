@@ -8,7 +8,7 @@
 #include "app/PlayControls.h"
 #include "app/RunRecorder.h"
 #include "app/Scenario.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 namespace cellkeep::app {
 

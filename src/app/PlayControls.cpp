@@ -3,7 +3,7 @@
 #include "app/RunRecorder.h"
 #include "data/SaveDataManager.h"
 #include "level/LevelController.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 namespace cellkeep::app {
 

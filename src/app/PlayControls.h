@@ -3,7 +3,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/Event.h"
+#include "platform/core/Event.h"
 
 namespace cellkeep::platform {
 class Engine;

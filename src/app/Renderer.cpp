@@ -12,10 +12,11 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/Engine.h"
-#include "platform/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/graphics/SpriteSystem.h"
+#include "platform/widgets/Canvas.h"
+#include "platform/widgets/Text.h"
+#include "platform/world/Camera.h"
 
 namespace cellkeep::app {
 
@@ -531,7 +532,7 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
     stats = {};
     // The atlas draws the sprites of the engine it shows; a new engine starts it over.
     if (engine.Serial() != atlasEngine) {
-        sprites.Use(engine.Sprites());
+        sprites.Use(Sprites(engine));
         atlasEngine = engine.Serial();
     }
     Scene& scene = engine.GetScene();

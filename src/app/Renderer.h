@@ -12,10 +12,10 @@
 
 #include "app/FontAtlas.h"
 #include "app/SpriteAtlas.h"
-#include "platform/Alignment.h"
-#include "platform/Color.h"
-#include "platform/ProceduralMesh.h"
-#include "platform/RectTransform.h"
+#include "platform/core/Color.h"
+#include "platform/graphics/ProceduralMesh.h"
+#include "platform/widgets/Alignment.h"
+#include "platform/widgets/RectTransform.h"
 
 namespace cellkeep::platform {
 class Canvas;

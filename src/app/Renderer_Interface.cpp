@@ -2,11 +2,11 @@
 #include <algorithm>
 
 #include "app/Renderer.h"
-#include "platform/Canvas.h"
-#include "platform/Image.h"
-#include "platform/SceneObject.h"
-#include "platform/Text.h"
-#include "platform/Transform.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Transform.h"
+#include "platform/widgets/Canvas.h"
+#include "platform/widgets/Image.h"
+#include "platform/widgets/Text.h"
 
 namespace cellkeep::app {
 

@@ -9,11 +9,12 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "app/Renderer.h"
-#include "platform/Engine.h"
-#include "platform/Highlight.h"
-#include "platform/MeshRenderer.h"
-#include "platform/ParticleEffect.h"
-#include "platform/SceneObject.h"
+#include "combat/GridElement.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/graphics/Highlight.h"
+#include "platform/graphics/MeshRenderer.h"
+#include "platform/motion/ParticleEffect.h"
 
 namespace cellkeep::app {
 

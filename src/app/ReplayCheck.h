@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Reflection.h"
+#include "platform/core/Reflection.h"
 
 namespace cellkeep::app {
 

@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "data/SaveDataManager.h"
-#include "platform/Engine.h"
-#include "platform/Snapshot.h"
-#include "platform/Trace.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Snapshot.h"
+#include "platform/core/Trace.h"
 
 namespace cellkeep::app {
 

@@ -8,8 +8,8 @@
 #include <glm/vec2.hpp>
 
 #include "app/LaunchOptions.h"
-#include "platform/InputObserver.h"
-#include "platform/Reflection.h"
+#include "platform/core/InputObserver.h"
+#include "platform/core/Reflection.h"
 
 namespace cellkeep::platform {
 class Engine;

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/JsonText.h"
+#include "platform/core/JsonText.h"
 
 namespace cellkeep::app {
 

@@ -7,7 +7,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/Reflection.h"
+#include "platform/core/Reflection.h"
 
 namespace cellkeep::app {
 

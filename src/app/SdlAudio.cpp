@@ -6,7 +6,7 @@
 #include <cmath>
 #include <span>
 
-#include "platform/SoundSynth.h"
+#include "platform/services/SoundSynth.h"
 
 namespace cellkeep::app {
 

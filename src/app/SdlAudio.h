@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/AudioService.h"
+#include "platform/services/AudioService.h"
 
 namespace cellkeep::app {
 

@@ -6,8 +6,8 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/SpriteImage.h"
-#include "platform/SpriteRegistry.h"
+#include "platform/graphics/SpriteImage.h"
+#include "platform/graphics/SpriteRegistry.h"
 
 namespace cellkeep::app {
 

@@ -1,11 +1,11 @@
 #pragma once
 #include <memory>
 
-#include "platform/AnalyticsService.h"
-#include "platform/AudioService.h"
-#include "platform/HapticsService.h"
-#include "platform/KeyValueStore.h"
-#include "platform/Trace.h"
+#include "platform/core/Trace.h"
+#include "platform/services/AnalyticsService.h"
+#include "platform/services/AudioService.h"
+#include "platform/services/HapticsService.h"
+#include "platform/services/KeyValueStore.h"
 
 namespace cellkeep::app {
 

@@ -11,9 +11,10 @@
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "level/LevelController.h"
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/Snapshot.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Snapshot.h"
+#include "platform/widgets/EventSystem.h"
+#include "platform/world/Camera.h"
 
 namespace cellkeep::app {
 
@@ -104,7 +105,7 @@ std::string ScreenPoint(Engine& engine, const std::string& what) {
     if (!object) {
         return "null";
     }
-    if (auto center = engine.Events().ScreenCenter(*object)) {
+    if (auto center = Events(engine).ScreenCenter(*object)) {
         return Point(*center);
     }
     return camera ? Point(camera->WorldToScreenPoint(object->GetTransform().GetPosition())) : "null";

@@ -6,8 +6,8 @@
 #include "combat/EnemyUnit.h"
 #include "combat/GameSounds.h"
 #include "combat/TowerTargeting.h"
-#include "platform/Engine.h"
-#include "platform/Math.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Math.h"
 
 namespace cellkeep::combat {
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "platform/Component.h"
-#include "platform/Event.h"
-#include "platform/Template.h"
+#include "platform/core/Component.h"
+#include "platform/core/Event.h"
+#include "platform/core/Template.h"
 
 namespace cellkeep::combat {
 

@@ -1,8 +1,8 @@
 #include "combat/Burst.h"
 
-#include "platform/ParticleEffect.h"
-#include "platform/Scene.h"
-#include "platform/Template.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Template.h"
+#include "platform/motion/ParticleEffect.h"
 
 namespace cellkeep::combat {
 

@@ -1,6 +1,6 @@
 #include "combat/DamageEffect.h"
 
-#include "platform/Text.h"
+#include "platform/widgets/Text.h"
 
 namespace cellkeep::combat {
 

@@ -7,14 +7,15 @@
 #include "combat/DamageEffect.h"
 #include "data/LevelStoreManager.h"
 #include "data/UnitStats.h"
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/Math.h"
-#include "platform/NavAgent.h"
-#include "platform/ParticleEffect.h"
-#include "platform/Slider.h"
-#include "platform/Snapshot.h"
-#include "platform/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Math.h"
+#include "platform/core/Snapshot.h"
+#include "platform/motion/ParticleEffect.h"
+#include "platform/motion/TweenSystem.h"
+#include "platform/widgets/Slider.h"
+#include "platform/widgets/Text.h"
+#include "platform/world/Camera.h"
+#include "platform/world/NavAgent.h"
 
 namespace cellkeep::combat {
 
@@ -164,7 +165,7 @@ void EnemyUnit::AddDamage(float damage) {
         if (label) {
             label->SetText(std::to_string(int64_t(shown)));
         }
-        TweenEngine& tweens = engine.Tweens();
+        TweenEngine& tweens = Tweens(engine);
         Ref<SceneObject> copy(&number);
         SequenceHandle sequence = tweens.Sequence(number.Id());
         sequence.Append(tweens.Move(t, glm::vec3(0, 1, 0), 1.0f).SetRelative(true).SetEase(Ease::OutBounce));
@@ -179,8 +180,8 @@ void EnemyUnit::AddDamage(float damage) {
         });
     }
     GetTransform().SetLocalScale(glm::vec3(1.0f));
-    engine.Tweens().ShakeScale(GetTransform(), DAMAGE_SHAKE_DURATION, DAMAGE_SHAKE_STRENGTH,
-                               DAMAGE_SHAKE_VIBRATO, DAMAGE_SHAKE_RANDOMNESS, true);
+    Tweens(engine).ShakeScale(GetTransform(), DAMAGE_SHAKE_DURATION, DAMAGE_SHAKE_STRENGTH,
+                              DAMAGE_SHAKE_VIBRATO, DAMAGE_SHAKE_RANDOMNESS, true);
     currentHealth -= damage;
     FillHealth();
     if (currentHealth <= 0.0f) {

@@ -3,9 +3,9 @@
 
 #include <glm/vec3.hpp>
 
-#include "platform/Component.h"
-#include "platform/Event.h"
-#include "platform/Template.h"
+#include "platform/core/Component.h"
+#include "platform/core/Event.h"
+#include "platform/core/Template.h"
 
 namespace cellkeep::platform {
 class Camera;

@@ -1,8 +1,8 @@
 #include "combat/GameSounds.h"
 
 #include "data/SaveDataManager.h"
-#include "platform/AudioService.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
+#include "platform/services/AudioService.h"
 
 namespace cellkeep::combat {
 

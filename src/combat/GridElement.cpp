@@ -1,8 +1,8 @@
 #include "combat/GridElement.h"
 
 #include "combat/Tower.h"
-#include "platform/Highlight.h"
-#include "platform/ParticleEffect.h"
+#include "platform/graphics/Highlight.h"
+#include "platform/motion/ParticleEffect.h"
 
 namespace cellkeep::combat {
 

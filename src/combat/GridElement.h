@@ -1,8 +1,8 @@
 #pragma once
 #include <glm/vec2.hpp>
 
-#include "platform/Color.h"
-#include "platform/Component.h"
+#include "platform/core/Color.h"
+#include "platform/core/Component.h"
 
 namespace cellkeep::platform {
 class ParticleEffect;

@@ -5,8 +5,8 @@
 #include "combat/GameSounds.h"
 #include "combat/Tower.h"
 #include "data/LevelStoreManager.h"
-#include "platform/Engine.h"
-#include "platform/ParticleEffect.h"
+#include "platform/core/Engine.h"
+#include "platform/motion/ParticleEffect.h"
 
 namespace cellkeep::combat {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "combat/TowerTargeting.h"
-#include "platform/Component.h"
-#include "platform/Template.h"
+#include "platform/core/Component.h"
+#include "platform/core/Template.h"
 
 namespace cellkeep::platform {
 class ParticleEffect;

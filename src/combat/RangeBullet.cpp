@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "combat/EnemyUnit.h"
-#include "platform/Collider.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
+#include "platform/world/Collider.h"
+#include "platform/world/PhysicsSystem.h"
 
 namespace cellkeep::combat {
 
@@ -19,12 +20,12 @@ void RangeBullet::Attack() {
     const SceneObject* targetObject = target.Get() ? &target.Get()->Object() : nullptr;
     Bullet::Attack();
     Engine& engine = GetEngine();
-    const std::vector<ColliderHandle> inRange = engine.Physics().OverlapSphere(
+    const std::vector<ColliderHandle> inRange = Physics(engine).OverlapSphere(
         GetTransform().GetPosition(), damageRange, engine.Assets().LayerBits("Unit"));
     // An enemy with several colliders on the layer is still splashed once.
     std::vector<const EnemyUnit*> splashed;
     for (ColliderHandle handle : inRange) {
-        Collider* collider = engine.ColliderOf(handle);
+        Collider* collider = ColliderOf(engine, handle);
         if (!collider || &collider->Object() == targetObject) {
             continue;
         }

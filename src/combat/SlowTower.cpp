@@ -6,8 +6,9 @@
 #include "combat/GameSounds.h"
 #include "combat/Tower.h"
 #include "data/LevelStoreManager.h"
-#include "platform/Engine.h"
-#include "platform/ParticleEffect.h"
+#include "platform/core/Engine.h"
+#include "platform/motion/ParticleEffect.h"
+#include "platform/world/PhysicsSystem.h"
 
 namespace cellkeep::combat {
 
@@ -51,8 +52,8 @@ void SlowTower::Attack(Tower& owner, EnemyUnit& enemy) {
     }
     Engine& engine = GetEngine();
     std::span<PhysicsHit> hits = targeting.Hits();
-    const int n = engine.Physics().RaycastAll(GetTransform().GetPosition(), glm::normalize(level),
-                                              owner.Radius(), hits, targeting.UnitMask());
+    const int n = Physics(engine).RaycastAll(GetTransform().GetPosition(), glm::normalize(level),
+                                             owner.Radius(), hits, targeting.UnitMask());
     if (n < 1) {
         return;
     }

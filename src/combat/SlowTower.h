@@ -1,6 +1,6 @@
 #pragma once
 #include "combat/TowerTargeting.h"
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace cellkeep::platform {
 class ParticleEffect;

@@ -10,8 +10,9 @@
 #include "combat/GameSounds.h"
 #include "combat/Tower.h"
 #include "data/LevelStoreManager.h"
-#include "platform/Engine.h"
-#include "platform/ParticleEffect.h"
+#include "platform/core/Engine.h"
+#include "platform/motion/ParticleEffect.h"
+#include "platform/world/PhysicsSystem.h"
 
 namespace cellkeep::combat {
 
@@ -84,8 +85,8 @@ void TeslaTower::AttackJump(SceneObject& lastAttack, std::vector<SceneObject*>& 
     // One jump per pass: the loop stands for the chain's tail call, so a long chain needs no stack.
     for (SceneObject* from = &lastAttack;;) {
         const int n =
-            engine.Physics().SphereCast(from->GetTransform().GetPosition(), jumpDistanceLimit, JUMP_DIRECTION,
-                                        jumpDistanceLimit, hits, targeting.UnitMask());
+            Physics(engine).SphereCast(from->GetTransform().GetPosition(), jumpDistanceLimit, JUMP_DIRECTION,
+                                       jumpDistanceLimit, hits, targeting.UnitMask());
         EnemyUnit* chosen = nullptr;
         float nearest = std::numeric_limits<float>::max();
         for (int i = 0; i < n; ++i) {

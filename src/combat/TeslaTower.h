@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "combat/TowerTargeting.h"
-#include "platform/Component.h"
-#include "platform/Template.h"
+#include "platform/core/Component.h"
+#include "platform/core/Template.h"
 
 namespace cellkeep::platform {
 class ParticleEffect;

@@ -1,8 +1,8 @@
 #include "combat/Tower.h"
 
 #include "combat/GridElement.h"
-#include "platform/Engine.h"
-#include "platform/Math.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Math.h"
 
 namespace cellkeep::combat {
 

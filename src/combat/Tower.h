@@ -2,8 +2,8 @@
 #include <glm/vec3.hpp>
 
 #include "data/TowerData.h"
-#include "platform/Component.h"
-#include "platform/Event.h"
+#include "platform/core/Component.h"
+#include "platform/core/Event.h"
 
 namespace cellkeep::combat {
 

@@ -6,8 +6,11 @@
 
 #include "combat/EnemyUnit.h"
 #include "data/LevelStoreManager.h"
-#include "platform/Collider.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Template.h"
+#include "platform/motion/ParticleEffect.h"
+#include "platform/world/Collider.h"
+#include "platform/world/PhysicsSystem.h"
 
 namespace cellkeep::combat {
 
@@ -40,7 +43,7 @@ void TowerTargeting::Search(Engine& engine, const glm::vec3& towerPosition, floa
         return;
     }
     const int n =
-        engine.Physics().SphereCast(towerPosition, radius, SEARCH_DIRECTION, radius, attackCheck, unitMask);
+        Physics(engine).SphereCast(towerPosition, radius, SEARCH_DIRECTION, radius, attackCheck, unitMask);
     float best = std::numeric_limits<float>::max();
     EnemyUnit* pick = nullptr;
     for (int i = 0; i < n; ++i) {

@@ -4,8 +4,8 @@
 
 #include <glm/vec3.hpp>
 
-#include "platform/PhysicsWorld.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/world/PhysicsWorld.h"
 
 namespace cellkeep::platform {
 class Engine;

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/Asset.h"
+#include "platform/core/Asset.h"
 
 namespace cellkeep::data {
 

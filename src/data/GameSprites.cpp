@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <stdexcept>
 
-#include "platform/SpriteShapes.h"
+#include "platform/graphics/SpriteShapes.h"
 
 namespace cellkeep::data {
 

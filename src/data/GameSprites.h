@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SpriteRegistry.h"
+#include "platform/graphics/SpriteRegistry.h"
 
 namespace cellkeep::data {
 

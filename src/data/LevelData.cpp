@@ -1,6 +1,6 @@
 #include "data/LevelData.h"
 
-#include "platform/Math.h"
+#include "platform/core/Math.h"
 
 namespace cellkeep::data {
 

@@ -7,7 +7,7 @@
 
 #include "data/RoadCoordinate.h"
 #include "data/Wave.h"
-#include "platform/Asset.h"
+#include "platform/core/Asset.h"
 
 namespace cellkeep::data {
 

@@ -1,8 +1,8 @@
 #include "data/LevelLoader.h"
 
 #include "data/LevelsManager.h"
-#include "platform/Animator.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
+#include "platform/motion/Animator.h"
 
 namespace cellkeep::data {
 

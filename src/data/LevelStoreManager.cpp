@@ -1,7 +1,7 @@
 #include "data/LevelStoreManager.h"
 
 #include "data/SaveDataManager.h"
-#include "platform/Math.h"
+#include "platform/core/Math.h"
 
 namespace cellkeep::data {
 

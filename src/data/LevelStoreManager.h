@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/Asset.h"
-#include "platform/ObservableInt.h"
+#include "platform/core/Asset.h"
+#include "platform/core/ObservableInt.h"
 
 namespace cellkeep::data {
 

@@ -4,8 +4,8 @@
 
 #include "data/LevelLoader.h"
 #include "data/SaveDataManager.h"
-#include "platform/Engine.h"
-#include "platform/Math.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Math.h"
 
 namespace cellkeep::data {
 

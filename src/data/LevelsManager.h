@@ -6,8 +6,8 @@
 
 #include "data/LevelData.h"
 #include "data/Location.h"
-#include "platform/Asset.h"
-#include "platform/Ref.h"
+#include "platform/core/Asset.h"
+#include "platform/core/Ref.h"
 
 namespace cellkeep::data {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Reflection.h"
+#include "platform/core/Reflection.h"
 
 namespace cellkeep::data {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/Reflection.h"
+#include "platform/core/Reflection.h"
 
 namespace cellkeep::data {
 

@@ -1,8 +1,8 @@
 #include "data/TowersManager.h"
 
-#include "platform/Component.h"
-#include "platform/Engine.h"
-#include "platform/SceneObject.h"
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
 
 namespace cellkeep::data {
 

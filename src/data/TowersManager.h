@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "data/TowerData.h"
-#include "platform/Asset.h"
-#include "platform/Template.h"
+#include "platform/core/Asset.h"
+#include "platform/core/Template.h"
 
 namespace cellkeep::data {
 

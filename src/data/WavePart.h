@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/Template.h"
+#include "platform/core/Template.h"
 
 namespace cellkeep::data {
 

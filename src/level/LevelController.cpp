@@ -8,10 +8,10 @@
 #include "data/LevelsManager.h"
 #include "data/SaveDataManager.h"
 #include "data/TowersManager.h"
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/NavSurface.h"
-#include "platform/Snapshot.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Snapshot.h"
+#include "platform/world/Camera.h"
+#include "platform/world/NavSurface.h"
 
 namespace cellkeep::level {
 

@@ -3,8 +3,8 @@
 #include "combat/Tower.h"
 #include "data/LevelData.h"
 #include "level/LevelController.h"
-#include "platform/Engine.h"
-#include "platform/NavSurface.h"
+#include "platform/core/Engine.h"
+#include "platform/world/NavSurface.h"
 
 namespace cellkeep::level {
 

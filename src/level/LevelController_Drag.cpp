@@ -8,9 +8,11 @@
 #include "combat/Tower.h"
 #include "data/TowersManager.h"
 #include "level/LevelController.h"
-#include "platform/Camera.h"
-#include "platform/Collider.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
+#include "platform/motion/TweenSystem.h"
+#include "platform/world/Camera.h"
+#include "platform/world/Collider.h"
+#include "platform/world/PhysicsSystem.h"
 
 namespace cellkeep::level {
 
@@ -31,7 +33,7 @@ bool LevelController::PointerRay(uint32_t mask, PhysicsHit& hit) const {
         return false;
     }
     const Ray ray = eye->ScreenPointToRay(GetEngine().Pointer().Position());
-    return GetEngine().Physics().Raycast(ray.Origin, ray.Direction, POINTER_RAY_LENGTH, hit, mask);
+    return Physics(GetEngine()).Raycast(ray.Origin, ray.Direction, POINTER_RAY_LENGTH, hit, mask);
 }
 
 void LevelController::DragInput() {
@@ -156,7 +158,7 @@ TemplateRef LevelController::MergeResult(const combat::Tower& dragged, const com
 void LevelController::DropOn(combat::GridElement& target) {
     combat::Tower* tower = currentDragTower.Get();
     combat::GridElement* start = startGridElement.Get();
-    TweenEngine& tweens = GetEngine().Tweens();
+    TweenEngine& tweens = Tweens(GetEngine());
     const glm::vec3 p = MakeCreatePosition(target);
     Ref<LevelController> self(this);
     tweens.Move(tower->GetTransform(), p, DROP_TWEEN_SECONDS).SetEase(Ease::InCirc).OnComplete([self, p] {

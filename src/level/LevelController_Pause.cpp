@@ -4,7 +4,7 @@
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "level/LevelController.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 namespace cellkeep::level {
 

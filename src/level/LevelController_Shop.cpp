@@ -9,8 +9,8 @@
 #include "data/LevelStoreManager.h"
 #include "data/TowersManager.h"
 #include "level/LevelController.h"
-#include "platform/Engine.h"
-#include "platform/Math.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Math.h"
 
 namespace cellkeep::level {
 

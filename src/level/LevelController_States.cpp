@@ -8,10 +8,11 @@
 #include "data/LevelsManager.h"
 #include "data/SaveDataManager.h"
 #include "level/LevelController.h"
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/Math.h"
-#include "platform/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Math.h"
+#include "platform/motion/TweenSystem.h"
+#include "platform/widgets/Text.h"
+#include "platform/world/Camera.h"
 
 namespace cellkeep::level {
 
@@ -51,9 +52,10 @@ void LevelController::OnHealthChanged(int32_t newHealth) {
             cameraShake.Kill(false);
             eye->GetTransform().SetLocalRotation(cameraRestRotation);
         }
-        cameraShake = GetEngine().Tweens().ShakeRotation(eye->GetTransform(), loseCameraShakeDuration,
-                                                         loseCameraShakeStrength, loseCameraShakes,
-                                                         CAMERA_SHAKE_RANDOMNESS, true);
+        cameraShake =
+            Tweens(GetEngine())
+                .ShakeRotation(eye->GetTransform(), loseCameraShakeDuration, loseCameraShakeStrength,
+                               loseCameraShakes, CAMERA_SHAKE_RANDOMNESS, true);
     }
     combat::GameSounds::Play(GetEngine(), "heart_lost");
     if (levelStoreManager->IsVibration()) {
@@ -100,7 +102,7 @@ TimedRoutine LevelController::PrePlayTimer() {
             label->SetText(i > 0 ? std::to_string(i) : std::string("GO!"));
             label->GetTransform().SetLocalScale(glm::vec3(0.0f));
             label->SetAlpha(1.0f);
-            TweenEngine& tweens = GetEngine().Tweens();
+            TweenEngine& tweens = Tweens(GetEngine());
             // A number's fade lasts its whole second, so the last frame of the previous one can come
             // after this number's start and fade it from 0: end it first, so every number is seen.
             countdownTween.Kill(false);

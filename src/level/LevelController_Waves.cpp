@@ -7,7 +7,8 @@
 #include "data/LevelData.h"
 #include "data/LevelStoreManager.h"
 #include "level/LevelController.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
+#include "platform/motion/ParticleEffect.h"
 
 namespace cellkeep::level {
 

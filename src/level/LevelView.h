@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace cellkeep::platform {
 class Text;

@@ -1,8 +1,9 @@
 #include "ui/BossWarningAnimation.h"
 
-#include "platform/CanvasGroup.h"
-#include "platform/Engine.h"
-#include "platform/Image.h"
+#include "platform/core/Engine.h"
+#include "platform/motion/TweenSystem.h"
+#include "platform/widgets/CanvasGroup.h"
+#include "platform/widgets/Image.h"
 
 namespace cellkeep::ui {
 
@@ -48,7 +49,7 @@ void BossWarningAnimation::ShowAnimation() {
     // The previous warning left the label LABEL_DRIFT further along X.
     label->GetTransform().SetPosition(startWarningLabelPosition);
 
-    TweenEngine& tweens = GetEngine().Tweens();
+    TweenEngine& tweens = Tweens(GetEngine());
     // The lead is part of every cycle: 0.5 s dark, 0.3 s up, 0.3 s down.
     fade = tweens.Sequence(Object().Id())
                .AppendInterval(GLOW_LEAD_SECONDS)
@@ -72,7 +73,7 @@ void BossWarningAnimation::Close() {
         isAnimationPlaying = false;
         return;
     }
-    TweenEngine& tweens = GetEngine().Tweens();
+    TweenEngine& tweens = Tweens(GetEngine());
     tweens.Sequence(Object().Id())
         .Append(tweens.Fade(*glow, 0.0f, FADE_SECONDS))
         .Join(tweens.Fade(*icon, 0.0f, FADE_SECONDS))

@@ -2,7 +2,8 @@
 #include <glm/vec3.hpp>
 
 #include "level/BossWarningView.h"
-#include "platform/SequenceHandle.h"
+#include "level/LevelView.h"
+#include "platform/motion/SequenceHandle.h"
 
 namespace cellkeep::platform {
 class CanvasGroup;

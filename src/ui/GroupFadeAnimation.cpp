@@ -1,7 +1,8 @@
 #include "ui/GroupFadeAnimation.h"
 
-#include "platform/CanvasGroup.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
+#include "platform/motion/TweenSystem.h"
+#include "platform/widgets/CanvasGroup.h"
 
 namespace cellkeep::ui {
 
@@ -22,7 +23,7 @@ void GroupFadeAnimation::OnEnabled() {
     if (isFromZero) {
         g->SetAlpha(0.0f);
     }
-    GetEngine().Tweens().Fade(*g, endValue, duration);
+    Tweens(GetEngine()).Fade(*g, endValue, duration);
 }
 
 } // namespace cellkeep::ui

@@ -1,7 +1,8 @@
 #include "ui/ImageFadeAnimation.h"
 
-#include "platform/Engine.h"
-#include "platform/Image.h"
+#include "platform/core/Engine.h"
+#include "platform/motion/TweenSystem.h"
+#include "platform/widgets/Image.h"
 
 namespace cellkeep::ui {
 
@@ -19,7 +20,7 @@ void ImageFadeAnimation::OnEnabled() {
         return;
     }
     i->SetAlpha(0.0f);
-    GetEngine().Tweens().Fade(*i, endValue, duration);
+    Tweens(GetEngine()).Fade(*i, endValue, duration);
 }
 
 } // namespace cellkeep::ui

@@ -10,12 +10,13 @@
 #include "data/LevelData.h"
 #include "data/LevelStoreManager.h"
 #include "data/SaveDataManager.h"
-#include "platform/Button.h"
-#include "platform/Engine.h"
-#include "platform/Image.h"
-#include "platform/ParticleEffect.h"
-#include "platform/RectTransform.h"
-#include "platform/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/motion/ParticleEffect.h"
+#include "platform/motion/TweenSystem.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/Image.h"
+#include "platform/widgets/RectTransform.h"
+#include "platform/widgets/Text.h"
 
 namespace cellkeep::ui {
 
@@ -273,7 +274,7 @@ void LevelUIController::DropHeart(SceneObject& heart) {
     SceneObject* row = heartsContainerTransform.Get();
     // It stays where it was drawn while the row closes up.
     heart.GetTransform().SetParent(row->GetTransform().Parent(), true);
-    TweenEngine& tweens = GetEngine().Tweens();
+    TweenEngine& tweens = Tweens(GetEngine());
     SequenceHandle fall = tweens.Sequence(heart.Id());
     if (Image* image = heart.GetComponent<Image>()) {
         fall.Join(tweens.Fade(*image, 0.0f, HEART_FALL_SECONDS));
@@ -294,7 +295,7 @@ void LevelUIController::ShowTipBuy() {
         return;
     }
     tip->SetShown(true);
-    GetEngine().Tweens().Scale(tip->GetTransform(), TIP_PULSE_SCALE, TIP_PULSE_SECONDS).SetLoops(-1);
+    Tweens(GetEngine()).Scale(tip->GetTransform(), TIP_PULSE_SCALE, TIP_PULSE_SECONDS).SetLoops(-1);
 }
 
 void LevelUIController::HideTipBuy() {
@@ -303,7 +304,7 @@ void LevelUIController::HideTipBuy() {
         return;
     }
     // The scale stays where the pulse was stopped; the next pulse starts from there.
-    GetEngine().Tweens().KillTweensOf(tip->Id(), false);
+    Tweens(GetEngine()).KillTweensOf(tip->Id(), false);
     tip->SetShown(false);
 }
 
@@ -313,7 +314,7 @@ void LevelUIController::StartWaveButtonActive() {
         return;
     }
     button->Object().SetShown(true);
-    TweenEngine& tweens = GetEngine().Tweens();
+    TweenEngine& tweens = Tweens(GetEngine());
     Transform& t = button->GetTransform();
     tweens.Sequence(button->Object().Id())
         .Append(tweens.Scale(t, WAVE_BUTTON_PULSE_SCALE, WAVE_BUTTON_PULSE_SECONDS).SetEase(Ease::OutBack))
@@ -350,8 +351,7 @@ TimedRoutine LevelUIController::ShowFinishStars(int32_t stars) {
         }
         if (index < finishStars.size()) {
             if (SceneObject* star = finishStars[index].Get()) {
-                GetEngine()
-                    .Tweens()
+                Tweens(GetEngine())
                     .Scale(star->GetTransform(), 1.0f, STAR_GROW_SECONDS)
                     .SetEase(Ease::OutBack);
             }

@@ -5,7 +5,7 @@
 
 #include "level/LevelController.h"
 #include "level/LevelView.h"
-#include "platform/SpriteName.h"
+#include "platform/graphics/SpriteName.h"
 
 namespace cellkeep::platform {
 class Button;

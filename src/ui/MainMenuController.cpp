@@ -7,12 +7,13 @@
 #include "data/LevelStoreManager.h"
 #include "data/LevelsManager.h"
 #include "data/SaveDataManager.h"
-#include "platform/Button.h"
-#include "platform/Engine.h"
-#include "platform/HorizontalLayout.h"
-#include "platform/Math.h"
-#include "platform/ParticleEffect.h"
-#include "platform/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Math.h"
+#include "platform/motion/ParticleEffect.h"
+#include "platform/motion/TweenSystem.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/HorizontalLayout.h"
+#include "platform/widgets/Text.h"
 #include "ui/WalkingDino.h"
 
 namespace cellkeep::ui {
@@ -105,7 +106,7 @@ void MainMenuController::OnStart() {
     }
     if (hand) {
         hand->SetShown(true);
-        TweenEngine& tweens = GetEngine().Tweens();
+        TweenEngine& tweens = Tweens(GetEngine());
         Transform& t = hand->GetTransform();
         tweens.Sequence(hand->Id())
             .Append(tweens.Scale(t, HINT_PULSE_SCALE, HINT_PULSE_SECONDS))
@@ -278,7 +279,7 @@ void MainMenuController::ButtonAnimation(Button* button) {
     }
     Transform& t = button->GetTransform();
     t.SetLocalScale(glm::vec3(1.0f));
-    TweenEngine& tweens = GetEngine().Tweens();
+    TweenEngine& tweens = Tweens(GetEngine());
     tweens.KillTweensOf(button->Object().Id(), false);
     tweens.ShakeScale(t, BUTTON_SHAKE_SECONDS, BUTTON_SHAKE_STRENGTH, BUTTON_SHAKE_VIBRATO,
                       BUTTON_SHAKE_RANDOMNESS, true);

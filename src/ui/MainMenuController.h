@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace cellkeep::platform {
 class Button;

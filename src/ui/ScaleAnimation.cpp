@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
+#include "platform/motion/TweenSystem.h"
 
 namespace cellkeep::platform {
 
@@ -37,7 +38,7 @@ void ScaleAnimation::OnEnabled() {
     if (isFromZero) {
         GetTransform().SetLocalScale(glm::vec3(0.0f));
     }
-    GetEngine().Tweens().Scale(GetTransform(), 1.0f, duration).SetEase(ease);
+    Tweens(GetEngine()).Scale(GetTransform(), 1.0f, duration).SetEase(ease);
 }
 
 } // namespace cellkeep::ui

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/Component.h"
-#include "platform/Ease.h"
+#include "platform/core/Component.h"
+#include "platform/motion/Ease.h"
 
 namespace cellkeep::ui {
 

@@ -1,7 +1,7 @@
 #include "ui/SettingsController.h"
 
 #include "data/SaveDataManager.h"
-#include "platform/Toggle.h"
+#include "platform/widgets/Toggle.h"
 
 namespace cellkeep::ui {
 

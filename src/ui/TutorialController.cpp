@@ -6,10 +6,11 @@
 
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/Engine.h"
-#include "platform/RectTransform.h"
+#include "platform/core/Engine.h"
+#include "platform/motion/TweenSystem.h"
+#include "platform/widgets/Canvas.h"
+#include "platform/widgets/RectTransform.h"
+#include "platform/world/Camera.h"
 
 namespace cellkeep::ui {
 
@@ -279,7 +280,7 @@ void TutorialController::HandAnimation(const glm::vec3& startWorldPoint, const g
     const glm::vec2 finish = ToCanvas(finishWorldPoint) + handMoveOffset;
     hand->SetAnchoredPosition(start);
     handAnimation.Kill(false);
-    TweenEngine& tweens = GetEngine().Tweens();
+    TweenEngine& tweens = Tweens(GetEngine());
     handAnimation = tweens.Sequence(hand->Object().Id())
                         .Append(tweens.AnchoredMove(*hand, finish, HAND_MOVE_SECONDS))
                         .Append(tweens.AnchoredMove(*hand, start, HAND_MOVE_SECONDS))
@@ -287,7 +288,7 @@ void TutorialController::HandAnimation(const glm::vec3& startWorldPoint, const g
 }
 
 void TutorialController::Pulse(SceneObject& hand) {
-    TweenEngine& tweens = GetEngine().Tweens();
+    TweenEngine& tweens = Tweens(GetEngine());
     Transform& t = hand.GetTransform();
     tweens.Sequence(hand.Id())
         .Append(tweens.Scale(t, HAND_PULSE_SCALE, HAND_PULSE_SECONDS))

@@ -5,8 +5,9 @@
 #include <glm/vec3.hpp>
 
 #include "level/LevelController.h"
+#include "level/LevelView.h"
 #include "level/TutorialView.h"
-#include "platform/SequenceHandle.h"
+#include "platform/motion/SequenceHandle.h"
 
 namespace cellkeep::platform {
 class Camera;

@@ -1,9 +1,9 @@
 #include "ui/WalkingDino.h"
 
-#include "platform/Animator.h"
-#include "platform/Engine.h"
-#include "platform/NavAgent.h"
-#include "platform/NavSurface.h"
+#include "platform/core/Engine.h"
+#include "platform/motion/Animator.h"
+#include "platform/world/NavAgent.h"
+#include "platform/world/NavSurface.h"
 
 namespace cellkeep::ui {
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/SqliteStore.h"
+#include "platform/services/SqliteStore.h"
 #include "support/TestAssets.h"
 
 namespace {

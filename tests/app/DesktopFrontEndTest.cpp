@@ -9,7 +9,7 @@
 
 #include <stb/stb_image.h>
 
-#include "platform/Reflection.h"
+#include "platform/core/Reflection.h"
 #include "support/RunBinary.h"
 #include "support/TestAssets.h"
 

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/Reflection.h"
+#include "platform/core/Reflection.h"
 #include "support/RunBinary.h"
 #include "support/TestAssets.h"
 

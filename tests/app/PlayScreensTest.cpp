@@ -20,11 +20,12 @@
 #include "data/LevelsManager.h"
 #include "data/SaveDataManager.h"
 #include "level/LevelController.h"
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/Engine.h"
-#include "platform/RectTransform.h"
-#include "platform/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/widgets/Canvas.h"
+#include "platform/widgets/EventSystem.h"
+#include "platform/widgets/RectTransform.h"
+#include "platform/widgets/Text.h"
+#include "platform/world/Camera.h"
 #include "support/RunBinary.h"
 #include "support/TestAssets.h"
 #include "ui/LevelUIController.h"
@@ -100,7 +101,7 @@ public:
     platform::EventSystem::ClickResult Click(const std::string& path) {
         platform::SceneObject* o = engine->GetScene().Find(path);
         EXPECT_NE(o, nullptr) << path;
-        return o ? engine->Events().Click(*o) : platform::EventSystem::ClickResult::NotShown;
+        return o ? Events(*engine).Click(*o) : platform::EventSystem::ClickResult::NotShown;
     }
     platform::Engine& Engine() { return *engine; }
 

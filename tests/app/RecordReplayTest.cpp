@@ -14,8 +14,9 @@
 #include "app/ReplayCheck.h"
 #include "app/RunRecorder.h"
 #include "app/Scenario.h"
-#include "platform/DataError.h"
-#include "platform/Engine.h"
+#include "platform/core/DataError.h"
+#include "platform/core/Engine.h"
+#include "platform/widgets/EventSystem.h"
 #include "support/RunBinary.h"
 #include "support/TestAssets.h"
 
@@ -257,7 +258,7 @@ TEST(RunRecorderSteps, MovesBetweenTwoFramesCollapseAndFramesOfTheRunsTimeBecome
     engine.Frame(0.02);
     pointer.Move({6, 6}); // a frame between two moves keeps both
     pointer.Release({7, 7});
-    engine.Events().ClickAt({8, 8});
+    Events(engine).ClickAt({8, 8});
 
     const Json steps = recorder.Document()["steps"];
     const Json expected = Json::parse(R"([

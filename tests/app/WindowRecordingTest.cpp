@@ -20,8 +20,9 @@
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "level/LevelController.h"
-#include "platform/Camera.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
+#include "platform/widgets/EventSystem.h"
+#include "platform/world/Camera.h"
 #include "support/RunBinary.h"
 #include "support/TestAssets.h"
 
@@ -111,7 +112,7 @@ public:
     void Click(const std::string& path) {
         auto* object = Engine().GetScene().Find(path);
         ASSERT_TRUE(object) << path;
-        auto centre = Engine().Events().ScreenCenter(*object);
+        auto centre = Events(Engine()).ScreenCenter(*object);
         ASSERT_TRUE(centre) << path << " is not shown";
         Mouse(SDL_MOUSEBUTTONDOWN, *centre);
         Frames(1);

@@ -29,8 +29,10 @@ def main():
         root = os.path.join(include_dir, layer)
         for other_index, other in enumerate(layers):
             # Headers of the backends that need the window libraries are the platform's own concern.
-            headers = [f"{other}/{os.path.basename(h)}"
-                       for h in sorted(glob.glob(os.path.join(source_dir, "src", other, "*.h")))
+            # The engine's headers sit in its part folders (platform/core/Scene.h).
+            folder = os.path.join(source_dir, "src", other)
+            headers = [f"{other}/{os.path.relpath(h, folder)}"
+                       for h in sorted(glob.glob(os.path.join(folder, "**", "*.h"), recursive=True))
                        if not os.path.basename(h).startswith(("Sdl", "Web", "LocalStorage"))]
             if other_index <= index:
                 # Every header of a layer at or below is found.

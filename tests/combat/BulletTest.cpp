@@ -6,7 +6,7 @@
 #include "combat/Bullet.h"
 #include "combat/PoisonBullet.h"
 #include "combat/RangeBullet.h"
-#include "platform/NavAgent.h"
+#include "platform/world/NavAgent.h"
 
 using namespace cellkeep;
 using namespace cellkeep::combat;

@@ -4,8 +4,8 @@
 
 #include "CombatBoard.h"
 #include "combat/Burst.h"
-#include "platform/Math.h"
-#include "platform/Template.h"
+#include "platform/core/Math.h"
+#include "platform/core/Template.h"
 
 using namespace cellkeep;
 using cellkeep::test::CombatBoard;

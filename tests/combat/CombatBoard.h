@@ -17,9 +17,9 @@
 #include "data/LevelStoreManager.h"
 #include "data/SaveDataManager.h"
 #include "data/TowersManager.h"
-#include "platform/Engine.h"
-#include "platform/NavSurface.h"
-#include "platform/ParticleEffect.h"
+#include "platform/core/Engine.h"
+#include "platform/motion/ParticleEffect.h"
+#include "platform/world/NavSurface.h"
 #include "support/TestAssets.h"
 
 namespace cellkeep::test {

@@ -5,7 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "CombatBoard.h"
-#include "platform/Math.h"
+#include "platform/core/Math.h"
 
 using namespace cellkeep;
 using cellkeep::test::CombatBoard;

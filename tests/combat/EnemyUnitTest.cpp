@@ -4,8 +4,8 @@
 
 #include "combat/EnemyUnit.h"
 #include "data/UnitStats.h"
-#include "platform/Engine.h"
-#include "platform/Slider.h"
+#include "platform/core/Engine.h"
+#include "platform/widgets/Slider.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep;

@@ -10,7 +10,7 @@
 #include "CombatBoard.h"
 #include "combat/Bullet.h"
 #include "combat/GunTower.h"
-#include "platform/Math.h"
+#include "platform/core/Math.h"
 
 using namespace cellkeep;
 using namespace cellkeep::combat;

@@ -5,7 +5,7 @@
 
 #include "CombatBoard.h"
 #include "combat/TeslaTower.h"
-#include "platform/Math.h"
+#include "platform/core/Math.h"
 
 using namespace cellkeep;
 using namespace cellkeep::combat;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/GameSprites.h"
-#include "platform/SpriteRegistry.h"
+#include "platform/graphics/SpriteRegistry.h"
 #include "support/SpriteProbes.h"
 
 using cellkeep::data::GameSprites;

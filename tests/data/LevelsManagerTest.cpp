@@ -6,7 +6,7 @@
 #include "data/LevelLoader.h"
 #include "data/LevelsManager.h"
 #include "data/SaveDataManager.h"
-#include "platform/Animator.h"
+#include "platform/motion/Animator.h"
 #include "support/CommitRecordingStore.h"
 #include "support/TestAssets.h"
 

@@ -6,8 +6,8 @@
 #include "combat/GridElement.h"
 #include "data/LevelStoreManager.h"
 #include "level/LevelController.h"
-#include "platform/Engine.h"
-#include "platform/NavAgent.h"
+#include "platform/core/Engine.h"
+#include "platform/world/NavAgent.h"
 #include "support/LevelFixture.h"
 
 using namespace cellkeep;

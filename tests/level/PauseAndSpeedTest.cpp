@@ -6,8 +6,8 @@
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "level/LevelController.h"
-#include "platform/Camera.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
+#include "platform/world/Camera.h"
 #include "support/LevelFixture.h"
 
 using namespace cellkeep;

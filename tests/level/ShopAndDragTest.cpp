@@ -4,9 +4,9 @@
 #include "combat/Tower.h"
 #include "data/LevelStoreManager.h"
 #include "level/LevelController.h"
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/Highlight.h"
+#include "platform/core/Engine.h"
+#include "platform/graphics/Highlight.h"
+#include "platform/world/Camera.h"
 #include "support/LevelFixture.h"
 
 using namespace cellkeep;

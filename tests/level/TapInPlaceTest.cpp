@@ -14,8 +14,8 @@
 #include "data/LevelsManager.h"
 #include "data/SaveDataManager.h"
 #include "level/LevelController.h"
-#include "platform/Camera.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
+#include "platform/world/Camera.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep;

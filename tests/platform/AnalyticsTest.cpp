@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/JsonLinesAnalytics.h"
-#include "platform/NullAnalytics.h"
-#include "platform/RecordingAnalytics.h"
+#include "platform/services/JsonLinesAnalytics.h"
+#include "platform/services/NullAnalytics.h"
+#include "platform/services/RecordingAnalytics.h"
 
 namespace {
 

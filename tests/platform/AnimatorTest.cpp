@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/Animator.h"
-#include "platform/CanvasGroup.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
+#include "platform/motion/Animator.h"
+#include "platform/widgets/CanvasGroup.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep::platform;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/Camera.h"
-#include "platform/Math.h"
+#include "platform/core/Math.h"
+#include "platform/world/Camera.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep::platform;

@@ -2,7 +2,8 @@
 
 #include <array>
 
-#include "platform/Collider.h"
+#include "platform/world/Collider.h"
+#include "platform/world/PhysicsSystem.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep::platform;
@@ -23,25 +24,25 @@ TEST(Collider, FollowsItsTransformAfterFixedStepsAndMapsHitsBackToItsComponent) 
     const uint32_t unitMask = engine->Assets().LayerBits("Unit");
 
     std::array<SweepHit, 10> hits;
-    ASSERT_EQ(engine->Physics().SphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, 10, hits, unitMask), 1);
+    ASSERT_EQ(Physics(*engine).SphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, 10, hits, unitMask), 1);
     EXPECT_EQ(&Collider::FromHit(*engine, hits[0])->Object(), &unit) << "only the Unit layer";
 
     // Moved between steps: the world sees the move after the next fixed step.
     unit.GetTransform().SetPosition({20, 0, 5});
     engine->Frame(0.02);
-    EXPECT_EQ(engine->Physics().SphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, 10, hits, unitMask), 0);
+    EXPECT_EQ(Physics(*engine).SphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, 10, hits, unitMask), 0);
     // Hidden objects are not seen; removed ones are gone.
     unit.SetShown(false);
     unit.GetTransform().SetPosition({0, 0, 5});
     engine->Frame(0.02);
-    EXPECT_EQ(engine->Physics().SphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, 10, hits, unitMask), 0);
+    EXPECT_EQ(Physics(*engine).SphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, 10, hits, unitMask), 0);
     unit.SetShown(true);
     engine->Frame(0.02);
-    ASSERT_EQ(engine->Physics().SphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, 10, hits, unitMask), 1);
+    ASSERT_EQ(Physics(*engine).SphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, 10, hits, unitMask), 1);
     scene.Remove(unit);
     engine->Frame(0.02);
     EXPECT_EQ(Collider::FromHit(*engine, hits[0]), nullptr);
-    EXPECT_EQ(engine->Physics().SphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, 10, hits, unitMask), 0);
+    EXPECT_EQ(Physics(*engine).SphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, 10, hits, unitMask), 0);
 }
 
 TEST(Collider, UnknownLayerNameIsBadData) {

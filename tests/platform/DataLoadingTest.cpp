@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Asset.h"
-#include "platform/Component.h"
-#include "platform/ControlBinding.h"
-#include "platform/Engine.h"
+#include "platform/core/Asset.h"
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
+#include "platform/widgets/ControlBinding.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep::platform;

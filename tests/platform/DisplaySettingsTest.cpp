@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/DisplaySettings.h"
+#include "platform/services/DisplaySettings.h"
 
 using cellkeep::platform::DisplaySettings;
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/Ease.h"
+#include "platform/motion/Ease.h"
 
 using cellkeep::platform::Ease;
 using cellkeep::platform::EaseFromName;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/Component.h"
-#include "platform/Engine.h"
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep::platform;

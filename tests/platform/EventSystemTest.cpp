@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/Button.h"
-#include "platform/Canvas.h"
-#include "platform/CanvasGroup.h"
-#include "platform/Engine.h"
-#include "platform/EventSystem.h"
-#include "platform/Toggle.h"
+#include "platform/core/Engine.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/Canvas.h"
+#include "platform/widgets/CanvasGroup.h"
+#include "platform/widgets/EventSystem.h"
+#include "platform/widgets/Toggle.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep::platform;
@@ -163,7 +163,7 @@ TEST_F(EventSystemTest, PointerEdgesLastOneFrame) {
 }
 
 TEST_F(EventSystemTest, ProgrammaticClickRoutesThroughTheCentreOfTheWidget) {
-    EventSystem& events = engine->Events();
+    EventSystem& events = Events(*engine);
     Selectable* received = nullptr;
     EXPECT_EQ(events.Click(Get("Canvas/Front"), &received), EventSystem::ClickResult::Clicked);
     EXPECT_EQ(received, Get("Canvas/Front").GetComponent<Selectable>());
@@ -189,7 +189,7 @@ TEST_F(EventSystemTest, CanvasGroupsLockOrLetThePointerThrough) {
     Tap(CENTRE);
     EXPECT_EQ(clicks, (std::vector<std::string>{"back"}));
     Get("Canvas/Cover").AddComponent<CanvasGroup>().BlocksRaycasts = false;
-    EXPECT_EQ(engine->Events().Click(Get("Canvas/Target")), EventSystem::ClickResult::Clicked);
+    EXPECT_EQ(Events(*engine).Click(Get("Canvas/Target")), EventSystem::ClickResult::Clicked);
 }
 
 TEST_F(EventSystemTest, CanvasWithAHigherSortOrderLiesOnTop) {

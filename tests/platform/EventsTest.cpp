@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Engine.h"
-#include "platform/Event.h"
-#include "platform/StateMachine.h"
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Event.h"
+#include "platform/core/StateMachine.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep::platform;

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/HapticSchedule.h"
-#include "platform/NullHaptics.h"
-#include "platform/RecordingHaptics.h"
-#include "platform/SdlHaptics.h"
+#include "platform/services/HapticSchedule.h"
+#include "platform/services/NullHaptics.h"
+#include "platform/services/RecordingHaptics.h"
+#include "platform/services/SdlHaptics.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <glm/geometric.hpp>
 
-#include "platform/Engine.h"
-#include "platform/MeshRenderer.h"
+#include "platform/core/Engine.h"
+#include "platform/graphics/MeshRenderer.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep::platform;

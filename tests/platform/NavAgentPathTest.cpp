@@ -4,8 +4,8 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include "platform/NavAgentPath.h"
-#include "platform/RecastNavigationSurface.h"
+#include "platform/world/NavAgentPath.h"
+#include "platform/world/RecastNavigationSurface.h"
 #include "support/NavigationBoard.h"
 
 using namespace cellkeep;

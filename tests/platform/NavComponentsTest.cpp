@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
 #include <limits>
 
-#include <glm/geometric.hpp>
-
-#include "platform/NavAgent.h"
-#include "platform/NavSurface.h"
+#include "platform/world/NavAgent.h"
+#include "platform/world/NavSurface.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep::platform;

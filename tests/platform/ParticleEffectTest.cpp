@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/ParticleEffect.h"
+#include "platform/core/Engine.h"
+#include "platform/motion/ParticleEffect.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep::platform;

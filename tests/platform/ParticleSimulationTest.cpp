@@ -9,7 +9,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/ParticleSimulation.h"
+#include "platform/motion/ParticleSimulation.h"
 
 using cellkeep::platform::ColorKey;
 using cellkeep::platform::EmitterShape;

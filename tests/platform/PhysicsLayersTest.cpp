@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/PhysicsLayers.h"
+#include "platform/world/PhysicsLayers.h"
 
 using cellkeep::platform::LayerMask;
 using cellkeep::platform::PhysicsLayers;

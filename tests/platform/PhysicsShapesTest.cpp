@@ -8,7 +8,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/PhysicsShapes.h"
+#include "platform/world/PhysicsShapes.h"
 
 namespace shapes = cellkeep::platform::shapes;
 using glm::vec3;

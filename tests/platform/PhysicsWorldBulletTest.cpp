@@ -11,8 +11,8 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/PhysicsWorld.h"
-#include "platform/Random.h"
+#include "platform/services/Random.h"
+#include "platform/world/PhysicsWorld.h"
 
 // Our world and Bullet's collision world hold the same random scene; every query must find the same
 // set of colliders, apart from grazes that a sub-millimetre change of the query would decide either way.

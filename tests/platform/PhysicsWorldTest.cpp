@@ -12,8 +12,8 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/PhysicsWorld.h"
-#include "platform/Random.h"
+#include "platform/services/Random.h"
+#include "platform/world/PhysicsWorld.h"
 
 using namespace cellkeep::platform;
 using glm::vec3;

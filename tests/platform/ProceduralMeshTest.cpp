@@ -7,7 +7,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 
-#include "platform/ProceduralMesh.h"
+#include "platform/graphics/ProceduralMesh.h"
 
 using namespace cellkeep::platform;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/Random.h"
+#include "platform/services/Random.h"
 
 using cellkeep::platform::Random;
 

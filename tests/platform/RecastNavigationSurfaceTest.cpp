@@ -4,7 +4,7 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include "platform/RecastNavigationSurface.h"
+#include "platform/world/RecastNavigationSurface.h"
 #include "support/NavigationBoard.h"
 
 using namespace cellkeep;

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Engine.h"
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
+#include "platform/motion/TweenSystem.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep::platform;
@@ -263,11 +264,11 @@ namespace {
 TEST_F(SceneTest, TweensOfARemovedObjectEndWithoutTheirCallbacks) {
     SceneObject& moving = engine->GetScene().CreateObject("Moving");
     bool completed = false;
-    engine->Tweens().Move(moving.GetTransform(), {10, 0, 0}, 1.0f).OnComplete([&] { completed = true; });
+    Tweens(*engine).Move(moving.GetTransform(), {10, 0, 0}, 1.0f).OnComplete([&] { completed = true; });
     engine->Frame(0.1);
     engine->GetScene().Remove(moving);
     engine->Frame(0.1);
-    EXPECT_EQ(engine->Tweens().RunningCount(), 0u);
+    EXPECT_EQ(Tweens(*engine).RunningCount(), 0u);
     engine->Frame(2.0);
     EXPECT_FALSE(completed);
 }

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/SoundSynth.h"
+#include "platform/services/SoundSynth.h"
 
 using namespace cellkeep::platform;
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/SpriteRegistry.h"
+#include "platform/graphics/SpriteRegistry.h"
 #include "support/SpriteProbes.h"
 
 using cellkeep::platform::SpriteDefinition;

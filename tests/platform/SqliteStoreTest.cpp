@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/SqliteStore.h"
+#include "platform/services/SqliteStore.h"
 #include "support/FaultySqliteFiles.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Engine.h"
-#include "platform/SceneObject.h"
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep::platform;

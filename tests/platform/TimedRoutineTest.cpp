@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Engine.h"
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep::platform;

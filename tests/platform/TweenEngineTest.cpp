@@ -10,7 +10,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/TweenEngine.h"
+#include "platform/motion/TweenEngine.h"
 
 using namespace cellkeep::platform;
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/UserDataPaths.h"
+#include "platform/services/UserDataPaths.h"
 
 namespace {
 

@@ -6,18 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/Button.h"
-#include "platform/Canvas.h"
-#include "platform/CanvasGroup.h"
-#include "platform/Engine.h"
-#include "platform/FrameRateCounter.h"
-#include "platform/HorizontalLayout.h"
-#include "platform/Image.h"
-#include "platform/ObjectSwitch.h"
-#include "platform/Slider.h"
-#include "platform/Text.h"
-#include "platform/Toggle.h"
-#include "platform/WidgetSnapshot.h"
+#include "platform/core/Engine.h"
+#include "platform/core/ObjectSwitch.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/Canvas.h"
+#include "platform/widgets/CanvasGroup.h"
+#include "platform/widgets/EventSystem.h"
+#include "platform/widgets/FrameRateCounter.h"
+#include "platform/widgets/HorizontalLayout.h"
+#include "platform/widgets/Image.h"
+#include "platform/widgets/Slider.h"
+#include "platform/widgets/Text.h"
+#include "platform/widgets/Toggle.h"
+#include "platform/widgets/WidgetSnapshot.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep::platform;
@@ -359,11 +360,11 @@ TEST_F(WidgetsTest, AButtonBoundToItsSwitchHidesItselfAfterItsOtherBindings) {
         {"name": "Probe", "components": [{"type": "ToggleProbe"}]}]})");
     toggleLog.clear();
     SceneObject& once = Get("Canvas/Once");
-    engine->Events().Click(once);
+    Events(*engine).Click(once);
     EXPECT_EQ(toggleLog, std::vector<std::string>{"on"});
     EXPECT_FALSE(once.IsShown());
     // Hidden, it takes no second press.
-    engine->Events().Click(once);
+    Events(*engine).Click(once);
     EXPECT_EQ(toggleLog.size(), 1u);
     once.GetComponent<ObjectSwitch>()->Show();
     EXPECT_TRUE(once.IsShownInHierarchy());

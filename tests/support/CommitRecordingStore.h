@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/KeyValueStore.h"
+#include "platform/services/KeyValueStore.h"
 
 namespace cellkeep::test {
 

@@ -2,8 +2,8 @@
 
 #include "data/LevelsManager.h"
 #include "level/LevelController.h"
-#include "platform/Engine.h"
-#include "platform/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/widgets/Text.h"
 
 namespace cellkeep::test {
 

@@ -4,7 +4,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "platform/NavigationSurface.h"
+#include "platform/world/NavigationSurface.h"
 
 namespace cellkeep::test {
 

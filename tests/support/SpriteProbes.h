@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/SpriteRegistry.h"
+#include "platform/graphics/SpriteRegistry.h"
 
 namespace cellkeep::test {
 

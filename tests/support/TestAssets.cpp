@@ -4,6 +4,7 @@
 #include <random>
 
 #include "data/GameSprites.h"
+#include "platform/graphics/SpriteSystem.h"
 
 namespace cellkeep::test {
 
@@ -34,13 +35,13 @@ std::unique_ptr<platform::Engine> TestAssets::MakeEngine(uint64_t seed) const {
 
 std::unique_ptr<platform::Engine> TestAssets::MakeGameEngine(uint64_t seed) const {
     auto engine = MakeEngine(seed);
-    data::GameSprites::Register(engine->Sprites());
+    data::GameSprites::Register(Sprites(*engine));
     return engine;
 }
 
 std::unique_ptr<platform::Engine> MakeGameEngine(platform::EngineOptions options) {
     auto engine = std::make_unique<platform::Engine>(std::move(options));
-    data::GameSprites::Register(engine->Sprites());
+    data::GameSprites::Register(Sprites(*engine));
     return engine;
 }
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 namespace cellkeep::test {
 

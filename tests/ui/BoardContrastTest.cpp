@@ -18,9 +18,9 @@
 #include "data/SaveDataManager.h"
 #include "data/TowersManager.h"
 #include "level/LevelController.h"
-#include "platform/Engine.h"
-#include "platform/MeshRenderer.h"
-#include "platform/SceneObject.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/graphics/MeshRenderer.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep;

@@ -3,8 +3,9 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/CanvasGroup.h"
-#include "platform/Image.h"
+#include "platform/motion/TweenSystem.h"
+#include "platform/widgets/CanvasGroup.h"
+#include "platform/widgets/Image.h"
 #include "support/TestAssets.h"
 #include "ui/BossWarningAnimation.h"
 
@@ -111,9 +112,9 @@ TEST_F(BossWarningAnimationTest, OneWarningFollowsItsTimeline) {
 TEST_F(BossWarningAnimationTest, CallsWhilePlayingAreDropped) {
     warning->ShowAnimation();
     RunTo(2.0);
-    const size_t running = engine->Tweens().RunningCount();
+    const size_t running = Tweens(*engine).RunningCount();
     warning->ShowAnimation();
-    EXPECT_EQ(engine->Tweens().RunningCount(), running);
+    EXPECT_EQ(Tweens(*engine).RunningCount(), running);
     EXPECT_NEAR(label->GetAlpha(), 1.0f, 1e-4f);
     // Still hidden at the end of the first warning, not 4.3 s after the second call.
     RunTo(4.3);

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/CanvasGroup.h"
-#include "platform/DataError.h"
-#include "platform/Image.h"
+#include "platform/core/DataError.h"
+#include "platform/widgets/CanvasGroup.h"
+#include "platform/widgets/Image.h"
 #include "support/TestAssets.h"
 
 using namespace cellkeep;

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Button.h"
-#include "platform/Image.h"
-#include "platform/ParticleEffect.h"
+#include "platform/motion/ParticleEffect.h"
+#include "platform/motion/TweenSystem.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/EventSystem.h"
+#include "platform/widgets/Image.h"
 #include "ui/LevelSceneFixture.h"
 
 using namespace cellkeep;
@@ -108,7 +110,7 @@ TEST_F(LevelUIControllerTest, BuyButtonFollowsMoneyAndNotPrice) {
 
 TEST_F(LevelUIControllerTest, BuyButtonClickBuysThroughTheSceneBinding) {
     Load();
-    ASSERT_EQ(engine->Events().Click(Find("Game/BuyButton")), platform::EventSystem::ClickResult::Clicked);
+    ASSERT_EQ(Events(*engine).Click(Find("Game/BuyButton")), platform::EventSystem::ClickResult::Clicked);
     Frames(1);
     EXPECT_EQ(Store().Money().Value(), 10);
     EXPECT_EQ(TextOf("Game/BuyButton/Price/PriceText"), "15");
@@ -117,7 +119,7 @@ TEST_F(LevelUIControllerTest, BuyButtonClickBuysThroughTheSceneBinding) {
     EXPECT_EQ(engine->GetScene().FindAll<combat::Tower>().size(), 1u);
     // Above level 1 a purchase in Init shows the start-wave button; its click starts the countdown.
     EXPECT_TRUE(Shown("Game/StartWaveButton"));
-    ASSERT_EQ(engine->Events().Click(Find("Game/StartWaveButton")),
+    ASSERT_EQ(Events(*engine).Click(Find("Game/StartWaveButton")),
               platform::EventSystem::ClickResult::Clicked);
     EXPECT_TRUE(level->Fsm().Is(LevelState::PrePlay));
 }
@@ -150,13 +152,13 @@ TEST_F(LevelUIControllerTest, PanelsFollowTheState) {
 TEST_F(LevelUIControllerTest, TipPulsesOnceHoweverOftenItIsShown) {
     Load();
     SceneObject& tip = Find("Game/Tip");
-    const size_t before = engine->Tweens().RunningCount();
+    const size_t before = Tweens(*engine).RunningCount();
     for (int i = 0; i < 10; ++i) {
         ui->ShowTipBuy();
         Frames(1);
     }
     EXPECT_TRUE(tip.IsShown());
-    EXPECT_EQ(engine->Tweens().RunningCount(), before + 1);
+    EXPECT_EQ(Tweens(*engine).RunningCount(), before + 1);
     test::RunFor(*engine, 0.25 - 10 * DT);
     ui->HideTipBuy();
     ui->HideTipBuy();
@@ -166,7 +168,7 @@ TEST_F(LevelUIControllerTest, TipPulsesOnceHoweverOftenItIsShown) {
     EXPECT_LT(stoppedAt, 1.0f);
     Frames(10);
     EXPECT_FLOAT_EQ(tip.GetTransform().GetLocalScale().x, stoppedAt);
-    EXPECT_EQ(engine->Tweens().RunningCount(), before);
+    EXPECT_EQ(Tweens(*engine).RunningCount(), before);
     // The next pulse runs from where the last one stopped down to 0.8, and restarts there.
     ui->ShowTipBuy();
     test::RunFor(*engine, 0.5 - DT);
@@ -177,11 +179,11 @@ TEST_F(LevelUIControllerTest, TipPulsesOnceHoweverOftenItIsShown) {
 
 TEST_F(LevelUIControllerTest, StartWaveButtonPulsesOnce) {
     Load();
-    const size_t before = engine->Tweens().RunningCount();
+    const size_t before = Tweens(*engine).RunningCount();
     ui->StartWaveButtonActive();
     ui->StartWaveButtonActive();
     EXPECT_TRUE(Shown("Game/StartWaveButton"));
-    EXPECT_EQ(engine->Tweens().RunningCount(), before + 1);
+    EXPECT_EQ(Tweens(*engine).RunningCount(), before + 1);
     SceneObject& button = Find("Game/StartWaveButton");
     test::RunFor(*engine, 0.5);
     EXPECT_NEAR(button.GetTransform().GetLocalScale().x, 1.05f, 1e-4f);
@@ -283,7 +285,7 @@ namespace {
 TEST_F(LevelUIControllerTest, PauseButtonOpensThePauseScreenAndResumeClosesIt) {
     Load();
     EXPECT_FALSE(Shown("Pause"));
-    auto click = [&](const std::string& path) { return engine->Events().Click(Find(path)); };
+    auto click = [&](const std::string& path) { return Events(*engine).Click(Find(path)); };
     using Result = platform::EventSystem::ClickResult;
     ASSERT_EQ(click("Game/PauseButton"), Result::Clicked);
     EXPECT_TRUE(level->IsPaused());
@@ -315,7 +317,7 @@ TEST_F(LevelUIControllerTest, PauseButtonOpensThePauseScreenAndResumeClosesIt) {
 TEST_F(LevelUIControllerTest, SpeedButtonLabelFollowsTheLevelsSpeedHoweverItChanges) {
     Load();
     EXPECT_EQ(TextOf("Game/SpeedButton/Label"), "1\u00d7");
-    ASSERT_EQ(engine->Events().Click(Find("Game/SpeedButton")), platform::EventSystem::ClickResult::Clicked);
+    ASSERT_EQ(Events(*engine).Click(Find("Game/SpeedButton")), platform::EventSystem::ClickResult::Clicked);
     EXPECT_EQ(TextOf("Game/SpeedButton/Label"), "2\u00d7");
     EXPECT_EQ(engine->GetClock().TimeScale(), 2.0);
     level->ToggleSpeed(); // as the Tab key does

@@ -4,8 +4,8 @@
 
 #include "data/LevelData.h"
 #include "data/LevelsManager.h"
-#include "platform/Button.h"
-#include "platform/ParticleEffect.h"
+#include "platform/motion/ParticleEffect.h"
+#include "platform/widgets/Button.h"
 #include "support/CommitRecordingStore.h"
 #include "ui/MainMenuController.h"
 #include "ui/MenuSceneFixture.h"

@@ -8,8 +8,9 @@
 #include <string>
 
 #include "data/SaveDataManager.h"
-#include "platform/Engine.h"
-#include "platform/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/widgets/EventSystem.h"
+#include "platform/widgets/Text.h"
 #include "support/TestAssets.h"
 
 namespace cellkeep::test {
@@ -58,7 +59,7 @@ protected:
         return t ? t->GetText() : std::string("<no text>");
     }
     platform::EventSystem::ClickResult Click(const std::string& path) {
-        return engine->Events().Click(Find(path));
+        return Events(*engine).Click(Find(path));
     }
 
     TestAssets assets;

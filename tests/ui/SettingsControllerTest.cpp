@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/Toggle.h"
+#include "platform/widgets/Toggle.h"
 #include "ui/MenuSceneFixture.h"
 #include "ui/SettingsController.h"
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/RectTransform.h"
+#include "platform/widgets/Canvas.h"
+#include "platform/widgets/RectTransform.h"
+#include "platform/world/Camera.h"
 #include "ui/LevelSceneFixture.h"
 
 using namespace cellkeep;

@@ -3,8 +3,8 @@
 #include <set>
 #include <vector>
 
-#include "platform/Animator.h"
-#include "platform/NavAgent.h"
+#include "platform/motion/Animator.h"
+#include "platform/world/NavAgent.h"
 #include "ui/MenuSceneFixture.h"
 #include "ui/WalkingDino.h"
 

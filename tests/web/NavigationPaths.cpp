@@ -14,10 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #ifdef __EMSCRIPTEN__
-#include "platform/WebNavigationSurface.h"
+#include "platform/world/WebNavigationSurface.h"
 using Surface = cellkeep::platform::WebNavigationSurface;
 #else
-#include "platform/RecastNavigationSurface.h"
+#include "platform/world/RecastNavigationSurface.h"
 using Surface = cellkeep::platform::RecastNavigationSurface;
 #endif
 

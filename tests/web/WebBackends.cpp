@@ -9,9 +9,9 @@
 #include <emscripten.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/LocalStorageAnalytics.h"
-#include "platform/LocalStorageStore.h"
-#include "platform/WebHaptics.h"
+#include "platform/services/LocalStorageAnalytics.h"
+#include "platform/services/LocalStorageStore.h"
+#include "platform/services/WebHaptics.h"
 
 using namespace cellkeep::platform;
 

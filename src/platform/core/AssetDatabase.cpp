@@ -1,0 +1,320 @@
+// Sections: the reading context · names and files · assets · templates · scenes · references met while
+// loading · physics layer names.
+#include "platform/core/AssetDatabase.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/Engine.h"
+#include "platform/core/JsonText.h"
+#include "platform/core/ObjectTreeReader.h"
+#include "platform/core/SceneObject.h"
+
+namespace cellkeep::platform {
+
+namespace {
+
+// Reading context of a data asset file: assets may name other assets and templates, never scene
+// objects.
+class AssetReader : public LoadContext {
+public:
+    AssetReader(AssetDatabase& db, std::string file) : db(db) { File = std::move(file); }
+    Asset* ResolveAsset(const std::string& name, const TypeInfo& expected) override {
+        return &db.LoadReferencedAsset(name, expected, *this);
+    }
+    const void* ResolveTemplate(const std::string& name) override {
+        return &db.LoadReferencedTemplate(name, *this);
+    }
+    void ResolveObjectLater(const std::string& path, std::function<void(SceneObject*)>) override {
+        Fail("a data asset cannot refer to the scene object '" + path + "'");
+    }
+    uint32_t LayerBits(const std::string& layerName) override {
+        return db.ReferencedLayerBits(layerName, *this);
+    }
+    Engine& GetEngine() const override { return *db.GetEngine(); }
+
+private:
+    AssetDatabase& db;
+};
+
+} // namespace
+
+AssetDatabase::AssetDatabase(Engine* engine, std::vector<std::string> roots)
+    : engine(engine), roots(std::move(roots)), prototypes(std::make_unique<Scene>(engine, false)) {}
+
+AssetDatabase::~AssetDatabase() {
+    prototypes.reset();
+    templates.clear();
+    assets.clear();
+}
+
+void AssetDatabase::CheckName(const std::string& name, const std::string& what) {
+    auto refuse = [&](const std::string& why) {
+        throw DataError("", "", what + " name '" + name + "' refused: " + why);
+    };
+    if (name.empty()) {
+        refuse("it is empty");
+    }
+    if (name.front() == '/') {
+        refuse("it is an absolute path");
+    }
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t slash = name.find('/', start);
+        const std::string segment =
+            name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (segment.empty() || segment == "." || segment == "..") {
+            refuse("names must be plain relative paths inside the asset folder");
+        }
+        for (char ch : segment) {
+            const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                            (ch >= '0' && ch <= '9') || ch == '_' || ch == '-' || ch == '.';
+            if (!ok) {
+                refuse("only letters, digits, '_', '-', '.' and '/' are allowed");
+            }
+        }
+        if (slash == std::string::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+}
+
+std::optional<std::string> AssetDatabase::FindFile(const std::string& relativePath) const {
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
+        std::filesystem::path p = std::filesystem::path(*it) / relativePath;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(p, ec)) {
+            return p.string();
+        }
+    }
+    return std::nullopt;
+}
+
+Json AssetDatabase::ReadJson(const std::string& relativePath) const {
+    auto file = FindFile(relativePath);
+    if (!file) {
+        throw DataError(relativePath, "", "no such file in the asset folders");
+    }
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) {
+        throw DataError(*file, "", "cannot be read");
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return JsonText::Parse(text.str(), *file);
+}
+
+Asset& AssetDatabase::LoadAsset(const std::string& name, const TypeInfo& expected) {
+    CheckName(name, "asset");
+    auto found = assets.find(name);
+    if (found != assets.end()) {
+        if (!found->second->GetType().IsA(expected)) {
+            throw DataError(name, "",
+                            "is a " + found->second->GetType().Name + ", expected a " + expected.Name);
+        }
+        return *found->second;
+    }
+    const std::string relative = name + ".json";
+    Json j = ReadJson(relative);
+    const std::string file = FindFile(relative).value_or(relative);
+    AssetReader reader(*this, file);
+    if (!j.is_object() || !j.contains("type") || !j["type"].is_string()) {
+        reader.Expected("an asset object with a \"type\"", j);
+    }
+    const std::string typeName = j["type"].get<std::string>();
+    const TypeInfo* type = TypeRegistry::Instance().Find(typeName);
+    if (!type || type->Kind != TypeKind::Asset || !type->Create) {
+        PathScope scope(reader, "type");
+        reader.Fail("unknown asset type '" + typeName + "'");
+    }
+    if (!type->IsA(expected)) {
+        PathScope scope(reader, "type");
+        reader.Fail("is a " + typeName + ", expected a " + expected.Name);
+    }
+    std::unique_ptr<Reflected> made = type->Create();
+    Asset* asset = static_cast<Asset*>(made.release());
+    asset->assetName = name;
+    // Registered before its fields are read, so assets that refer to each other share instances.
+    assets[name].reset(asset);
+    try {
+        ReadFields(*type, asset, j, reader);
+    } catch (...) {
+        assets.erase(name);
+        throw;
+    }
+    return *asset;
+}
+
+const Template& AssetDatabase::LoadTemplate(const std::string& name) {
+    CheckName(name, "template");
+    auto found = templates.find(name);
+    if (found != templates.end()) {
+        return *found->second;
+    }
+    if (IsLoadingTemplate(name)) {
+        throw DataError("templates/" + name + ".json", "", TemplateCycle(name));
+    }
+    const std::string relative = "templates/" + name + ".json";
+    Json j = ReadJson(relative);
+    ObjectTreeReader reader(*this, *prototypes, FindFile(relative).value_or(relative));
+    const std::vector<SceneObject*> before = prototypes->Roots();
+    loadingTemplates.push_back(name);
+    try {
+        SceneObject& root = reader.ReadTemplateRoot(j);
+        reader.ResolveReferences(&root);
+        loadingTemplates.pop_back();
+        auto made = std::make_unique<Template>(name, &root);
+        const Template& t = *made;
+        templates[name] = std::move(made);
+        return t;
+    } catch (...) {
+        loadingTemplates.pop_back();
+        for (SceneObject* r : prototypes->Roots()) {
+            if (std::find(before.begin(), before.end(), r) == before.end()) {
+                prototypes->Remove(*r);
+            }
+        }
+        prototypes->FlushRemovals(1e300);
+        throw;
+    }
+}
+
+void AssetDatabase::BuildScene(const std::string& name, Scene& staging) {
+    CheckName(name, "scene");
+    const std::string relative = "scenes/" + name + ".json";
+    Json j = ReadJson(relative);
+    ObjectTreeReader reader(*this, staging, FindFile(relative).value_or(relative));
+    if (!j.is_object()) {
+        reader.Expected("a scene {\"base\", \"objects\", \"overrides\"}", j);
+    }
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (it.key() != "base" && it.key() != "objects" && it.key() != "overrides") {
+            PathScope scope(reader, it.key());
+            reader.Fail("unknown key '" + it.key() + "' of a scene");
+        }
+    }
+    if (j.contains("base")) {
+        PathScope scope(reader, "base");
+        if (!j["base"].is_string()) {
+            reader.Expected("a scene name", j["base"]);
+        }
+        const std::string base = j["base"].get<std::string>();
+        if (std::find(loadingTemplates.begin(), loadingTemplates.end(), "scene:" + base) !=
+                loadingTemplates.end() ||
+            base == name) {
+            reader.Fail("scene base cycle through '" + base + "'");
+        }
+        loadingTemplates.push_back("scene:" + name);
+        try {
+            BuildScene(base, staging);
+        } catch (...) {
+            loadingTemplates.pop_back();
+            throw;
+        }
+        loadingTemplates.pop_back();
+    }
+    if (j.contains("objects")) {
+        PathScope scope(reader, "objects");
+        const Json& list = j["objects"];
+        if (!list.is_array()) {
+            reader.Expected("an array of object descriptions", list);
+        }
+        for (size_t i = 0; i < list.size(); ++i) {
+            PathScope item(reader, "[" + std::to_string(i) + "]");
+            reader.ReadObject(list[i], nullptr);
+        }
+    }
+    if (j.contains("overrides")) {
+        PathScope scope(reader, "overrides");
+        reader.ApplyOverrides(j["overrides"], nullptr);
+    }
+    reader.ResolveReferences(nullptr);
+}
+
+Asset& AssetDatabase::LoadReferencedAsset(const std::string& name, const TypeInfo& expected,
+                                          const LoadContext& from) {
+    try {
+        CheckName(name, "asset");
+    } catch (const DataError& e) {
+        from.Fail(e.Message);
+    }
+    if (!assets.count(name) && !Exists(name + ".json")) {
+        from.Fail("no asset '" + name + "' (" + name + ".json: no such file in the asset folders)");
+    }
+    return LoadAsset(name, expected);
+}
+
+const Template& AssetDatabase::LoadReferencedTemplate(const std::string& name, const LoadContext& from) {
+    try {
+        CheckName(name, "template");
+    } catch (const DataError& e) {
+        from.Fail(e.Message);
+    }
+    if (!templates.count(name) && !Exists("templates/" + name + ".json")) {
+        from.Fail("no template '" + name + "' (templates/" + name +
+                  ".json: no such file in the asset folders)");
+    }
+    // A template that is still being read names itself through its bases or instances: reported
+    // where the reference that closes the circle stands.
+    if (IsLoadingTemplate(name)) {
+        from.Fail(TemplateCycle(name));
+    }
+    return LoadTemplate(name);
+}
+
+bool AssetDatabase::IsLoadingTemplate(const std::string& name) const {
+    return std::find(loadingTemplates.begin(), loadingTemplates.end(), name) != loadingTemplates.end();
+}
+
+std::string AssetDatabase::TemplateCycle(const std::string& name) const {
+    std::string chain;
+    for (auto& t : loadingTemplates) {
+        chain += t + " -> ";
+    }
+    return "template cycle: " + chain + name;
+}
+
+uint32_t AssetDatabase::ReferencedLayerBits(const std::string& layerName, const LoadContext& from) {
+    // A broken settings file is its own fault: its error passes unchanged.
+    const auto& names = LayerNames();
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == layerName) {
+            return 1u << i;
+        }
+    }
+    from.Fail("no layer named '" + layerName + "' (layers are listed in settings.json)");
+}
+
+const std::vector<std::string>& AssetDatabase::LayerNames() {
+    if (!layers) {
+        std::vector<std::string> names;
+        if (Exists("settings.json")) {
+            Json j = ReadJson("settings.json");
+            AssetReader reader(*this, FindFile("settings.json").value_or("settings.json"));
+            if (j.contains("layers")) {
+                PathScope scope(reader, "layers");
+                FieldCodec<std::vector<std::string>>::Read(j["layers"], names, reader);
+                if (names.size() > 32) {
+                    reader.Fail("at most 32 layers");
+                }
+            }
+        }
+        layers = names;
+    }
+    return *layers;
+}
+
+uint32_t AssetDatabase::LayerBits(const std::string& layerName) {
+    const auto& names = LayerNames();
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == layerName) {
+            return 1u << i;
+        }
+    }
+    throw DataError("settings.json", "layers", "no layer named '" + layerName + "'");
+}
+
+} // namespace cellkeep::platform

@@ -1,0 +1,78 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/Asset.h"
+#include "platform/core/Reflection.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Template.h"
+
+namespace cellkeep::platform {
+
+class Engine;
+
+// Loads data assets, templates and scene files from the asset folders and keeps them for the run.
+// Later folders overlay earlier ones: a file at the same relative path replaces the earlier file.
+// Names are plain relative names ("data/levels/level_01", template "towers/red_1", scene
+// "MainMenu_scene"); anything that could leave the asset folders is refused.
+class AssetDatabase {
+public:
+    AssetDatabase(Engine* engine, std::vector<std::string> roots);
+    ~AssetDatabase();
+    AssetDatabase(const AssetDatabase&) = delete;
+    AssetDatabase& operator=(const AssetDatabase&) = delete;
+
+    // The one shared instance of a data asset (assets/<name>.json), loaded on first use. Throws
+    // DataError on bad data; a failed load leaves nothing behind.
+    Asset& LoadAsset(const std::string& name, const TypeInfo& expected);
+    template <class T> T& Load(const std::string& name) {
+        return static_cast<T&>(LoadAsset(name, T::StaticType()));
+    }
+    // A template (assets/templates/<name>.json), loaded on first use. Its root may build on a "base"
+    // template (see ObjectTreeReader); a missing base, a circle of bases or an override that names
+    // nothing fails with the file and JSON path.
+    const Template& LoadTemplate(const std::string& name);
+    // Reads and parses assets/<relativePath>; throws DataError naming the file on failure.
+    Json ReadJson(const std::string& relativePath) const;
+    // The file for a relative path in the last folder that has it.
+    std::optional<std::string> FindFile(const std::string& relativePath) const;
+    bool Exists(const std::string& relativePath) const { return FindFile(relativePath).has_value(); }
+    // Throws DataError unless name is a safe relative name: segments of letters, digits, '_', '-', '.',
+    // separated by '/', none of them empty, "." or "..".
+    static void CheckName(const std::string& name, const std::string& what);
+
+    // A reference read at `from`'s file and JSON path: a refused name or a file that no asset folder
+    // holds fails there, naming the referring file; a fault inside the referred file names that file.
+    Asset& LoadReferencedAsset(const std::string& name, const TypeInfo& expected, const LoadContext& from);
+    const Template& LoadReferencedTemplate(const std::string& name, const LoadContext& from);
+    uint32_t ReferencedLayerBits(const std::string& layerName, const LoadContext& from);
+
+    // Bit of a physics layer named in assets/settings.json ("layers": [...]).
+    uint32_t LayerBits(const std::string& layerName);
+    const std::vector<std::string>& LayerNames();
+    const std::vector<std::string>& Roots() const { return roots; }
+    // Templates' objects live here; it never runs.
+    Scene& Prototypes() { return *prototypes; }
+    Engine* GetEngine() const { return engine; }
+
+    // Builds a scene file (assets/scenes/<name>.json, with its base scenes) into staging, a scene
+    // that does not run. Throws DataError.
+    void BuildScene(const std::string& name, Scene& staging);
+
+private:
+    bool IsLoadingTemplate(const std::string& name) const;
+    std::string TemplateCycle(const std::string& name) const;
+    Engine* engine;
+    std::vector<std::string> roots;
+    std::unique_ptr<Scene> prototypes;
+    std::map<std::string, std::unique_ptr<Asset>> assets;
+    std::map<std::string, std::unique_ptr<Template>> templates;
+    std::vector<std::string> loadingTemplates; // the nesting chain, to report cycles
+    std::optional<std::vector<std::string>> layers;
+};
+
+} // namespace cellkeep::platform

@@ -1,0 +1,107 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Transform.h"
+
+namespace cellkeep::platform {
+
+class Component;
+class Scene;
+class TypeInfo;
+
+// A node of a scene: name, shown flag, transform and components. Owned by its scene; game code holds
+// Ref<SceneObject> handles, never pointers that outlive a call.
+class SceneObject {
+public:
+    SceneObject(Scene& scene, ObjectId id, uint32_t slot, uint32_t generation, std::string name);
+    ~SceneObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    const std::string& Name() const { return name; }
+    void SetName(std::string n) { name = std::move(n); }
+    ObjectId Id() const { return id; }
+    uint32_t Slot() const { return slot; }
+    uint32_t Generation() const { return generation; }
+    Scene& GetScene() const { return scene; }
+    Transform& GetTransform() { return transform; }
+    const Transform& GetTransform() const { return transform; }
+
+    // Own flag; an object is shown in the hierarchy when it and every ancestor are shown.
+    bool IsShown() const { return shown; }
+    bool IsShownInHierarchy() const { return shownInHierarchy; }
+    // Shows or hides; components whose object becomes shown in the hierarchy get OnEnabled. A call
+    // that changes nothing runs no hook.
+    void SetShown(bool value);
+    // Marked by Scene::Remove; the object stays usable until the end of the frame.
+    bool IsRemoved() const { return removed; }
+
+    // The component of type T (or derived), the first one if several. Described types are matched by
+    // their type description (cheap); interfaces by dynamic_cast.
+    template <class T> T* GetComponent() const {
+        for (auto& c : components) {
+            if constexpr (requires { T::StaticType(); }) {
+                if (MatchesType(*c, T::StaticType())) {
+                    return static_cast<T*>(c.get());
+                }
+            } else if (auto* t = dynamic_cast<T*>(c.get())) {
+                return t;
+            }
+        }
+        return nullptr;
+    }
+    template <class T> T* GetComponentInChildren() const;
+    Component* GetComponent(const TypeInfo& type) const;
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
+    // Adds a default component of the type; in a running scene its hooks follow as for creation.
+    Component& AddComponent(const TypeInfo& type);
+    template <class T> T& AddComponent();
+
+    // The descendant at a relative path "A/B/C" (each step a child's name), or nullptr.
+    SceneObject* Find(std::string_view path) const;
+    // Names from the root down to this object, joined by '/'.
+    std::string Path() const;
+
+private:
+    friend class Scene;
+    friend class Transform;
+    static bool MatchesType(const Component& component, const TypeInfo& type);
+    // Recomputes the shown-in-hierarchy flag of this subtree after a change of shown flags or parent.
+    void RefreshShown();
+    Component& Attach(std::unique_ptr<Component> component);
+
+    Scene& scene;
+    ObjectId id;
+    uint32_t slot;
+    uint32_t generation;
+    std::string name;
+    Transform transform;
+    std::vector<std::unique_ptr<Component>> components;
+    bool shown = true;
+    bool shownInHierarchy = true;
+    bool removed = false;
+};
+
+template <class T> T* SceneObject::GetComponentInChildren() const {
+    if (auto* t = GetComponent<T>()) {
+        return t;
+    }
+    for (SceneObject* child : transform.Children()) {
+        if (auto* t = child->GetComponentInChildren<T>()) {
+            return t;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace cellkeep::platform
+
+namespace cellkeep::platform {
+template <class T> T& SceneObject::AddComponent() {
+    return static_cast<T&>(AddComponent(T::StaticType()));
+}
+} // namespace cellkeep::platform
