@@ -12,8 +12,8 @@ using cellkeep::test::CombatBoard;
 
 namespace {
 
-TEST(EnemyHealthBar, FacesTheCameraInEveryDrawnFrameWhileTheEnemyTurns) {
-    CombatBoard board;
+// A camera template and a walker whose health bar the enemy turns towards it.
+void WriteCameraAndWalker(CombatBoard& board) {
     board.assets.Write("templates/camera.json", R"({"name": "Camera", "rotation": [50, 20, 0],
         "components": [{"type": "Camera"}]})");
     board.assets.Write("data/walker.json", R"({"type": "UnitStats", "Speed": 3, "Hp": 10})");
@@ -23,6 +23,11 @@ TEST(EnemyHealthBar, FacesTheCameraInEveryDrawnFrameWhileTheEnemyTurns) {
         {"type": "NavAgent", "Speed": 3},
         {"type": "CapsuleCollider", "Layer": "Unit", "Radius": 0.35, "Height": 1.2, "Center": [0, 0.6, 0]}],
         "children": [{"name": "HealthBar", "position": [0, 1.5, 0]}]})");
+}
+
+TEST(EnemyHealthBar, FacesTheCameraInEveryDrawnFrameWhileTheEnemyTurns) {
+    CombatBoard board;
+    WriteCameraAndWalker(board);
     platform::SceneObject& camera = board.Scene().Create(board.engine->Assets().LoadTemplate("camera"),
                                                          {0, 12, -10}, CombatBoard::Identity());
     combat::EnemyUnit& enemy = board.Enemy({0, 0, 0}, {8, 0, 0}, "walker");
@@ -49,15 +54,7 @@ TEST(EnemyHealthBar, FacesTheCameraInEveryDrawnFrameWhileTheEnemyTurns) {
 // nothing reads the freed camera (run under the sanitizer build, a dangling read fails there).
 TEST(EnemyHealthBar, KeepsItsLastFacingOnceTheCameraIsGone) {
     CombatBoard board;
-    board.assets.Write("templates/camera.json", R"({"name": "Camera", "rotation": [50, 20, 0],
-        "components": [{"type": "Camera"}]})");
-    board.assets.Write("data/walker.json", R"({"type": "UnitStats", "Speed": 3, "Hp": 10})");
-    board.assets.Write("templates/walker.json", R"({"name": "Enemy", "components": [
-        {"type": "EnemyUnit", "agent": {"object": ""}, "stats": {"asset": "data/walker"},
-         "healthBarCanvas": {"object": "HealthBar"}},
-        {"type": "NavAgent", "Speed": 3},
-        {"type": "CapsuleCollider", "Layer": "Unit", "Radius": 0.35, "Height": 1.2, "Center": [0, 0.6, 0]}],
-        "children": [{"name": "HealthBar", "position": [0, 1.5, 0]}]})");
+    WriteCameraAndWalker(board);
     platform::SceneObject& camera = board.Scene().Create(board.engine->Assets().LoadTemplate("camera"),
                                                          {0, 12, -10}, CombatBoard::Identity());
     combat::EnemyUnit& enemy = board.Enemy({0, 0, 0}, {8, 0, 0}, "walker");
