@@ -5,6 +5,7 @@
 #include "platform/core/Engine.h"
 #include "platform/motion/TweenSystem.h"
 #include "platform/widgets/EventSystem.h"
+#include "platform/world/Collider.h"
 #include "platform/world/PhysicsSystem.h"
 #include "support/TestAssets.h"
 
@@ -103,5 +104,44 @@ void FindPhysicsAmongThreeSystems(benchmark::State& state) {
     }
 }
 BENCHMARK(FindPhysicsAmongThreeSystems);
+
+// Enemies as the board holds them: a root that walks, a body under it and a sphere collider under
+// that. Each frame every root moves (so every world pose is worked out afresh once) and the physics
+// pass syncs all 300 colliders; range(0) is how many extra world-position reads a collider's object
+// gets per frame (the towers' aiming and the bars read them too).
+void WalkingEnemiesPoseSync(benchmark::State& state) {
+    cellkeep::test::TestAssets assets;
+    auto engine = assets.MakeEngine();
+    Scene& scene = engine->GetScene();
+    std::vector<SceneObject*> roots, leaves;
+    for (int i = 0; i < 300; ++i) {
+        SceneObject& root = scene.CreateObject("enemy");
+        root.GetTransform().SetLocalPosition({float(i), 0.0f, 0.0f});
+        SceneObject& body = scene.CreateObject("body", &root);
+        body.GetTransform().SetLocalPosition({0.0f, 0.5f, 0.0f});
+        body.GetTransform().SetLocalScale(glm::vec3(1.5f));
+        SceneObject& collider = scene.CreateObject("collider", &body);
+        collider.AddComponent<SphereCollider>();
+        roots.push_back(&root);
+        leaves.push_back(&collider);
+    }
+    engine->Frame(1.0 / 60.0);
+    const int reads = int(state.range(0));
+    float step = 0.0f;
+    for (auto _ : state) {
+        step += 0.01f;
+        for (SceneObject* root : roots) {
+            root->GetTransform().SetPosition(root->GetTransform().GetPosition() +
+                                             glm::vec3(0.0f, 0.0f, step));
+        }
+        for (int r = 0; r < reads; ++r) {
+            for (SceneObject* leaf : leaves) {
+                benchmark::DoNotOptimize(leaf->GetTransform().GetPosition());
+            }
+        }
+        engine->Frame(1.0 / 60.0);
+    }
+}
+BENCHMARK(WalkingEnemiesPoseSync)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -134,9 +134,9 @@ SceneObject& Scene::CopyTree(const SceneObject& source, SceneObject* parent, Clo
         SceneObject& copy = CreateObject(from->Name(), under);
         copy.shown = from->shown;
         copy.shownInHierarchy = from->shown && (!under || under->shownInHierarchy);
-        copy.transform.localPosition = from->transform.localPosition;
-        copy.transform.localRotation = from->transform.localRotation;
-        copy.transform.localScale = from->transform.localScale;
+        copy.transform.SetLocalPosition(from->transform.localPosition);
+        copy.transform.SetLocalRotation(from->transform.localRotation);
+        copy.transform.SetLocalScale(from->transform.localScale);
         map.Copies[from] = &copy;
         order.emplace_back(from, &copy);
         const auto& children = from->transform.Children();

@@ -27,6 +27,7 @@ bool Transform::SetParent(SceneObject* newParent, bool keepWorld) {
     }
     owner.GetScene().ParentChanged(owner, parent, newParent);
     parent = newParent;
+    Moved();
     if (parent) {
         parent->GetTransform().children.push_back(&owner);
     }
@@ -35,49 +36,61 @@ bool Transform::SetParent(SceneObject* newParent, bool keepWorld) {
         SetRotation(worldRotation);
         const glm::vec3 parentScale = parent ? parent->GetTransform().LossyScale() : glm::vec3(1.0f);
         localScale = worldScale / glm::max(parentScale, glm::vec3(1e-12f));
+        Moved();
     }
     owner.RefreshShown();
     return true;
 }
 
 glm::vec3 Transform::GetPosition() const {
-    if (!parent) {
-        return localPosition;
-    }
-    const WorldPose p = parent->GetTransform().World();
-    return p.Position + p.Rotation * (p.Scale * localPosition);
+    return World().Position;
 }
 
 Transform::WorldPose Transform::World() const {
-    if (!parent) {
-        return {localPosition, localRotation, localScale};
+    if (!worldCached) {
+        if (!parent) {
+            worldCache = {localPosition, localRotation, localScale};
+        } else {
+            const WorldPose p = parent->GetTransform().World();
+            worldCache = {p.Position + p.Rotation * (p.Scale * localPosition), p.Rotation * localRotation,
+                          p.Scale * localScale};
+        }
+        worldCached = true;
     }
-    const WorldPose p = parent->GetTransform().World();
-    return {p.Position + p.Rotation * (p.Scale * localPosition), p.Rotation * localRotation,
-            p.Scale * localScale};
+    return worldCache;
+}
+
+void Transform::DropWorldCache() {
+    worldCached = false;
+    for (SceneObject* child : children) {
+        child->GetTransform().Moved();
+    }
 }
 
 void Transform::SetPosition(const glm::vec3& world) {
     if (!parent) {
         localPosition = world;
+        Moved();
         return;
     }
     const Transform& p = parent->GetTransform();
     const glm::vec3 scale = glm::max(glm::abs(p.LossyScale()), glm::vec3(1e-12f)) * glm::sign(p.LossyScale());
     localPosition = (glm::inverse(p.GetRotation()) * (world - p.GetPosition())) / scale;
+    Moved();
 }
 
 glm::quat Transform::GetRotation() const {
-    return parent ? parent->GetTransform().GetRotation() * localRotation : localRotation;
+    return World().Rotation;
 }
 
 void Transform::SetRotation(const glm::quat& world) {
     localRotation =
         parent ? glm::normalize(glm::inverse(parent->GetTransform().GetRotation()) * world) : world;
+    Moved();
 }
 
 glm::vec3 Transform::LossyScale() const {
-    return parent ? parent->GetTransform().LossyScale() * localScale : localScale;
+    return World().Scale;
 }
 
 glm::mat4 Transform::WorldMatrix() const {

@@ -32,11 +32,20 @@ public:
     bool SetParent(SceneObject* newParent, bool keepWorld = true);
 
     glm::vec3 GetLocalPosition() const override { return localPosition; }
-    void SetLocalPosition(const glm::vec3& p) override { localPosition = p; }
+    void SetLocalPosition(const glm::vec3& p) override {
+        localPosition = p;
+        Moved();
+    }
     glm::quat GetLocalRotation() const override { return localRotation; }
-    void SetLocalRotation(const glm::quat& r) override { localRotation = r; }
+    void SetLocalRotation(const glm::quat& r) override {
+        localRotation = r;
+        Moved();
+    }
     glm::vec3 GetLocalScale() const override { return localScale; }
-    void SetLocalScale(const glm::vec3& s) override { localScale = s; }
+    void SetLocalScale(const glm::vec3& s) override {
+        localScale = s;
+        Moved();
+    }
 
     glm::vec3 GetPosition() const override;
     void SetPosition(const glm::vec3& p) override;
@@ -63,12 +72,27 @@ public:
 private:
     friend class SceneObject;
     friend class Scene;
+    // Drops the cached world pose of this transform and its subtree. A cached pose implies cached
+    // poses all the way up (World() fills the parent's first), so a transform already without one
+    // has none below it either and the walk stops there.
+    void Moved() {
+        if (worldCached) {
+            DropWorldCache();
+        }
+    }
+    void DropWorldCache();
+
     SceneObject& owner;
     SceneObject* parent = nullptr;
     std::vector<SceneObject*> children;
     glm::vec3 localPosition{0.0f};
     glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale{1.0f};
+    // World() memoised: the same operations in the same order as walking the parents each time, so
+    // the cached pose is bit-identical to a fresh one. Every write to the local pose or the parent
+    // goes through Moved().
+    mutable WorldPose worldCache{};
+    mutable bool worldCached = false;
 };
 
 } // namespace cellkeep::platform

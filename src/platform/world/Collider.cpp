@@ -39,7 +39,10 @@ void Collider::OnDestroyed() {
 }
 
 void Collider::SyncPose() {
-    PhysicsWorld& world = Physics(GetEngine());
+    SyncPose(Physics(GetEngine()));
+}
+
+void Collider::SyncPose(PhysicsWorld& world) {
     const bool shown = Object().IsShownInHierarchy() && !Object().IsRemoved();
     if (shown != enabled) {
         enabled = shown;

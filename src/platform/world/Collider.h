@@ -23,6 +23,8 @@ public:
     ColliderHandle Handle() const { return handle; }
     // Pushes the transform's pose (and shown state) to the world.
     void SyncPose();
+    // The same, into the world given (its engine's), for the system's pass over all colliders.
+    void SyncPose(PhysicsWorld& world);
     // The collider component that a query hit, or nullptr when it is gone.
     static Collider* FromHit(Engine& engine, const PhysicsHit& hit);
 

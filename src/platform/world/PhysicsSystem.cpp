@@ -34,7 +34,7 @@ void PhysicsSystem::OnAfterFixedStep() {
     // By index: a collider may register while poses sync; one that leaves leaves a hole.
     for (size_t i = 0; i < colliders.Items().size(); ++i) {
         if (Collider* collider = colliders.Items()[i]) {
-            collider->SyncPose();
+            collider->SyncPose(world);
         }
     }
 }
