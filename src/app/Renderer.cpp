@@ -163,6 +163,27 @@ void main() {
 }
 )";
 
+// The world target stretched over the screen: one triangle larger than the screen, its corners made
+// from the vertex number, so the pass needs no vertex buffer.
+constexpr const char* UPSCALE_VERTEX = R"(#version 300 es
+out vec2 vUv;
+void main() {
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = corner;
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* UPSCALE_FRAGMENT = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uWorld;
+out vec4 oColor;
+void main() {
+    oColor = texture(uWorld, vUv);
+}
+)";
+
 unsigned Compile(GLenum kind, const char* source, std::string& error) {
     const GLuint shader = glCreateShader(kind);
     glShaderSource(shader, 1, &source, nullptr);
@@ -205,6 +226,8 @@ unsigned Link(const char* vertex, const char* fragment, std::string& error) {
 }
 
 constexpr size_t MAX_QUADS_PER_DRAW = 16384;
+// The world target is sampled from this unit; 0 and 1 hold the atlases.
+constexpr int WORLD_TEXTURE_UNIT = 2;
 // Around-the-axis segments of the round meshes: enough for smooth outlines at phone sizes, few enough
 // that vertex work stays small for hundreds of instances.
 constexpr int MESH_SEGMENTS = 12;
@@ -256,8 +279,11 @@ Renderer::~Renderer() {
     glDeleteTextures(1, &fontTexture);
     if (worldFramebuffer) {
         glDeleteFramebuffers(1, &worldFramebuffer);
-        glDeleteRenderbuffers(2, worldRenderbuffers);
+        glDeleteTextures(1, &worldTexture);
+        glDeleteRenderbuffers(1, &worldDepth);
     }
+    glDeleteVertexArrays(1, &upscaleVao);
+    glDeleteProgram(upscaleProgram);
     glDeleteProgram(meshProgram);
     for (const QuadProgram& q : quadPrograms) {
         glDeleteProgram(q.Program);
@@ -286,6 +312,13 @@ std::string Renderer::Init() {
         glUniform1i(glGetUniformLocation(q.Program, "uSprites"), 0); // -1 where unused: ignored
         glUniform1i(glGetUniformLocation(q.Program, "uGlyphs"), 1);
     }
+    upscaleProgram = Link(UPSCALE_VERTEX, UPSCALE_FRAGMENT, error);
+    if (!upscaleProgram) {
+        return error;
+    }
+    glUseProgram(upscaleProgram);
+    glUniform1i(glGetUniformLocation(upscaleProgram, "uWorld"), WORLD_TEXTURE_UNIT);
+    glGenVertexArrays(1, &upscaleVao);
     meshViewProj = glGetUniformLocation(meshProgram, "uViewProj");
     meshLightDir = glGetUniformLocation(meshProgram, "uLightDir");
     meshEye = glGetUniformLocation(meshProgram, "uEye");
@@ -509,15 +542,26 @@ bool Renderer::BindWorldTarget(glm::ivec2 worldSize) {
     }
     if (!worldFramebuffer) {
         glGenFramebuffers(1, &worldFramebuffer);
-        glGenRenderbuffers(2, worldRenderbuffers);
+        glGenTextures(1, &worldTexture);
+        glGenRenderbuffers(1, &worldDepth);
+    } else {
+        // Immutable storage: a new size needs a new texture.
+        glDeleteTextures(1, &worldTexture);
+        glGenTextures(1, &worldTexture);
     }
-    glBindRenderbuffer(GL_RENDERBUFFER, worldRenderbuffers[0]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, worldSize.x, worldSize.y);
-    glBindRenderbuffer(GL_RENDERBUFFER, worldRenderbuffers[1]);
+    glActiveTexture(GL_TEXTURE0 + WORLD_TEXTURE_UNIT);
+    glBindTexture(GL_TEXTURE_2D, worldTexture);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, worldSize.x, worldSize.y);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glActiveTexture(GL_TEXTURE0);
+    glBindRenderbuffer(GL_RENDERBUFFER, worldDepth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, worldSize.x, worldSize.y);
     glBindFramebuffer(GL_FRAMEBUFFER, worldFramebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, worldRenderbuffers[0]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, worldRenderbuffers[1]);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, worldTexture, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, worldDepth);
     worldTargetSize = worldSize;
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         std::fprintf(stderr, "cellkeep: no off-screen target for the world here; it is drawn at full size\n");
@@ -589,12 +633,20 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         FlushQuads(viewProj);
     }
     if (scaled) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, worldFramebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, worldSize.x, worldSize.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
-                          GL_LINEAR);
+        // The world target drawn over the whole screen, filtered, replacing what is there: a textured
+        // triangle, which a software driver shades much faster than it performs a scaling blit.
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, size.x, size.y);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glUseProgram(upscaleProgram);
+        glActiveTexture(GL_TEXTURE0 + WORLD_TEXTURE_UNIT);
+        glBindTexture(GL_TEXTURE_2D, worldTexture);
+        glActiveTexture(GL_TEXTURE0);
+        glBindVertexArray(upscaleVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
         ++stats.DrawCalls;
     }
 

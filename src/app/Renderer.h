@@ -202,7 +202,10 @@ private:
     std::vector<InstanceRun> instanceRuns;
     unsigned quadVao = 0, quadBuffer = 0, quadIndices = 0;
     unsigned spriteTexture = 0, fontTexture = 0;
-    unsigned worldFramebuffer = 0, worldRenderbuffers[2] = {0, 0}; // colour, depth
+    // The world target: a colour texture (sampled by the upscale) and a depth renderbuffer.
+    unsigned worldFramebuffer = 0, worldTexture = 0, worldDepth = 0;
+    // Draws the world target over the whole screen; its vertex array holds no attributes.
+    unsigned upscaleProgram = 0, upscaleVao = 0;
     glm::ivec2 worldTargetSize{0};
     long worldPixelBudget = DEFAULT_WORLD_PIXEL_BUDGET;
     std::vector<QuadVertex> quads, quadScratch;
