@@ -62,7 +62,9 @@ void main() {
 }
 )";
 
-constexpr const char* MESH_FRAGMENT = R"(#version 300 es
+// The interpolated colour alone, no texture fetch: lit meshes, and plain rectangles among the quads
+// (health bars, plain particles, panels).
+constexpr const char* COLOR_FRAGMENT = R"(#version 300 es
 precision mediump float;
 in vec4 vColor;
 out vec4 oColor;
@@ -138,16 +140,6 @@ void main() {
     vec4 glyph = vColor * smoothstep(0.5 - width, 0.5 + width, distance);
     float ring = smoothstep(vOutlineEdge - width, vOutlineEdge + width, distance);
     oColor = glyph + vOutline * (ring * (1.0 - glyph.a));
-}
-)";
-
-// A plain rectangle: the colour alone, no texture fetch (health bars, plain particles, panels).
-constexpr const char* SOLID_FRAGMENT = R"(#version 300 es
-precision mediump float;
-in vec4 vColor;
-out vec4 oColor;
-void main() {
-    oColor = vColor;
 }
 )";
 
@@ -295,11 +287,11 @@ std::string Renderer::Init() {
     // and the first scene is loaded.
     const std::string fontError = fonts.Load(REGULAR_FONT, BOLD_FONT);
     std::string error;
-    meshProgram = Link(MESH_VERTEX, MESH_FRAGMENT, error);
+    meshProgram = Link(MESH_VERTEX, COLOR_FRAGMENT, error);
     if (!meshProgram) {
         return error;
     }
-    const char* fragments[QUAD_KIND_COUNT] = {SPRITE_FRAGMENT, SOLID_FRAGMENT, BLOB_FRAGMENT, GLYPH_FRAGMENT,
+    const char* fragments[QUAD_KIND_COUNT] = {SPRITE_FRAGMENT, COLOR_FRAGMENT, BLOB_FRAGMENT, GLYPH_FRAGMENT,
                                               OUTLINED_GLYPH_FRAGMENT};
     for (int k = 0; k < QUAD_KIND_COUNT; ++k) {
         QuadProgram& q = quadPrograms[size_t(k)];
