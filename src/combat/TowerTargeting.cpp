@@ -7,8 +7,6 @@
 #include "combat/EnemyUnit.h"
 #include "data/LevelStoreManager.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Template.h"
-#include "platform/motion/ParticleEffect.h"
 #include "platform/world/Collider.h"
 #include "platform/world/PhysicsSystem.h"
 

@@ -2,7 +2,6 @@
 #include <glm/vec3.hpp>
 
 #include "level/BossWarningView.h"
-#include "level/LevelView.h"
 #include "platform/motion/SequenceHandle.h"
 
 namespace cellkeep::platform {

@@ -5,7 +5,6 @@
 #include <glm/vec3.hpp>
 
 #include "level/LevelController.h"
-#include "level/LevelView.h"
 #include "level/TutorialView.h"
 #include "platform/motion/SequenceHandle.h"
 
