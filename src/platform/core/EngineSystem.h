@@ -7,9 +7,9 @@ namespace cellkeep::platform {
 
 class Engine;
 
-// A per-engine service of a part above the core (the physics world, the agents, the tweens, the event
-// system). The engine owns its systems, makes each on first use (Engine::System), and calls these hooks
-// at the frame steps named after them; a system overrides the steps it runs in. The hooks are called on
+// A per-engine service of a part above the core (the physics world, the agents, the sprites, the tweens,
+// the event system). The engine owns its systems, makes each on first use (Engine::System), and calls these
+// hooks at the frame steps named after them; a system overrides the steps it runs in. The hooks are called on
 // every system in the order the systems were made; each step has one system, so that order never
 // changes a result.
 class EngineSystem {
