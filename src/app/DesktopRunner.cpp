@@ -55,6 +55,9 @@ DesktopRunner::~DesktopRunner() {
 // --- Window and drawing set-up ---
 
 std::optional<std::string> DesktopRunner::OpenWindow(glm::ivec2 size, bool visible) {
+    // Before the window: the driver's libraries load while the renderer's fonts are read and their
+    // common glyphs made on another thread.
+    renderer = std::make_unique<Renderer>();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             return std::string("cannot start the video system: ") + SDL_GetError();
@@ -90,7 +93,6 @@ std::optional<std::string> DesktopRunner::OpenWindow(glm::ivec2 size, bool visib
         return std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
     }
     SDL_GL_MakeCurrent(window, glContext);
-    renderer = std::make_unique<Renderer>();
     if (std::string error = renderer->Init(); !error.empty()) {
         return "renderer: " + error;
     }

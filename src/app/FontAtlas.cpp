@@ -4,8 +4,8 @@
 #include <array>
 #include <atomic>
 #include <fstream>
-#include <iterator>
 #include <thread>
+#include <utility>
 
 #include <stb/stb_truetype.h>
 
@@ -33,7 +33,7 @@ uint32_t NextCodepoint(std::string_view text, size_t& i) {
 }
 
 struct FontAtlas::EarlyFields {
-    std::array<std::array<EarlyField, EARLY_COUNT>, 2> Fields;
+    std::array<std::array<GlyphField, EARLY_COUNT>, 2> Fields;
     std::array<std::array<std::atomic<bool>, EARLY_COUNT>, 2> Done{};
     std::atomic<bool> Stop{false};
     std::thread Worker;
@@ -45,20 +45,12 @@ FontAtlas::~FontAtlas() {
     StopEarlyFields();
 }
 
-FontAtlas::EarlyField FontAtlas::MakeField(const Font& font, uint32_t codepoint) {
-    EarlyField field;
+GlyphField FontAtlas::MakeField(const Font& font, uint32_t codepoint) {
     if (!font.Info) {
-        return field;
+        return {};
     }
-    unsigned char* sdf = stbtt_GetCodepointSDF(font.Info.get(), font.Scale, int(codepoint), PADDING, ON_EDGE,
-                                               float(ON_EDGE) / PADDING, &field.Width, &field.Height,
-                                               &field.OffsetX, &field.OffsetY);
-    if (sdf) {
-        field.Made = true;
-        field.Pixels.assign(sdf, sdf + size_t(field.Width) * size_t(field.Height));
-        stbtt_FreeSDF(sdf, nullptr);
-    }
-    return field;
+    return GlyphField::Make(*font.Info, font.Scale, int(codepoint), PADDING, ON_EDGE,
+                            float(ON_EDGE) / PADDING);
 }
 
 void FontAtlas::StartEarlyFields() {
@@ -96,9 +88,17 @@ std::string FontAtlas::Load(const std::string& regularPath, const std::string& b
     StopEarlyFields(); // it reads the fonts about to be replaced
     Font loaded[2];
     for (int k = 0; k < 2; ++k) {
-        std::ifstream in(paths[k], std::ios::binary);
         Font& f = loaded[k];
-        f.Data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // In one read: a byte at a time, two fonts cost milliseconds of the start.
+        std::ifstream in(paths[k], std::ios::binary | std::ios::ate);
+        const std::streamoff size = in ? std::streamoff(in.tellg()) : 0;
+        if (size > 0) {
+            f.Data.resize(size_t(size));
+            in.seekg(0);
+            if (!in.read(reinterpret_cast<char*>(f.Data.data()), size)) {
+                f.Data.clear();
+            }
+        }
         f.Info = std::make_unique<stbtt_fontinfo>();
         // The offset is -1 for a file that is neither a font nor a font collection; a file shorter than
         // a font's header is not looked into at all.
@@ -119,8 +119,8 @@ std::string FontAtlas::Load(const std::string& regularPath, const std::string& b
         fonts[k].Info->data = fonts[k].Data.data(); // the buffer moved with the vector
     }
     std::fill(pixels.begin(), pixels.end(), uint8_t(0));
-    cursorX = cursorY = rowHeight = 0;
-    changed = true;
+    changed.Add(0, usedRows);
+    cursorX = cursorY = rowHeight = usedRows = 0;
     StartEarlyFields();
     return {};
 }
@@ -147,7 +147,7 @@ const FontAtlas::Glyph& FontAtlas::GlyphOf(Font& font, uint32_t codepoint) {
     g.Rendered = true;
     const size_t k = &font == &fonts[0] ? 0 : 1;
     const size_t slot = codepoint - EARLY_FIRST;
-    EarlyField field;
+    GlyphField field;
     if (early && codepoint >= EARLY_FIRST && codepoint < EARLY_END &&
         early->Done[k][slot].load(std::memory_order_acquire)) {
         field = std::move(early->Fields[k][slot]);
@@ -175,7 +175,8 @@ const FontAtlas::Glyph& FontAtlas::GlyphOf(Font& font, uint32_t codepoint) {
         g.UvMax = glm::vec2(float(cursorX + w), float(cursorY + h)) / float(ATLAS_SIZE);
         cursorX += w + 1;
         rowHeight = std::max(rowHeight, h);
-        changed = true;
+        changed.Add(cursorY, cursorY + h);
+        usedRows = std::max(usedRows, cursorY + h);
     }
     return g;
 }
@@ -265,10 +266,8 @@ void FontAtlas::Layout(std::string_view text, float fontSize, bool bold, platfor
     }
 }
 
-bool FontAtlas::TakeChanged() {
-    const bool was = changed;
-    changed = false;
-    return was;
+ChangedRows FontAtlas::TakeChanged() {
+    return std::exchange(changed, ChangedRows{});
 }
 
 } // namespace cellkeep::app

@@ -8,6 +8,8 @@
 
 #include <glm/vec2.hpp>
 
+#include "app/ChangedRows.h"
+#include "app/GlyphField.h"
 #include "platform/widgets/Alignment.h"
 #include "platform/widgets/RectTransform.h"
 
@@ -50,9 +52,9 @@ public:
     void Layout(std::string_view text, float fontSize, bool bold, platform::Alignment align,
                 const platform::UiRect& rect, std::vector<GlyphQuad>& out);
 
-    // The atlas image (ATLAS_SIZE² bytes, row 0 at the top) and whether it changed since the last call.
+    // The atlas image (ATLAS_SIZE² bytes, row 0 at the top) and the rows that changed since the last call.
     const std::vector<uint8_t>& Pixels() const { return pixels; }
-    bool TakeChanged();
+    ChangedRows TakeChanged();
 
 private:
     struct Glyph {
@@ -81,23 +83,19 @@ private:
     // from Load on, while the window and the first scene are set up; GlyphOf takes a slot that is
     // done and makes any other glyph itself. The fields are those GlyphOf would make, so the atlas
     // is the same either way. None in a build without threads (the browser's).
-    struct EarlyField {
-        std::vector<unsigned char> Pixels; // Width × Height, row by row
-        int Width = 0, Height = 0, OffsetX = 0, OffsetY = 0;
-        bool Made = false; // false: the glyph has no field (a space)
-    };
     static constexpr uint32_t EARLY_FIRST = 32, EARLY_END = 127;
     static constexpr size_t EARLY_COUNT = EARLY_END - EARLY_FIRST;
     void StartEarlyFields();
     void StopEarlyFields();
-    static EarlyField MakeField(const Font& font, uint32_t codepoint);
+    static GlyphField MakeField(const Font& font, uint32_t codepoint);
     struct EarlyFields;
     std::unique_ptr<EarlyFields> early;
 
     Font fonts[2];
     std::vector<uint8_t> pixels;
     int cursorX = 0, cursorY = 0, rowHeight = 0;
-    bool changed = true;
+    int usedRows = 0; // rows below are blank
+    ChangedRows changed;
 };
 
 // Decodes one UTF-8 code point from text at i and advances i; malformed bytes read as U+FFFD.

@@ -228,9 +228,11 @@ constexpr int SMOOTH_CYLINDER_SEGMENTS = 48;
 const char* REGULAR_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-// Box-filters an RGBA image (premultiplied, rows of size.x pixels) to half its size in each dimension.
-void HalveRgba(const std::vector<uint8_t>& from, glm::ivec2 size, std::vector<uint8_t>& to, glm::ivec2 half) {
-    for (int y = 0; y < half.y; ++y) {
+// Box-filters rows [top, bottom) of the half-size image `to` from the RGBA image `from` (premultiplied,
+// rows of size.x pixels).
+void HalveRgbaRows(const std::vector<uint8_t>& from, glm::ivec2 size, std::vector<uint8_t>& to,
+                   glm::ivec2 half, int top, int bottom) {
+    for (int y = top; y < bottom; ++y) {
         const int y0 = std::min(2 * y, size.y - 1), y1 = std::min(2 * y + 1, size.y - 1);
         for (int x = 0; x < half.x; ++x) {
             const int x0 = std::min(2 * x, size.x - 1), x1 = std::min(2 * x + 1, size.x - 1);
@@ -245,11 +247,23 @@ void HalveRgba(const std::vector<uint8_t>& from, glm::ivec2 size, std::vector<ui
     }
 }
 
+// Sends rows [top, bottom) of a texture level and one more on each side: filtering at an image's edge
+// reads a row beyond it. The level's other rows were sent before or are never read.
+void SendRows(int level, glm::ivec2 size, int top, int bottom, unsigned format, int bytesPerPixel,
+              const uint8_t* pixels) {
+    top = std::max(0, top - 1);
+    bottom = std::min(size.y, bottom + 1);
+    if (bottom > top) {
+        glTexSubImage2D(GL_TEXTURE_2D, level, 0, top, size.x, bottom - top, format, GL_UNSIGNED_BYTE,
+                        pixels + size_t(top) * size_t(size.x) * size_t(bytesPerPixel));
+    }
+}
+
 } // namespace
 
 // --- Set-up ---
 
-Renderer::Renderer() = default;
+Renderer::Renderer() : fontError(fonts.Load(REGULAR_FONT, BOLD_FONT)) {}
 
 Renderer::~Renderer() {
     if (previousMeasure) {
@@ -283,9 +297,6 @@ Renderer::~Renderer() {
 }
 
 std::string Renderer::Init() {
-    // First: the fonts' common glyphs are then made on another thread while the shaders are built
-    // and the first scene is loaded.
-    const std::string fontError = fonts.Load(REGULAR_FONT, BOLD_FONT);
     std::string error;
     meshProgram = Link(MESH_VERTEX, COLOR_FRAGMENT, error);
     if (!meshProgram) {
@@ -384,11 +395,25 @@ std::string Renderer::Init() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Storage only: the atlases send their rows as they fill (UploadAtlases).
     glBindTexture(GL_TEXTURE_2D, spriteTexture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    spriteMips.clear();
+    for (glm::ivec2 size(SpriteAtlas::WIDTH, SpriteAtlas::HEIGHT);;
+         size = glm::max(size / 2, glm::ivec2(1))) {
+        glTexImage2D(GL_TEXTURE_2D, GLint(spriteMips.size()), GL_RGBA8, size.x, size.y, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, nullptr);
+        if (size == glm::ivec2(1)) {
+            break;
+        }
+        const glm::ivec2 half = glm::max(size / 2, glm::ivec2(1));
+        spriteMips.emplace_back(size_t(half.x) * size_t(half.y) * 4, uint8_t(0));
+    }
     glBindTexture(GL_TEXTURE_2D, fontTexture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::ATLAS_SIZE, FontAtlas::ATLAS_SIZE, 0, GL_RED,
+                 GL_UNSIGNED_BYTE, nullptr);
 
     if (!fontError.empty()) {
         std::fprintf(stderr, "cellkeep: %s; text is not drawn\n", fontError.c_str());
@@ -403,31 +428,34 @@ std::string Renderer::Init() {
 }
 
 void Renderer::UploadAtlases() {
-    if (sprites.TakeChanged()) {
+    // Only the rows that changed: at the start most of each atlas is blank, and a sprite or glyph
+    // added in play would otherwise send the whole atlas again.
+    if (const ChangedRows rows = sprites.TakeChanged(); !rows.Empty()) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, spriteTexture);
         // The mipmaps are averaged here: the driver's own generation (a software renderer draws each level
         // with shaders it first has to build) costs far more on the first frame.
         glm::ivec2 size(SpriteAtlas::WIDTH, SpriteAtlas::HEIGHT);
+        int top = rows.Top, bottom = rows.Bottom;
         const std::vector<uint8_t>* level = &sprites.Pixels();
-        for (int l = 0;; ++l) {
-            glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         level->data());
-            if (size.x == 1 && size.y == 1) {
+        for (size_t l = 0;; ++l) {
+            SendRows(int(l), size, top, bottom, GL_RGBA, 4, level->data());
+            if (l == spriteMips.size()) {
                 break;
             }
             const glm::ivec2 half = glm::max(size / 2, glm::ivec2(1));
-            mipScratch[l % 2].resize(size_t(half.x) * size_t(half.y) * 4);
-            HalveRgba(*level, size, mipScratch[l % 2], half);
-            level = &mipScratch[l % 2];
+            top /= 2;
+            bottom = std::min(half.y, (bottom + 1) / 2);
+            HalveRgbaRows(*level, size, spriteMips[l], half, top, bottom);
+            level = &spriteMips[l];
             size = half;
         }
     }
-    if (fonts.TakeChanged()) {
+    if (const ChangedRows rows = fonts.TakeChanged(); !rows.Empty()) {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, fontTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::ATLAS_SIZE, FontAtlas::ATLAS_SIZE, 0, GL_RED,
-                     GL_UNSIGNED_BYTE, fonts.Pixels().data());
+        SendRows(0, glm::ivec2(FontAtlas::ATLAS_SIZE), rows.Top, rows.Bottom, GL_RED, 1,
+                 fonts.Pixels().data());
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, spriteTexture);

@@ -52,13 +52,15 @@ public:
         int Quads = 0;
     };
 
+    // Loads the fonts, which needs no GL context: made before the window opens, the fonts' common
+    // glyphs are then made on another thread while the driver loads and the shaders are built.
     Renderer();
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
     // Builds shaders, meshes and textures in the current GL context. Returns an empty string on
-    // success, otherwise what failed. Also loads the fonts (text is skipped if they are missing).
+    // success, otherwise what failed. Text is skipped if the fonts could not be loaded.
     std::string Init();
     // The glyph atlas that Text::Measure uses while this renderer exists.
     FontAtlas& Fonts() { return fonts; }
@@ -209,7 +211,8 @@ private:
     glm::ivec2 worldTargetSize{0};
     long worldPixelBudget = DEFAULT_WORLD_PIXEL_BUDGET;
     std::vector<QuadVertex> quads, quadScratch;
-    std::vector<uint8_t> mipScratch[2];
+    // The sprite atlas's smaller levels, 1 (half size) onwards, kept to update only the rows that change.
+    std::vector<std::vector<uint8_t>> spriteMips;
     std::array<std::vector<MeshInstance>, MESH_LIST_COUNT> instances, translucentInstances;
     std::vector<GlyphQuad> glyphScratch;
     std::vector<GroundPatch> grounds;
@@ -219,6 +222,7 @@ private:
     glm::mat4 overlayProjection{1.0f};
     Stats stats;
     bool ready = false;
+    std::string fontError; // from the constructor's font load, reported by Init
 };
 
 } // namespace cellkeep::app

@@ -1,6 +1,7 @@
 #include "app/SpriteAtlas.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace cellkeep::app {
 
@@ -15,7 +16,8 @@ void SpriteAtlas::Use(SpriteRegistry& sprites) {
     this->sprites.clear();
     failures.clear();
     std::fill(pixels.begin(), pixels.end(), uint8_t(0));
-    cursorX = cursorY = rowHeight = 0;
+    changed.Add(0, usedRows);
+    cursorX = cursorY = rowHeight = usedRows = 0;
     PlaceWhite();
 }
 
@@ -57,7 +59,9 @@ bool SpriteAtlas::Place(const SpriteImage& image, AtlasSprite& out) {
     out.Border = image.Border;
     cursorX += image.Width + 2 * PADDING;
     rowHeight = std::max(rowHeight, image.Height + 2 * PADDING);
-    changed = true;
+    // With the padding around it: filtering at the sprite's edge reads it.
+    changed.Add(y0 - PADDING, y0 + image.Height + PADDING);
+    usedRows = std::max(usedRows, y0 + image.Height + PADDING);
     return true;
 }
 
@@ -93,10 +97,8 @@ const AtlasSprite* SpriteAtlas::Get(const std::string& name, std::string* error)
     return &sprites.emplace(name, placed).first->second;
 }
 
-bool SpriteAtlas::TakeChanged() {
-    const bool was = changed;
-    changed = false;
-    return was;
+ChangedRows SpriteAtlas::TakeChanged() {
+    return std::exchange(changed, ChangedRows{});
 }
 
 } // namespace cellkeep::app

@@ -6,6 +6,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "app/ChangedRows.h"
 #include "platform/graphics/SpriteImage.h"
 #include "platform/graphics/SpriteRegistry.h"
 
@@ -41,8 +42,8 @@ public:
     const AtlasSprite& White() const { return white; }
 
     const std::vector<uint8_t>& Pixels() const { return pixels; }
-    // True (once) after the image changed.
-    bool TakeChanged();
+    // The rows that changed since the last call (the white block's at first), and none until more do.
+    ChangedRows TakeChanged();
 
 private:
     bool Place(const platform::SpriteImage& image, AtlasSprite& out);
@@ -54,7 +55,8 @@ private:
     AtlasSprite white;
     std::vector<uint8_t> pixels;
     int cursorX = 0, cursorY = 0, rowHeight = 0;
-    bool changed = true;
+    int usedRows = 0; // rows below are blank
+    ChangedRows changed;
 };
 
 } // namespace cellkeep::app

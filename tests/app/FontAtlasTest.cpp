@@ -70,7 +70,7 @@ TEST(FontAtlas, ASecondLoadReplacesTheFontsAndStartsTheAtlasOver) {
     // The bold file as the regular font: no metrics or glyphs of the old regular font stay behind.
     ASSERT_EQ(atlas.Load(BOLD, BOLD), "");
     EXPECT_TRUE(Blank(atlas));
-    EXPECT_TRUE(atlas.TakeChanged());
+    EXPECT_FALSE(atlas.TakeChanged().Empty()); // the blank rows reach the driver too
     EXPECT_EQ(atlas.Measure("Cellkeep", 10, false), bold);
 }
 
