@@ -14,9 +14,11 @@
 
 #include "app/Renderer.h"
 #include "app/SdlAudio.h"
+#include "app/SpriteAtlas.h"
 #include "app/TracingServices.h"
 #include "data/SaveDataManager.h"
 #include "platform/core/Engine.h"
+#include "platform/graphics/SpriteSystem.h"
 #include "platform/services/UserDataPaths.h"
 #include "platform/widgets/EventSystem.h"
 #ifdef __EMSCRIPTEN__
@@ -100,6 +102,12 @@ std::optional<std::string> DesktopRunner::OpenWindow(glm::ivec2 size, bool visib
     return std::nullopt;
 }
 
+void DesktopRunner::PrepareSprites(Engine& e) {
+    // The sprites are drawn at the atlas's size on another thread while the window opens (the
+    // driver's libraries take a while to load).
+    Sprites(e).Prepare(SpriteAtlas::SPRITE_PIXELS);
+}
+
 void DesktopRunner::InstallDrawing(Engine& e) {
     active = &e;
     e.DrawsParticles = true;
@@ -154,6 +162,7 @@ int DesktopRunner::Start() {
         std::fprintf(stderr, "cellkeep: %s\n", e.what());
         return 2;
     }
+    PrepareSprites(*engine);
     glm::ivec2 size = options.ScreenGiven ? options.Screen : glm::ivec2(DEFAULT_WIDTH, DEFAULT_HEIGHT);
 #ifdef __EMSCRIPTEN__
     // The canvas fills the page; SDL follows the page's size from then on (the window is resizable).

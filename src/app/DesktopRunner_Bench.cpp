@@ -143,18 +143,20 @@ std::string Populate(Engine& engine, level::LevelController& level) {
 
 int DesktopRunner::RunBench() {
     const glm::ivec2 size = options.ScreenGiven ? options.Screen : glm::ivec2(1080, 1920);
-    if (auto error = OpenWindow(size, false)) {
-        std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
-        return 1;
-    }
-    SDL_GL_SetSwapInterval(0);
     LaunchOptions benchOptions = options;
     benchOptions.MemoryStore = true;
     benchOptions.DataDir.reset();
     level::LevelController* level = nullptr;
     double menuFrame = 0.0;
     try {
+        // In the game's order: the engine, then the window.
         engine = HeadlessRunner::MakeEngine(benchOptions, false);
+        PrepareSprites(*engine);
+        if (auto error = OpenWindow(size, false)) {
+            std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
+            return 1;
+        }
+        SDL_GL_SetSwapInterval(0);
         InstallDrawing(*engine);
         // Sound on, as the windowed game has it: its set-up belongs to the start.
         auto sdlAudio = std::make_unique<SdlAudio>();

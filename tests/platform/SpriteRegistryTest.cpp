@@ -97,6 +97,39 @@ TEST(SpriteRegistry, CachesPerNameAndSize) {
     EXPECT_EQ(first.Image->Width, SpriteRegistry::DEFAULT_SIZE);
 }
 
+TEST(SpriteRegistry, PreparedDrawingsAreTheSameAsDrawingsOnDemand) {
+    const auto same = [](const SpriteImage& a, const SpriteImage& b) {
+        return a.Width == b.Width && a.Height == b.Height && a.Pixels == b.Pixels &&
+               a.Border.Left == b.Border.Left && a.Border.Top == b.Border.Top &&
+               a.Border.Right == b.Border.Right && a.Border.Bottom == b.Border.Bottom;
+    };
+    SpriteRegistry onDemand;
+    // Asked for at once, in the middle of the drawing, after it, at another size, and registered
+    // after the preparing started (drawn on demand then).
+    SpriteRegistry prepared;
+    prepared.Prepare(48);
+    ASSERT_EQ(prepared.Register("late", {[](glm::vec2 p, float) {
+                                    return SpriteSample{1.0f, p.x > 0 ? 1.0f : 0.0f};
+                                }}),
+              "");
+    ASSERT_EQ(onDemand.Register("late", {[](glm::vec2 p, float) {
+                                    return SpriteSample{1.0f, p.x > 0 ? 1.0f : 0.0f};
+                                }}),
+              "");
+    for (const std::string& name : prepared.Names()) {
+        for (int size : {48, 20}) {
+            SCOPED_TRACE(name + " at " + std::to_string(size));
+            const auto a = prepared.Get(name, size), b = onDemand.Get(name, size);
+            ASSERT_TRUE(a && b);
+            EXPECT_TRUE(same(*a.Image, *b.Image));
+            EXPECT_EQ(prepared.Get(name, size).Image, a.Image); // cached, not taken again
+        }
+    }
+    // A registry destroyed while it prepares stops its thread.
+    SpriteRegistry dropped;
+    dropped.Prepare(SpriteRegistry::MAX_SIZE);
+}
+
 TEST(SpriteRegistry, BadLookupsAreErrorsThatNameTheProblem) {
     SpriteRegistry registry;
     struct Case {

@@ -1,7 +1,9 @@
 #include "platform/graphics/SpriteRegistry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include <glm/vec3.hpp>
 #include <stb/stb_image_write.h>
@@ -16,9 +18,59 @@ uint8_t ToByte(float v) {
 
 } // namespace
 
+struct SpriteRegistry::Prepared {
+    int Size = 0;
+    std::vector<std::string> Names; // sorted, as the definitions were
+    std::vector<SpriteDefinition> Definitions;
+    std::vector<SpriteImage> Images;
+    std::unique_ptr<std::atomic<bool>[]> Done;
+    std::atomic<bool> Stop{false};
+    std::thread Worker;
+};
+
 SpriteRegistry::SpriteRegistry() {
     for (auto& [name, definition] : BuiltInDefinitions()) {
         definitions.emplace(name, std::move(definition));
+    }
+}
+
+SpriteRegistry::~SpriteRegistry() {
+    StopPreparing();
+}
+
+void SpriteRegistry::Prepare(int size) {
+#ifndef __EMSCRIPTEN__
+    StopPreparing();
+    if (size < MIN_SIZE || size > MAX_SIZE) {
+        return;
+    }
+    prepared = std::make_unique<Prepared>();
+    Prepared& p = *prepared;
+    p.Size = size;
+    for (const auto& [name, definition] : definitions) {
+        p.Names.push_back(name);
+        p.Definitions.push_back(definition);
+    }
+    p.Images.resize(p.Names.size());
+    p.Done = std::make_unique<std::atomic<bool>[]>(p.Names.size());
+    p.Worker = std::thread([&p] {
+        for (size_t i = 0; i < p.Names.size() && !p.Stop.load(std::memory_order_relaxed); ++i) {
+            p.Images[i] = Render(p.Definitions[i], p.Size);
+            p.Done[i].store(true, std::memory_order_release);
+        }
+    });
+#else
+    (void)size;
+#endif
+}
+
+void SpriteRegistry::StopPreparing() {
+    if (prepared) {
+        prepared->Stop = true;
+        if (prepared->Worker.joinable()) {
+            prepared->Worker.join();
+        }
+        prepared.reset();
     }
 }
 
@@ -47,7 +99,18 @@ SpriteLookup SpriteRegistry::Get(std::string_view name, int size) {
     auto key = std::make_pair(std::string(name), size);
     auto cached = cache.find(key);
     if (cached == cache.end()) {
-        auto image = std::make_unique<SpriteImage>(Render(definition->second, size));
+        std::unique_ptr<SpriteImage> image;
+        if (prepared && prepared->Size == size) {
+            const auto& names = prepared->Names;
+            const auto at = std::lower_bound(names.begin(), names.end(), name);
+            const size_t i = size_t(at - names.begin());
+            if (at != names.end() && *at == name && prepared->Done[i].load(std::memory_order_acquire)) {
+                image = std::make_unique<SpriteImage>(std::move(prepared->Images[i]));
+            }
+        }
+        if (!image) {
+            image = std::make_unique<SpriteImage>(Render(definition->second, size));
+        }
         cached = cache.emplace(std::move(key), std::move(image)).first;
     }
     return {cached->second.get(), {}};

@@ -39,7 +39,7 @@ struct SpriteLookup {
 // Sprites by name, drawn by code (signed-distance shapes with anti-aliased edges, see SpriteShapes.h)
 // the first time a name is asked for at a size, then cached. The constructor registers the engine's
 // own interface shapes (BuiltInNames()); a game registers its pictures with Register. Not
-// thread-safe: used from the frame loop's thread.
+// thread-safe: used from the frame loop's thread (Prepare's drawing thread shares nothing with it).
 class SpriteRegistry {
 public:
     static constexpr int DEFAULT_SIZE = 128;
@@ -47,6 +47,9 @@ public:
     static constexpr int MAX_SIZE = 2048;
 
     SpriteRegistry();
+    ~SpriteRegistry();
+    SpriteRegistry(const SpriteRegistry&) = delete;
+    SpriteRegistry& operator=(const SpriteRegistry&) = delete;
 
     // The image of name whose longer side is size pixels (the other side follows the aspect),
     // generated on the first request and cached. Unknown names and sizes outside
@@ -60,6 +63,12 @@ public:
     bool Has(std::string_view name) const;
     // Every registered name, sorted.
     std::vector<std::string> Names() const;
+    // Starts drawing every sprite registered so far at size pixels on a thread of its own, from copies
+    // of their definitions, so that a start-up's first frames find them drawn; Get takes a drawing
+    // that is done and draws any other itself, so the images are the same either way. A later call
+    // replaces the earlier one. Does nothing in a build without threads (the browser's).
+    void Prepare(int size);
+
     // Adds a code-drawn sprite. Returns an empty string on success, otherwise why it was refused
     // (empty name, a name taken, no shading function, aspect out of range, border out of [0, 0.5)).
     std::string Register(const std::string& name, SpriteDefinition definition);
@@ -81,6 +90,9 @@ private:
 
     std::map<std::string, SpriteDefinition, std::less<>> definitions;
     std::map<std::pair<std::string, int>, std::unique_ptr<SpriteImage>> cache;
+    struct Prepared;
+    std::unique_ptr<Prepared> prepared;
+    void StopPreparing();
 };
 
 } // namespace cellkeep::platform
