@@ -77,9 +77,11 @@ public:
     void EndOverlay();
 
     // The most pixels the world is drawn with: on a larger screen the world is drawn smaller and scaled
-    // up (the interface always at full size). 0 or less: always at full size.
+    // up (the interface always at full size). 0 or less: always at full size. By default the default
+    // window's pixels: a 1080×1920 phone draws the world at half its size each way, which keeps a
+    // software renderer's frame within 33 ms (at 1280×720 pixels it took 35–37 ms).
     void SetWorldPixelBudget(long pixels) { worldPixelBudget = pixels > 0 ? pixels : LONG_MAX; }
-    static constexpr long DEFAULT_WORLD_PIXEL_BUDGET = 1280L * 720L;
+    static constexpr long DEFAULT_WORLD_PIXEL_BUDGET = 540L * 960L;
 
     // Reads the framebuffer (size pixels) as RGBA rows from the bottom up.
     static std::vector<uint8_t> ReadPixels(glm::ivec2 size);
