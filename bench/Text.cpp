@@ -31,15 +31,24 @@ struct DejaVu {
 
 constexpr float PER_PIXEL = float(FontAtlas::ON_EDGE) / FontAtlas::PADDING;
 
-void GlyphFieldsFromSegments(benchmark::State& state) {
+// The font, or null with the benchmark skipped where it is not installed.
+const DejaVu* FontFor(benchmark::State& state) {
     static const DejaVu font;
     if (font.Scale == 0) {
         state.SkipWithError("no DejaVu Sans on this machine");
+        return nullptr;
+    }
+    return &font;
+}
+
+void GlyphFieldsFromSegments(benchmark::State& state) {
+    const DejaVu* font = FontFor(state);
+    if (!font) {
         return;
     }
     for (auto _ : state) {
         for (int cp = 32; cp < 127; ++cp) {
-            GlyphField field = GlyphField::Make(font.Info, font.Scale, cp, FontAtlas::PADDING,
+            GlyphField field = GlyphField::Make(font->Info, font->Scale, cp, FontAtlas::PADDING,
                                                 FontAtlas::ON_EDGE, PER_PIXEL);
             benchmark::DoNotOptimize(field.Pixels.data());
         }
@@ -48,15 +57,14 @@ void GlyphFieldsFromSegments(benchmark::State& state) {
 BENCHMARK(GlyphFieldsFromSegments)->Unit(benchmark::kMillisecond);
 
 void GlyphFieldsExact(benchmark::State& state) {
-    static const DejaVu font;
-    if (font.Scale == 0) {
-        state.SkipWithError("no DejaVu Sans on this machine");
+    const DejaVu* font = FontFor(state);
+    if (!font) {
         return;
     }
     for (auto _ : state) {
         for (int cp = 32; cp < 127; ++cp) {
             int w = 0, h = 0, x = 0, y = 0;
-            unsigned char* field = stbtt_GetCodepointSDF(&font.Info, font.Scale, cp, FontAtlas::PADDING,
+            unsigned char* field = stbtt_GetCodepointSDF(&font->Info, font->Scale, cp, FontAtlas::PADDING,
                                                          FontAtlas::ON_EDGE, PER_PIXEL, &w, &h, &x, &y);
             benchmark::DoNotOptimize(field);
             stbtt_FreeSDF(field, nullptr);
