@@ -72,7 +72,8 @@ std::string BuiltInAssets() {
 
 // --- The engine ---
 
-std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options, bool windowed) {
+std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options, bool windowed,
+                                                   std::vector<std::string>* storeNotices) {
     EngineOptions engineOptions;
     engineOptions.AssetRoots.push_back(BuiltInAssets());
     for (const auto& dir : options.AssetDirs) {
@@ -97,6 +98,14 @@ std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options,
         dataDir = *options.DataDir;
         std::error_code ec;
         std::filesystem::create_directories(dataDir, ec);
+        if (ec || !std::filesystem::is_directory(dataDir, ec)) {
+            // One line for the folder, not one per file that would have lived in it.
+            std::fprintf(stderr,
+                         "cellkeep: cannot create the data folder %s (%s); progress is kept in memory for "
+                         "this run and lost at exit.\n",
+                         dataDir.string().c_str(), ec ? ec.message().c_str() : "a file of that name is in the way");
+            dataDir.clear();
+        }
     } else if (windowed && !options.MemoryStore) {
         std::string problem;
         dataDir = UserDataPaths::UserDataFolder(&problem);
@@ -106,7 +115,11 @@ std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options,
         }
     }
     if (!dataDir.empty()) {
-        store = std::make_unique<SqliteStore>((dataDir / UserDataPaths::PROGRESS_FILE).string());
+        auto sqlite = std::make_unique<SqliteStore>((dataDir / UserDataPaths::PROGRESS_FILE).string());
+        if (storeNotices) {
+            *storeNotices = sqlite->Messages();
+        }
+        store = std::move(sqlite);
         // Analytics stay on the device, beside the progress, bounded in size.
         analytics = std::make_unique<JsonLinesAnalytics>((dataDir / UserDataPaths::ANALYTICS_FILE).string());
     } else {

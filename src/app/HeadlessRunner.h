@@ -37,8 +37,10 @@ public:
     // The engine of the last Run (null before it).
     platform::Engine* GetEngine() { return engine.get(); }
 
-    // Builds the engine that the runner and the window share: asset folders, store, services.
-    static std::unique_ptr<platform::Engine> MakeEngine(const LaunchOptions& options, bool windowed);
+    // Builds the engine that the runner and the window share: asset folders, store, services. What the
+    // progress store said at opening (a newer save left alone, a full disk) goes to storeNotices too.
+    static std::unique_ptr<platform::Engine> MakeEngine(const LaunchOptions& options, bool windowed,
+                                                        std::vector<std::string>* storeNotices = nullptr);
 
 private:
     // The bot's run from the menu scene (see AutoplayBot); returns the exit status.
