@@ -157,12 +157,14 @@ void BM_SqlitePurchasesUnderHeldLock(benchmark::State& state) {
                 store.EndGroup();
                 store.Save();
                 millis.push_back(
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                        .count());
             }
             const auto letGo = std::chrono::steady_clock::now();
             (void)!write(release[1], &byte, 1);
             store.WaitForWrites(10.0);
-            savedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - letGo).count();
+            savedMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - letGo).count();
         }
         waitpid(other, nullptr, 0);
         for (int fd : {locked[0], locked[1], release[0], release[1]}) {

@@ -210,6 +210,10 @@ int DesktopRunner::Start() {
     try {
         // The recording of the run starts with the progress as the run finds it.
         recorder = std::make_unique<RunRecorder>(*engine);
+        recorder->OnStopped = [this](const std::string& text) {
+            std::fprintf(stderr, "cellkeep: %s\n", text.c_str());
+            notice.Show("Recording stopped", text);
+        };
         recorder->FollowTrace(engine->GetTrace());
         controls->SetRecorder(recorder.get());
         std::string start = options.Scene.value_or("");

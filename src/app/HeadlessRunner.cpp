@@ -103,7 +103,8 @@ std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options,
             std::fprintf(stderr,
                          "cellkeep: cannot create the data folder %s (%s); progress is kept in memory for "
                          "this run and lost at exit.\n",
-                         dataDir.string().c_str(), ec ? ec.message().c_str() : "a file of that name is in the way");
+                         dataDir.string().c_str(),
+                         ec ? ec.message().c_str() : "a file of that name is in the way");
             dataDir.clear();
         }
     } else if (windowed && !options.MemoryStore) {
@@ -154,8 +155,8 @@ void HeadlessRunner::WriteLine(const Json& line, bool snapshotStep) {
     if (recorder) {
         recorder->TraceLine(line);
     }
-    if (options.ReplayCheckFile) {
-        replayedLines.push_back(line);
+    if (replayedTraces) {
+        replayedTraces->Next(line);
     }
     std::FILE* out = traceFile ? traceFile : (snapshotStep && !options.ReplayCheckFile ? stdout : nullptr);
     if (!out) {
@@ -204,6 +205,14 @@ void HeadlessRunner::TakeRecordedSettings(const Scenario& scenario) {
         throw DataError(file, "progress",
                         "a recording sets the whole progress store: replay it in memory, without --data-dir");
     }
+    // A recording's store values are the recorded run's, as its progress is: neither goes over a
+    // player's progress.
+    const bool recording = scenario.Trace.is_array() || scenario.Final.is_object();
+    if (recording && !scenario.Store.empty() && options.DataDir) {
+        throw DataError(file, "store",
+                        "a recording's store values are the recorded run's: replay it in memory, without "
+                        "--data-dir");
+    }
 }
 
 void HeadlessRunner::Frames(int64_t count) {
@@ -223,6 +232,7 @@ int HeadlessRunner::Run() {
                 throw DataError(*options.ReplayCheckFile, scenario.Trace.is_array() ? "final" : "trace",
                                 "a recording to check needs the recorded trace and final snapshot");
             }
+            replayedTraces.emplace(scenario.Trace);
         } else if (options.ScenarioFile) {
             scenario = Scenario::Load(*options.ScenarioFile);
         }
@@ -246,6 +256,9 @@ int HeadlessRunner::Run() {
     }
     if (options.RecordFile) {
         recorder = std::make_unique<RunRecorder>(*engine);
+        recorder->OnStopped = [](const std::string& notice) {
+            std::fprintf(stderr, "cellkeep: %s\n", notice.c_str());
+        };
         controls->SetRecorder(recorder.get());
     }
     if (options.TraceFile) {
@@ -353,7 +366,7 @@ int HeadlessRunner::Run() {
 // --- The replay check ---
 
 int HeadlessRunner::CheckReplay(const Scenario& recording) {
-    if (auto d = ReplayCheck::CompareTraces(recording.Trace, replayedLines)) {
+    if (auto d = replayedTraces->Finish()) {
         std::printf("cellkeep: the replay differs at %s\n", d->Message.c_str());
         return 1;
     }
@@ -363,7 +376,7 @@ int HeadlessRunner::CheckReplay(const Scenario& recording) {
     }
     std::printf("cellkeep: the replay matches its recording: %zu events over %llu frames, and the final "
                 "snapshot\n",
-                replayedLines.size(), static_cast<unsigned long long>(engine->GetClock().Frame()));
+                replayedTraces->Count(), static_cast<unsigned long long>(engine->GetClock().Frame()));
     return 0;
 }
 

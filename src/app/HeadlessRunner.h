@@ -6,6 +6,7 @@
 
 #include "app/LaunchOptions.h"
 #include "app/PlayControls.h"
+#include "app/ReplayCheck.h"
 #include "app/RunRecorder.h"
 #include "app/Scenario.h"
 #include "platform/core/Engine.h"
@@ -62,7 +63,8 @@ private:
     std::unique_ptr<platform::Engine> engine;
     std::unique_ptr<PlayControls> controls;
     std::unique_ptr<RunRecorder> recorder;
-    std::vector<platform::Json> replayedLines; // --replay-check: every line the replay traced
+    // --replay-check: the replay's trace lines compared with the recording's as they come.
+    std::optional<ReplayCheck::Traces> replayedTraces;
     std::FILE* traceFile = nullptr;
     bool ownsTraceFile = false;
     // A requested scene that failed to load in the last frame: the run ends with it (status 2).

@@ -27,6 +27,15 @@ constexpr const char* PROGRESS_KEYS[] = {
 Json Point(glm::vec2 p) {
     return Json::array({p.x, p.y});
 }
+
+// As text: a name that is not valid UTF-8 (an asset folder's, given on the command line) is written
+// with replacement characters rather than stopping the recording.
+std::string Text(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// What a frame adds to the recording's text at most: a frame time in a list.
+constexpr size_t FRAME_BYTES = 22;
 } // namespace
 
 RunRecorder::Settings RunRecorder::Settings::Of(const LaunchOptions& options) {
@@ -41,7 +50,7 @@ RunRecorder::Settings RunRecorder::Settings::Of(const LaunchOptions& options) {
     return settings;
 }
 
-RunRecorder::RunRecorder(platform::Engine& e) : engine(e) {
+RunRecorder::RunRecorder(platform::Engine& e, size_t maxBytes) : engine(e), maxBytes(maxBytes) {
     engine.SetInputObserver(this);
 }
 
@@ -90,12 +99,35 @@ void RunRecorder::FollowTrace(platform::Trace& t) {
 }
 
 void RunRecorder::TraceLine(const Json& line) {
-    traceLines.push_back(line.dump());
+    if (stopped) {
+        return;
+    }
+    traceLines.push_back(Text(line));
+    bytes += traceLines.back().size() + 4;
 }
 
 // --- Inputs ---
 
+bool RunRecorder::EndsHere() {
+    if (stopped || bytes < maxBytes) {
+        return stopped;
+    }
+    stopped = true;
+    stoppedFinal = FinalSnapshot(engine);
+    const std::string notice = "the recording reached its largest size (" + std::to_string(maxBytes >> 20) +
+                               " MiB) at frame " + std::to_string(engine.GetClock().Frame()) +
+                               " and ends there";
+    if (OnStopped) {
+        OnStopped(notice);
+    }
+    return true;
+}
+
 void RunRecorder::Input(Json step) {
+    if (EndsHere()) {
+        return;
+    }
+    bytes += Text(step).size() + 4;
     if (!pendingFrames.empty()) {
         FlushFrames(steps, pendingFrames);
         pendingFrames.clear();
@@ -114,7 +146,7 @@ void RunRecorder::PointerPressed(glm::vec2 screen) {
 
 void RunRecorder::PointerMoved(glm::vec2 screen) {
     // Moves between two frames with nothing else between them: only the last one counts.
-    if (lastStepIsMove && pendingFrames.empty()) {
+    if (lastStepIsMove && pendingFrames.empty() && !stopped) {
         steps.back()["screen"] = Point(screen);
         return;
     }
@@ -131,6 +163,10 @@ void RunRecorder::ClickedAt(glm::vec2 screen) {
 }
 
 void RunRecorder::FrameStarting(double dt) {
+    if (EndsHere()) {
+        return;
+    }
+    bytes += FRAME_BYTES;
     pendingFrames.push_back(dt);
     ++frameCount;
 }
@@ -192,7 +228,7 @@ Json RunRecorder::Document() const {
         lines.push_back(Json::parse(text));
     }
     doc["trace"] = Json(std::move(lines));
-    doc["final"] = FinalSnapshot(engine);
+    doc["final"] = stopped ? stoppedFinal : FinalSnapshot(engine);
     return doc;
 }
 
@@ -213,15 +249,15 @@ std::string RunRecorder::Format(const Json& doc) {
     for (auto it = doc.begin(); it != doc.end(); ++it) {
         text += first ? "" : ",\n";
         first = false;
-        text += Json(it.key()).dump() + ": ";
+        text += Text(Json(it.key())) + ": ";
         if (it.value().is_array() && (it.key() == "steps" || it.key() == "trace") && !it.value().empty()) {
             text += "[\n";
             for (size_t i = 0; i < it.value().size(); ++i) {
-                text += "  " + it.value()[i].dump() + (i + 1 < it.value().size() ? ",\n" : "\n");
+                text += "  " + Text(it.value()[i]) + (i + 1 < it.value().size() ? ",\n" : "\n");
             }
             text += "]";
         } else {
-            text += it.value().dump();
+            text += Text(it.value());
         }
     }
     text += "\n}\n";

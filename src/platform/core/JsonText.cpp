@@ -101,8 +101,7 @@ public:
     }
 
 private:
-    template <typename T>
-    bool Value(T&& value) {
+    template <typename T> bool Value(T&& value) {
         Place(Json(std::forward<T>(value)));
         return true;
     }
@@ -125,7 +124,8 @@ private:
     bool Open(Json container, bool isArray) {
         if (frames.size() >= JsonText::MAX_DEPTH) {
             throw DataError(file, PathOf(frames),
-                            "nested deeper than " + std::to_string(JsonText::MAX_DEPTH) + " arrays and objects");
+                            "nested deeper than " + std::to_string(JsonText::MAX_DEPTH) +
+                                " arrays and objects");
         }
         open.push_back(Place(std::move(container)));
         frames.push_back({isArray, 0, {}, {}});
