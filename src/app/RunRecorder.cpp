@@ -1,9 +1,12 @@
 #include "app/RunRecorder.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <unistd.h>
 
 #include "data/SaveDataManager.h"
 #include "platform/core/Engine.h"
@@ -269,13 +272,26 @@ std::optional<std::string> RunRecorder::Save(const std::string& file) const {
     const std::filesystem::path path(file);
     std::filesystem::path temporary = path;
     temporary += ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(text.data(), std::streamsize(text.size())) || !out.flush()) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return "cannot write the recording " + file;
+    // The temporary file is made new, never opened through a link at its name (a .part left by an
+    // earlier save is removed first: removing a link leaves what it points at alone).
+    ::unlink(temporary.c_str());
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool written = out >= 0;
+    for (size_t done = 0; written && done < text.size();) {
+        const ssize_t n = ::write(out, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
         }
+        written = n > 0;
+        done += written ? size_t(n) : 0;
+    }
+    const std::string cause = written ? "" : std::strerror(errno);
+    if (out >= 0) {
+        written = ::close(out) == 0 && written;
+    }
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return "cannot write the recording " + file + (cause.empty() ? "" : ": " + cause);
     }
     std::error_code ec;
     std::filesystem::rename(temporary, path, ec);

@@ -265,6 +265,16 @@ TEST_F(RecordReplayTest, AnAssetFolderWhoseNameIsNotUtf8IsRecordedWithoutStoppin
     EXPECT_EQ(doc["final"]["frame"], 5);
 }
 
+TEST_F(RecordReplayTest, ALinkWhereTheRecordingsTemporaryFileGoesIsNotFollowed) {
+    const std::string file = Path("run.json");
+    files.Write("victim.txt", "kept");
+    std::filesystem::create_symlink(Path("victim.txt"), file + ".part");
+    RunResult r = RunCellkeep("--headless --frames 3 --record " + file);
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(ReadText(Path("victim.txt")), "kept");
+    EXPECT_EQ(Json::parse(ReadText(file))["final"]["frame"], 3);
+}
+
 // --- The recording's steps ---
 
 TEST(ScenarioRecordedSteps, BadValuesNameTheirPath) {
