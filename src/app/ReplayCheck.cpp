@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/DataError.h"
+
 namespace cellkeep::app {
 
 using platform::Json;
@@ -13,21 +15,8 @@ uint64_t FrameOf(const Json& line) {
 
 // A value in a message: its text, cut in the middle past a few hundred bytes (a line may hold a very
 // long name).
-constexpr size_t SHOWN_BYTES = 400;
 std::string Shown(const Json& value) {
-    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (text.size() <= SHOWN_BYTES) {
-        return text;
-    }
-    size_t head = SHOWN_BYTES / 2, tail = text.size() - SHOWN_BYTES / 2;
-    // Cut between characters, never inside one.
-    while (head > 0 && (static_cast<unsigned char>(text[head]) & 0xC0) == 0x80) {
-        --head;
-    }
-    while (tail < text.size() && (static_cast<unsigned char>(text[tail]) & 0xC0) == 0x80) {
-        ++tail;
-    }
-    return text.substr(0, head) + "…(" + std::to_string(tail - head) + " bytes)…" + text.substr(tail);
+    return platform::DataError::Cut(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 } // namespace
 
