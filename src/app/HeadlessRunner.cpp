@@ -92,6 +92,7 @@ std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options,
     } else {
         store = std::make_unique<MemoryStore>();
     }
+    (void)storeNotices; // the page's storage says nothing at opening
 #else
     std::filesystem::path dataDir;
     if (options.DataDir) {
