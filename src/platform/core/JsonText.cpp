@@ -133,6 +133,10 @@ private:
     }
 
     bool Close() {
+        // Moving the finished container through a temporary links each of its values to it, as the
+        // library's own inserts do (its messages follow those links); the appends above did not.
+        Json& finished = *open.back();
+        finished = Json(std::move(finished));
         open.pop_back();
         frames.pop_back();
         return true;
@@ -150,9 +154,7 @@ private:
 Json JsonText::Parse(const std::string& text, const std::string& file) {
     TreeBuilder builder(file);
     Json::sax_parse(text, &builder);
-    // A copy sets every value's link to its parent, which the library's error messages follow; the
-    // builder's appends did not.
-    return Json(builder.Root());
+    return std::move(builder.Root());
 }
 
 } // namespace cellkeep::platform
