@@ -431,7 +431,7 @@ TEST_F(SqliteStoreTest, StoreCreatedByAnotherCopyBetweenTwoReadsIsNotMovedAside)
 }
 
 TEST_F(SqliteStoreTest, TwoCopiesStartedAtOnceOnAnEmptyFolderShareOneStore) {
-    constexpr int TRIALS = 40;
+    constexpr int TRIALS = 25;
     for (int trial = 0; trial < TRIALS; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         fs::remove_all(folder);

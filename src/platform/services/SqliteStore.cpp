@@ -477,6 +477,11 @@ bool SqliteStore::RemoveLeftoverSharedMemory() {
     }
     struct stat info {};
     bool leftover = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    // Only one whose permissions deny this user writing it: any other -shm SQLite uses as it is.
+    const mode_t writable = info.st_uid == ::geteuid()   ? S_IWUSR
+                            : info.st_gid == ::getegid() ? S_IWGRP
+                                                         : S_IWOTH;
+    leftover = leftover && (info.st_mode & writable) == 0;
     struct flock probe {};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
