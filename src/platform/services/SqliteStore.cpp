@@ -234,6 +234,11 @@ SqliteStore::SqliteStore(std::string path) : path(std::move(path)) {
                "); it is left untouched and this run plays from the defaults, kept in memory.");
     } else if (existed && OpenInMemory(true)) {
         // Readable but not writable now (a full disk, a read-only folder): play from what it holds.
+        // SQLite's own reason for a folder where its -wal and -shm cannot be made is a later one.
+        const std::string folder = std::filesystem::path(this->path).parent_path().string();
+        if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) {
+            problem = std::string("its folder cannot be written: ") + std::strerror(errno);
+        }
         copyOfFile = true;
         Report("Progress store " + this->path + " cannot be written (" + problem +
                "); its progress was loaded and this run's changes are kept in memory until it can be.");
