@@ -28,6 +28,9 @@ constexpr int64_t APPLICATION_ID = 0x43454C4B;
 constexpr int64_t SCHEMA_VERSION = 1;
 // Reads and the opening steps may meet a second copy of the game holding a lock for a moment.
 constexpr int BUSY_TIMEOUT_MS = 1000;
+// Opening, before the first frame, may wait longer for a second copy that is opening too (on a busy
+// machine its first sync can take a while) rather than give up on the file for the whole run.
+constexpr int OPEN_BUSY_MS = 5000;
 // The byte of the -shm file on which every connection using it holds a shared lock (SQLite's unix
 // file system: the "dead man switch" after the eight lock bytes that start at 120).
 constexpr off_t SHM_IN_USE_BYTE = 128;
@@ -295,7 +298,7 @@ SqliteStore::Verdict SqliteStore::Open(std::string& problem) {
     sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
     // A second copy opening the same store at this moment holds its locks only briefly, but some steps
     // (the change to WAL above all) meet them without waiting: those are tried again for a while.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(BUSY_TIMEOUT_MS);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(OPEN_BUSY_MS);
     auto again = [&] {
         if ((lastCode & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline) {
             return false;
