@@ -85,4 +85,19 @@ void BM_ParseMenuScenePlain(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseMenuScenePlain)->Unit(benchmark::kMicrosecond);
 
+// One object of n keys (a recording's "final", a scenario's "store" made to be big): the time should
+// grow with n, not with its square.
+void BM_ParseWideObject(benchmark::State& state) {
+    std::string text = "{";
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    }
+    text += "}";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(JsonText::Parse(text, "wide.json"));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_ParseWideObject)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -7,7 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+#include <sqlite3.h>
 
 #include "platform/services/MemoryStore.h"
 #include "platform/services/SqliteStore.h"
@@ -114,6 +118,64 @@ void BM_SqliteOpen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SqliteOpen)->Unit(benchmark::kMicrosecond);
+
+// Five upgrade purchases (a group of two writes, then Save) while another process holds the store's
+// write lock: what each one costs the frame it happens in. The writes wait in memory for the writer
+// thread; the lock is let go at the end and the time until the file has them is reported too.
+void BM_SqlitePurchasesUnderHeldLock(benchmark::State& state) {
+    TempFolder folder;
+    const std::string path = folder.File("progress.db");
+    SqliteStore(path).Write("money", 1000000);
+    std::vector<double> millis;
+    double savedMs = 0;
+    for (auto _ : state) {
+        int locked[2], release[2];
+        if (pipe(locked) != 0 || pipe(release) != 0) {
+            std::abort();
+        }
+        // The other copy is started before this process opens the file, so it shares no SQLite state.
+        const pid_t other = fork();
+        if (other == 0) {
+            sqlite3* db = nullptr;
+            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            char byte = 'L';
+            (void)!write(locked[1], &byte, 1);
+            (void)!read(release[0], &byte, 1);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            _exit(0);
+        }
+        char byte = 0;
+        (void)!read(locked[0], &byte, 1);
+        {
+            SqliteStore store(path);
+            for (int purchase = 0; purchase < 5; ++purchase) {
+                const auto start = std::chrono::steady_clock::now();
+                store.BeginGroup();
+                store.Write("money", store.Read("money", 0) - 100);
+                store.Write("upgrade_damage", store.Read("upgrade_damage", 0) + 1);
+                store.EndGroup();
+                store.Save();
+                millis.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                        .count());
+            }
+            const auto letGo = std::chrono::steady_clock::now();
+            (void)!write(release[1], &byte, 1);
+            store.WaitForWrites(10.0);
+            savedMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - letGo).count();
+        }
+        waitpid(other, nullptr, 0);
+        for (int fd : {locked[0], locked[1], release[0], release[1]}) {
+            close(fd);
+        }
+    }
+    state.counters["longest_purchase_ms"] = Percentile(millis, 1.0);
+    state.counters["median_purchase_ms"] = Percentile(millis, 0.5);
+    state.counters["saved_after_release_ms"] = savedMs;
+}
+BENCHMARK(BM_SqlitePurchasesUnderHeldLock)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The reference: the store headless runs use.
 void BM_MemoryStoreWriteRead(benchmark::State& state) {

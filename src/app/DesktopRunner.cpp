@@ -156,8 +156,9 @@ int DesktopRunner::RunWindowed() {
 }
 
 int DesktopRunner::Start() {
+    std::vector<std::string> storeNotices;
     try {
-        engine = HeadlessRunner::MakeEngine(options, true);
+        engine = HeadlessRunner::MakeEngine(options, true, &storeNotices);
     } catch (const DataError& e) {
         std::fprintf(stderr, "cellkeep: %s\n", e.what());
         return 2;
@@ -173,6 +174,11 @@ int DesktopRunner::Start() {
         return 1;
     }
     InstallDrawing(*engine);
+    if (!storeNotices.empty()) {
+        // A save left alone (a newer version's) or one that cannot be written: the player should know
+        // that this run's progress may not last.
+        notice.Show("Progress is kept in memory", storeNotices.front());
+    }
 #ifdef __EMSCRIPTEN__
     engine->SetHaptics(std::make_unique<TracingHaptics>(std::make_unique<WebHaptics>(), engine->GetTrace()));
     WebPage::Attach(*engine);
@@ -204,6 +210,10 @@ int DesktopRunner::Start() {
     try {
         // The recording of the run starts with the progress as the run finds it.
         recorder = std::make_unique<RunRecorder>(*engine);
+        recorder->OnStopped = [this](const std::string& text) {
+            std::fprintf(stderr, "cellkeep: %s\n", text.c_str());
+            notice.Show("Recording stopped", text);
+        };
         recorder->FollowTrace(engine->GetTrace());
         controls->SetRecorder(recorder.get());
         std::string start = options.Scene.value_or("");

@@ -72,7 +72,8 @@ std::string BuiltInAssets() {
 
 // --- The engine ---
 
-std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options, bool windowed) {
+std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options, bool windowed,
+                                                   std::vector<std::string>* storeNotices) {
     EngineOptions engineOptions;
     engineOptions.AssetRoots.push_back(BuiltInAssets());
     for (const auto& dir : options.AssetDirs) {
@@ -91,12 +92,22 @@ std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options,
     } else {
         store = std::make_unique<MemoryStore>();
     }
+    (void)storeNotices; // the page's storage says nothing at opening
 #else
     std::filesystem::path dataDir;
     if (options.DataDir) {
         dataDir = *options.DataDir;
         std::error_code ec;
         std::filesystem::create_directories(dataDir, ec);
+        if (ec || !std::filesystem::is_directory(dataDir, ec)) {
+            // One line for the folder, not one per file that would have lived in it.
+            std::fprintf(stderr,
+                         "cellkeep: cannot create the data folder %s (%s); progress is kept in memory for "
+                         "this run and lost at exit.\n",
+                         dataDir.string().c_str(),
+                         ec ? ec.message().c_str() : "a file of that name is in the way");
+            dataDir.clear();
+        }
     } else if (windowed && !options.MemoryStore) {
         std::string problem;
         dataDir = UserDataPaths::UserDataFolder(&problem);
@@ -106,7 +117,11 @@ std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options,
         }
     }
     if (!dataDir.empty()) {
-        store = std::make_unique<SqliteStore>((dataDir / UserDataPaths::PROGRESS_FILE).string());
+        auto sqlite = std::make_unique<SqliteStore>((dataDir / UserDataPaths::PROGRESS_FILE).string());
+        if (storeNotices) {
+            *storeNotices = sqlite->Messages();
+        }
+        store = std::move(sqlite);
         // Analytics stay on the device, beside the progress, bounded in size.
         analytics = std::make_unique<JsonLinesAnalytics>((dataDir / UserDataPaths::ANALYTICS_FILE).string());
     } else {
@@ -141,8 +156,8 @@ void HeadlessRunner::WriteLine(const Json& line, bool snapshotStep) {
     if (recorder) {
         recorder->TraceLine(line);
     }
-    if (options.ReplayCheckFile) {
-        replayedLines.push_back(line);
+    if (replayedTraces) {
+        replayedTraces->Next(line);
     }
     std::FILE* out = traceFile ? traceFile : (snapshotStep && !options.ReplayCheckFile ? stdout : nullptr);
     if (!out) {
@@ -191,6 +206,14 @@ void HeadlessRunner::TakeRecordedSettings(const Scenario& scenario) {
         throw DataError(file, "progress",
                         "a recording sets the whole progress store: replay it in memory, without --data-dir");
     }
+    // A recording's store values are the recorded run's, as its progress is: neither goes over a
+    // player's progress.
+    const bool recording = scenario.Trace.is_array() || scenario.Final.is_object();
+    if (recording && !scenario.Store.empty() && options.DataDir) {
+        throw DataError(file, "store",
+                        "a recording's store values are the recorded run's: replay it in memory, without "
+                        "--data-dir");
+    }
 }
 
 void HeadlessRunner::Frames(int64_t count) {
@@ -210,6 +233,7 @@ int HeadlessRunner::Run() {
                 throw DataError(*options.ReplayCheckFile, scenario.Trace.is_array() ? "final" : "trace",
                                 "a recording to check needs the recorded trace and final snapshot");
             }
+            replayedTraces.emplace(scenario.Trace);
         } else if (options.ScenarioFile) {
             scenario = Scenario::Load(*options.ScenarioFile);
         }
@@ -233,6 +257,9 @@ int HeadlessRunner::Run() {
     }
     if (options.RecordFile) {
         recorder = std::make_unique<RunRecorder>(*engine);
+        recorder->OnStopped = [](const std::string& notice) {
+            std::fprintf(stderr, "cellkeep: %s\n", notice.c_str());
+        };
         controls->SetRecorder(recorder.get());
     }
     if (options.TraceFile) {
@@ -340,7 +367,7 @@ int HeadlessRunner::Run() {
 // --- The replay check ---
 
 int HeadlessRunner::CheckReplay(const Scenario& recording) {
-    if (auto d = ReplayCheck::CompareTraces(recording.Trace, replayedLines)) {
+    if (auto d = replayedTraces->Finish()) {
         std::printf("cellkeep: the replay differs at %s\n", d->Message.c_str());
         return 1;
     }
@@ -350,7 +377,7 @@ int HeadlessRunner::CheckReplay(const Scenario& recording) {
     }
     std::printf("cellkeep: the replay matches its recording: %zu events over %llu frames, and the final "
                 "snapshot\n",
-                replayedLines.size(), static_cast<unsigned long long>(engine->GetClock().Frame()));
+                replayedTraces->Count(), static_cast<unsigned long long>(engine->GetClock().Frame()));
     return 0;
 }
 

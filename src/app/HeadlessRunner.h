@@ -6,6 +6,7 @@
 
 #include "app/LaunchOptions.h"
 #include "app/PlayControls.h"
+#include "app/ReplayCheck.h"
 #include "app/RunRecorder.h"
 #include "app/Scenario.h"
 #include "platform/core/Engine.h"
@@ -37,8 +38,10 @@ public:
     // The engine of the last Run (null before it).
     platform::Engine* GetEngine() { return engine.get(); }
 
-    // Builds the engine that the runner and the window share: asset folders, store, services.
-    static std::unique_ptr<platform::Engine> MakeEngine(const LaunchOptions& options, bool windowed);
+    // Builds the engine that the runner and the window share: asset folders, store, services. What the
+    // progress store said at opening (a newer save left alone, a full disk) goes to storeNotices too.
+    static std::unique_ptr<platform::Engine> MakeEngine(const LaunchOptions& options, bool windowed,
+                                                        std::vector<std::string>* storeNotices = nullptr);
 
 private:
     // The bot's run from the menu scene (see AutoplayBot); returns the exit status.
@@ -60,7 +63,8 @@ private:
     std::unique_ptr<platform::Engine> engine;
     std::unique_ptr<PlayControls> controls;
     std::unique_ptr<RunRecorder> recorder;
-    std::vector<platform::Json> replayedLines; // --replay-check: every line the replay traced
+    // --replay-check: the replay's trace lines compared with the recording's as they come.
+    std::optional<ReplayCheck::Traces> replayedTraces;
     std::FILE* traceFile = nullptr;
     bool ownsTraceFile = false;
     // A requested scene that failed to load in the last frame: the run ends with it (status 2).

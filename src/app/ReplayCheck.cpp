@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/DataError.h"
+
 namespace cellkeep::app {
 
 using platform::Json;
@@ -10,33 +12,53 @@ namespace {
 uint64_t FrameOf(const Json& line) {
     return line.contains("frame") && line["frame"].is_number_unsigned() ? line["frame"].get<uint64_t>() : 0;
 }
+
+// A value in a message: its text, cut in the middle past a few hundred bytes (a line may hold a very
+// long name).
+std::string Shown(const Json& value) {
+    return platform::DataError::Cut(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
 } // namespace
+
+ReplayCheck::Difference ReplayCheck::Describe(size_t index, const Json* recorded, const Json* replayed) {
+    Difference d;
+    if (recorded && replayed) {
+        d.Frame = std::min(FrameOf(*recorded), FrameOf(*replayed));
+        d.Message = "recorded " + Shown(*recorded) + ", replayed " + Shown(*replayed);
+    } else if (recorded) {
+        d.Frame = FrameOf(*recorded);
+        d.Message = "recorded " + Shown(*recorded) + ", the replay has no more events";
+    } else {
+        d.Frame = FrameOf(*replayed);
+        d.Message = "the recording has no more events, replayed " + Shown(*replayed);
+    }
+    d.Message = "frame " + std::to_string(d.Frame) + ": " + d.Message + " (event " +
+                std::to_string(index + 1) + " of the trace)";
+    return d;
+}
+
+void ReplayCheck::Traces::Next(const Json& replayed) {
+    const size_t index = count++;
+    if (difference || (index < recorded.size() && recorded[index] == replayed)) {
+        return;
+    }
+    difference = Describe(index, index < recorded.size() ? &recorded[index] : nullptr, &replayed);
+}
+
+std::optional<ReplayCheck::Difference> ReplayCheck::Traces::Finish() const {
+    if (difference || count >= recorded.size()) {
+        return difference;
+    }
+    return Describe(count, &recorded[count], nullptr);
+}
 
 std::optional<ReplayCheck::Difference> ReplayCheck::CompareTraces(const Json& recorded,
                                                                   const std::vector<Json>& replayed) {
-    const size_t count = std::max(recorded.size(), replayed.size());
-    for (size_t i = 0; i < count; ++i) {
-        const bool haveRecorded = i < recorded.size();
-        const bool haveReplayed = i < replayed.size();
-        if (haveRecorded && haveReplayed && recorded[i] == replayed[i]) {
-            continue;
-        }
-        Difference d;
-        if (haveRecorded && haveReplayed) {
-            d.Frame = std::min(FrameOf(recorded[i]), FrameOf(replayed[i]));
-            d.Message = "recorded " + recorded[i].dump() + ", replayed " + replayed[i].dump();
-        } else if (haveRecorded) {
-            d.Frame = FrameOf(recorded[i]);
-            d.Message = "recorded " + recorded[i].dump() + ", the replay has no more events";
-        } else {
-            d.Frame = FrameOf(replayed[i]);
-            d.Message = "the recording has no more events, replayed " + replayed[i].dump();
-        }
-        d.Message = "frame " + std::to_string(d.Frame) + ": " + d.Message + " (event " +
-                    std::to_string(i + 1) + " of the trace)";
-        return d;
+    Traces traces(recorded);
+    for (const Json& line : replayed) {
+        traces.Next(line);
     }
-    return std::nullopt;
+    return traces.Finish();
 }
 
 std::optional<ReplayCheck::Mismatch> ReplayCheck::FirstMismatch(const Json& a, const Json& b,
@@ -48,7 +70,7 @@ std::optional<ReplayCheck::Mismatch> ReplayCheck::FirstMismatch(const Json& a, c
         for (auto it = a.begin(); it != a.end(); ++it) {
             const std::string at = path.empty() ? it.key() : path + "." + it.key();
             if (!b.contains(it.key())) {
-                return Mismatch{at, it.value().dump(), "absent"};
+                return Mismatch{at, Shown(it.value()), "absent"};
             }
             if (auto m = FirstMismatch(it.value(), b[it.key()], at)) {
                 return m;
@@ -56,7 +78,7 @@ std::optional<ReplayCheck::Mismatch> ReplayCheck::FirstMismatch(const Json& a, c
         }
         for (auto it = b.begin(); it != b.end(); ++it) {
             if (!a.contains(it.key())) {
-                return Mismatch{path.empty() ? it.key() : path + "." + it.key(), "absent", it.value().dump()};
+                return Mismatch{path.empty() ? it.key() : path + "." + it.key(), "absent", Shown(it.value())};
             }
         }
     } else if (a.is_array() && b.is_array() && a.size() == b.size()) {
@@ -66,7 +88,7 @@ std::optional<ReplayCheck::Mismatch> ReplayCheck::FirstMismatch(const Json& a, c
             }
         }
     }
-    return Mismatch{path, a.dump(), b.dump()};
+    return Mismatch{path, Shown(a), Shown(b)};
 }
 
 std::optional<ReplayCheck::Difference> ReplayCheck::CompareFinal(const Json& recorded, const Json& replayed) {

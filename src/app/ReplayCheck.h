@@ -15,6 +15,22 @@ public:
         uint64_t Frame = 0;  // the first frame whose events (or final state) differ
         std::string Message; // "frame N: ..." naming the recorded and the replayed line
     };
+    // Compares the replay's trace lines with the recorded ones (an array) as the replay writes them,
+    // keeping none of them: memory stays flat however long the replay runs.
+    class Traces {
+    public:
+        explicit Traces(const platform::Json& recorded) : recorded(recorded) {}
+        void Next(const platform::Json& replayed);
+        // The first difference, a recorded line the replay never wrote included, or nothing.
+        std::optional<Difference> Finish() const;
+        // Lines the replay wrote.
+        size_t Count() const { return count; }
+
+    private:
+        const platform::Json& recorded;
+        size_t count = 0;
+        std::optional<Difference> difference;
+    };
     // The first line where replayed differs from recorded (an array of trace lines), or nothing. A
     // line missing on either side counts as a difference at its own frame.
     static std::optional<Difference> CompareTraces(const platform::Json& recorded,
@@ -24,6 +40,8 @@ public:
                                                   const platform::Json& replayed);
 
 private:
+    // The difference at line index (0-based), either side null when it has no such line.
+    static Difference Describe(size_t index, const platform::Json* recorded, const platform::Json* replayed);
     struct Mismatch {
         std::string Path; // JSON path, empty for the top
         std::string A, B; // the values there, "absent" for a missing member

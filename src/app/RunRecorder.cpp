@@ -1,9 +1,12 @@
 #include "app/RunRecorder.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <unistd.h>
 
 #include "data/SaveDataManager.h"
 #include "platform/core/Engine.h"
@@ -27,6 +30,15 @@ constexpr const char* PROGRESS_KEYS[] = {
 Json Point(glm::vec2 p) {
     return Json::array({p.x, p.y});
 }
+
+// As text: a name that is not valid UTF-8 (an asset folder's, given on the command line) is written
+// with replacement characters rather than stopping the recording.
+std::string Text(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// What a frame adds to the recording's text at most: a frame time in a list.
+constexpr size_t FRAME_BYTES = 22;
 } // namespace
 
 RunRecorder::Settings RunRecorder::Settings::Of(const LaunchOptions& options) {
@@ -41,7 +53,7 @@ RunRecorder::Settings RunRecorder::Settings::Of(const LaunchOptions& options) {
     return settings;
 }
 
-RunRecorder::RunRecorder(platform::Engine& e) : engine(e) {
+RunRecorder::RunRecorder(platform::Engine& e, size_t maxBytes) : engine(e), maxBytes(maxBytes) {
     engine.SetInputObserver(this);
 }
 
@@ -90,12 +102,35 @@ void RunRecorder::FollowTrace(platform::Trace& t) {
 }
 
 void RunRecorder::TraceLine(const Json& line) {
-    traceLines.push_back(line.dump());
+    if (stopped) {
+        return;
+    }
+    traceLines.push_back(Text(line));
+    bytes += traceLines.back().size() + 4;
 }
 
 // --- Inputs ---
 
+bool RunRecorder::EndsHere() {
+    if (stopped || bytes < maxBytes) {
+        return stopped;
+    }
+    stopped = true;
+    stoppedFinal = FinalSnapshot(engine);
+    const std::string notice = "the recording reached its largest size (" + std::to_string(maxBytes >> 20) +
+                               " MiB) at frame " + std::to_string(engine.GetClock().Frame()) +
+                               " and ends there";
+    if (OnStopped) {
+        OnStopped(notice);
+    }
+    return true;
+}
+
 void RunRecorder::Input(Json step) {
+    if (EndsHere()) {
+        return;
+    }
+    bytes += Text(step).size() + 4;
     if (!pendingFrames.empty()) {
         FlushFrames(steps, pendingFrames);
         pendingFrames.clear();
@@ -114,7 +149,7 @@ void RunRecorder::PointerPressed(glm::vec2 screen) {
 
 void RunRecorder::PointerMoved(glm::vec2 screen) {
     // Moves between two frames with nothing else between them: only the last one counts.
-    if (lastStepIsMove && pendingFrames.empty()) {
+    if (lastStepIsMove && pendingFrames.empty() && !stopped) {
         steps.back()["screen"] = Point(screen);
         return;
     }
@@ -131,6 +166,10 @@ void RunRecorder::ClickedAt(glm::vec2 screen) {
 }
 
 void RunRecorder::FrameStarting(double dt) {
+    if (EndsHere()) {
+        return;
+    }
+    bytes += FRAME_BYTES;
     pendingFrames.push_back(dt);
     ++frameCount;
 }
@@ -192,7 +231,7 @@ Json RunRecorder::Document() const {
         lines.push_back(Json::parse(text));
     }
     doc["trace"] = Json(std::move(lines));
-    doc["final"] = FinalSnapshot(engine);
+    doc["final"] = stopped ? stoppedFinal : FinalSnapshot(engine);
     return doc;
 }
 
@@ -213,15 +252,15 @@ std::string RunRecorder::Format(const Json& doc) {
     for (auto it = doc.begin(); it != doc.end(); ++it) {
         text += first ? "" : ",\n";
         first = false;
-        text += Json(it.key()).dump() + ": ";
+        text += Text(Json(it.key())) + ": ";
         if (it.value().is_array() && (it.key() == "steps" || it.key() == "trace") && !it.value().empty()) {
             text += "[\n";
             for (size_t i = 0; i < it.value().size(); ++i) {
-                text += "  " + it.value()[i].dump() + (i + 1 < it.value().size() ? ",\n" : "\n");
+                text += "  " + Text(it.value()[i]) + (i + 1 < it.value().size() ? ",\n" : "\n");
             }
             text += "]";
         } else {
-            text += it.value().dump();
+            text += Text(it.value());
         }
     }
     text += "\n}\n";
@@ -233,13 +272,26 @@ std::optional<std::string> RunRecorder::Save(const std::string& file) const {
     const std::filesystem::path path(file);
     std::filesystem::path temporary = path;
     temporary += ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(text.data(), std::streamsize(text.size())) || !out.flush()) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return "cannot write the recording " + file;
+    // The temporary file is made new, never opened through a link at its name (a .part left by an
+    // earlier save is removed first: removing a link leaves what it points at alone).
+    ::unlink(temporary.c_str());
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool written = out >= 0;
+    for (size_t done = 0; written && done < text.size();) {
+        const ssize_t n = ::write(out, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
         }
+        written = n > 0;
+        done += written ? size_t(n) : 0;
+    }
+    const std::string cause = written ? "" : std::strerror(errno);
+    if (out >= 0) {
+        written = ::close(out) == 0 && written;
+    }
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return "cannot write the recording " + file + (cause.empty() ? "" : ": " + cause);
     }
     std::error_code ec;
     std::filesystem::rename(temporary, path, ec);

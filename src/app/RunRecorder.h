@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,8 +27,15 @@ namespace cellkeep::app {
 // final snapshot is taken when the recording is written, so a recording can be saved at any point of a run.
 //
 // Cost: one vector append per frame and per input; each trace line is kept as its text.
+//
+// Size: a recording holds at most MAX_BYTES of steps and trace lines (about an hour of a window's
+// play). On reaching it, the recording ends at that moment, between two frames: what comes later is
+// not recorded, the final snapshot is the one of that moment (so the recording still replays to its
+// end), and OnStopped gets a one-line notice once.
 class RunRecorder : public platform::InputObserver {
 public:
+    static constexpr size_t MAX_BYTES = size_t(32) << 20;
+
     struct Settings {
         uint64_t Seed = 1;
         double Dt = 1.0 / 60.0;          // the frame time that "frames": N steps stand for
@@ -38,7 +46,7 @@ public:
     };
 
     // Starts observing engine's input; Begin follows before the first frame.
-    explicit RunRecorder(platform::Engine& engine);
+    explicit RunRecorder(platform::Engine& engine, size_t maxBytes = MAX_BYTES);
     ~RunRecorder() override;
     RunRecorder(const RunRecorder&) = delete;
     RunRecorder& operator=(const RunRecorder&) = delete;
@@ -79,8 +87,15 @@ public:
     // Frames and trace lines recorded so far.
     uint64_t FrameCount() const { return frameCount; }
     size_t TraceLineCount() const { return traceLines.size(); }
+    // True once the recording has reached its largest size and ended.
+    bool Stopped() const { return stopped; }
+    // Called once, with a one-line notice, when the recording ends at its largest size.
+    std::function<void(const std::string&)> OnStopped;
 
 private:
+    // At a moment between two frames (the next frame or input is about to be recorded): ends the
+    // recording there when it has reached its size. True when it has ended.
+    bool EndsHere();
     void Input(platform::Json step);
     void Pointer(const char* action, glm::vec2 screen);
     // Appends the frames not yet written as steps to out: runs of the default frame time as counts.
@@ -97,6 +112,10 @@ private:
     double defaultDt = 1.0 / 60.0;
     uint64_t frameCount = 0;
     std::vector<std::string> traceLines;
+    size_t maxBytes;
+    size_t bytes = 0; // of steps, frames and trace lines so far, as text
+    bool stopped = false;
+    platform::Json stoppedFinal; // the final snapshot of the moment the recording ended
 };
 
 } // namespace cellkeep::app

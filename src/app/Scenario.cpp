@@ -140,7 +140,13 @@ Scenario Scenario::Parse(const Json& j, const std::string& file) {
         const Json& start = j["start"];
         if (start.is_object() && start.size() == 1 && start.contains("level") &&
             start["level"].is_number_integer()) {
-            s.StartLevel = start["level"].get<int>();
+            // Shown as given when it is no level number at all (read as an int it would wrap).
+            const Json& level = start["level"];
+            if (level.is_number_unsigned() ? level.get<uint64_t>() > uint64_t(INT32_MAX)
+                                           : level.get<int64_t>() < INT32_MIN) {
+                Bad(file, "start.level", level.dump() + " is not a level");
+            }
+            s.StartLevel = level.get<int>();
         } else if (start.is_object() && start.size() == 1 && start.contains("scene") &&
                    start["scene"].is_string()) {
             s.StartScene = start["scene"].get<std::string>();

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "app/HeadlessRunner.h"
 #include "app/ReplayCheck.h"
 #include "app/RunRecorder.h"
 #include "app/Scenario.h"
 #include "platform/core/DataError.h"
 #include "platform/core/Engine.h"
+#include "platform/services/SqliteStore.h"
 #include "platform/widgets/EventSystem.h"
 #include "support/RunBinary.h"
 #include "support/TestAssets.h"
@@ -199,6 +201,78 @@ TEST_F(RecordReplayTest, ReplayCheckRefusesWhatItCannotCheck) {
         EXPECT_NE(r.Output.find(c.Message), std::string::npos) << c.Arguments << "\n" << r.Output;
     }
     EXPECT_FALSE(std::filesystem::exists(Path("data"))) << "a refused replay touched the data folder";
+}
+
+TEST_F(RecordReplayTest, ARecordingsStoreValuesNeverGoOverAPlayersProgress) {
+    const std::string dataDir = Path("data");
+    std::filesystem::create_directories(dataDir);
+    {
+        cellkeep::platform::SqliteStore store(dataDir + "/progress.db");
+        store.Write("level", 6);
+        store.Write("money", 210);
+    }
+    // A recording without its progress (cut by hand, or made by an older version) still carries the
+    // recorded run's store values.
+    files.Write("recording.json", R"({"store": {"level": 1, "money": 0}, "start": {"scene": "MainMenu_scene"},
+        "steps": [{"frames": 2}], "trace": [], "final": {}})");
+    RunResult r = RunCellkeep("--headless --scenario " + Path("recording.json") + " --data-dir " + dataDir);
+    EXPECT_EQ(r.Status, 2) << r.Output;
+    EXPECT_NE(r.Output.find("recording.json: store: a recording's store values"), std::string::npos)
+        << r.Output;
+    EXPECT_EQ(cellkeep::test::Count(r.Output, "\n"), 1u) << r.Output;
+    cellkeep::platform::SqliteStore store(dataDir + "/progress.db");
+    EXPECT_EQ(store.Read("level", 1), 6);
+    EXPECT_EQ(store.Read("money", 0), 210);
+}
+
+TEST_F(RecordReplayTest, ARecordingEndsAtItsLargestSizeAndStillReplays) {
+    constexpr size_t LARGEST = 8192;
+    const std::string file = Path("bounded.json");
+    {
+        auto engine = cellkeep::app::HeadlessRunner::MakeEngine(cellkeep::app::LaunchOptions{}, false);
+        cellkeep::app::RunRecorder recorder(*engine, LARGEST);
+        std::vector<std::string> notices;
+        recorder.OnStopped = [&](const std::string& text) { notices.push_back(text); };
+        recorder.FollowTrace(engine->GetTrace());
+        recorder.Begin(cellkeep::app::RunRecorder::Settings{}, Json{{"scene", "Demo_scene"}});
+        ASSERT_FALSE(engine->LoadScene("Demo_scene"));
+        // A long run that moves the pointer every frame: far more than the recording may hold.
+        for (int i = 0; i < 3000; ++i) {
+            engine->Pointer().Move({float(i % 500), 300.0f});
+            engine->Frame(1.0 / 60.0);
+        }
+        EXPECT_TRUE(recorder.Stopped());
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("largest size"), std::string::npos) << notices[0];
+        EXPECT_LT(recorder.FrameCount(), 3000u);
+        ASSERT_FALSE(recorder.Save(file));
+    }
+    EXPECT_LT(std::filesystem::file_size(file), 4 * LARGEST);
+    RunResult check = RunCellkeep("--headless --replay-check " + file);
+    EXPECT_EQ(check.Status, 0) << check.Output;
+    EXPECT_NE(check.Output.find("the replay matches its recording"), std::string::npos) << check.Output;
+}
+
+TEST_F(RecordReplayTest, AnAssetFolderWhoseNameIsNotUtf8IsRecordedWithoutStopping) {
+    const std::filesystem::path odd = files.Folder() / "overlay-\xff\xfe";
+    std::filesystem::create_directories(odd);
+    const std::string file = Path("odd.json");
+    RunResult r = RunCellkeep("--headless --frames 5 --assets '" + odd.string() + "' --record " + file);
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    const Json doc = Json::parse(ReadText(file));
+    ASSERT_EQ(doc["assets"].size(), 1u);
+    EXPECT_NE(doc["assets"][0].get<std::string>().find("overlay-\xef\xbf\xbd"), std::string::npos); // U+FFFD
+    EXPECT_EQ(doc["final"]["frame"], 5);
+}
+
+TEST_F(RecordReplayTest, ALinkWhereTheRecordingsTemporaryFileGoesIsNotFollowed) {
+    const std::string file = Path("run.json");
+    files.Write("victim.txt", "kept");
+    std::filesystem::create_symlink(Path("victim.txt"), file + ".part");
+    RunResult r = RunCellkeep("--headless --frames 3 --record " + file);
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(ReadText(Path("victim.txt")), "kept");
+    EXPECT_EQ(Json::parse(ReadText(file))["final"]["frame"], 3);
 }
 
 // --- The recording's steps ---

@@ -21,6 +21,7 @@
 #include "combat/Tower.h"
 #include "level/LevelController.h"
 #include "platform/core/Engine.h"
+#include "platform/services/SqliteStore.h"
 #include "platform/widgets/EventSystem.h"
 #include "platform/world/Camera.h"
 #include "support/RunBinary.h"
@@ -340,6 +341,48 @@ TEST(WindowRecording, AWindowedRunDrivenBySdlEventsReplaysHeadlessEventForEvent)
     EXPECT_EQ(lines.size(), recorded.size());
     auto check = cellkeep::test::RunCellkeep("--headless --replay-check " + recording);
     EXPECT_EQ(check.Status, 0) << check.Output;
+}
+
+TEST(WindowStoreNotice, ASaveOfANewerVersionIsLeftAloneAndTheWindowSaysSo) {
+    cellkeep::test::TestAssets files;
+    const std::filesystem::path dataDir = files.Folder() / "data";
+    std::filesystem::create_directories(dataDir);
+    const std::string store = (dataDir / "progress.db").string();
+    {
+        cellkeep::platform::SqliteStore made(store);
+        made.Write("level", 6);
+    }
+    {
+        // The schema version (the header's 32-bit field at offset 60) of a later version of the game.
+        std::fstream file(store, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(60);
+        file.write("\0\0\0\2", 4);
+    }
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    cellkeep::app::LaunchOptions options;
+    const std::string dir = dataDir.string();
+    const char* argv[] = {"cellkeep", "--data-dir", dir.c_str(), "--screen", "270x480"};
+    ASSERT_FALSE(cellkeep::app::LaunchOptions::Parse(int(std::size(argv)), argv, options));
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan::ScopedDisabler driverAllocations;
+#endif
+        cellkeep::app::DesktopRunner runner(options);
+        const int status = runner.Start();
+        if (status == 1) {
+            GTEST_SKIP() << "no offscreen GLES context here";
+        }
+        ASSERT_EQ(status, 0);
+        EXPECT_TRUE(runner.Notice().Shown());
+        EXPECT_EQ(runner.Notice().Title(), "Progress is kept in memory");
+        EXPECT_NE(runner.Notice().Detail().find("newer version"), std::string::npos)
+            << runner.Notice().Detail();
+        EXPECT_EQ(runner.GetEngine()->Store().Read("level", 1), 1);
+        runner.RunFrame();
+        EXPECT_EQ(runner.Finish(), 0);
+    }
+    cellkeep::platform::SqliteStore reopened(store);
+    EXPECT_FALSE(reopened.IsPersistent()); // still the newer version's, untouched
 }
 
 } // namespace

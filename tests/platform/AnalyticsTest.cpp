@@ -147,6 +147,20 @@ TEST_F(JsonLinesAnalyticsTest, UnwritableFileKeepsEventsBuffered) {
     EXPECT_EQ(nlohmann::ordered_json::parse(lines[1])["event"], "level_finish");
 }
 
+TEST_F(JsonLinesAnalyticsTest, LinkAtTheLogsNameIsNotFollowed) {
+    const fs::path other = folder / "someone_elses.txt";
+    { std::ofstream(other) << "kept\n"; }
+    fs::create_symlink(other, path);
+    JsonLinesAnalytics analytics(path, FixedClock);
+    analytics.Report("level_start", {{"level_number", 1}});
+    analytics.Send();
+    EXPECT_EQ(analytics.PendingCount(), 1u);
+    ASSERT_EQ(analytics.Messages().size(), 1u);
+    EXPECT_NE(analytics.Messages()[0].find("symbolic links"), std::string::npos) << analytics.Messages()[0];
+    EXPECT_EQ(Lines(other), std::vector<std::string>{"kept"});
+    EXPECT_TRUE(fs::is_symlink(path));
+}
+
 TEST_F(JsonLinesAnalyticsTest, LogIsBoundedInSize) {
     JsonLinesAnalytics analytics(path, FixedClock);
     const std::string filler(200, 'x');

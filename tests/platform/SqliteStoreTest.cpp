@@ -1,7 +1,10 @@
 // The SQLite store. Sections: the fixture (a store file in a fresh folder), values and durability,
-// damaged files moved aside, files that cannot be used, stores without a file.
+// damaged files moved aside, two copies at once, files that cannot be used, writes that meet a lock,
+// stores without a file.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include "platform/services/SqliteStore.h"
 #include "support/FaultySqliteFiles.h"
 
@@ -17,6 +22,62 @@ namespace {
 
 namespace fs = std::filesystem;
 using cellkeep::platform::SqliteStore;
+using Fault = cellkeep::test::FaultySqliteFiles::Fault;
+
+// Another process (a second copy of the game) holding the store's write lock until Release. It is
+// started before this process opens the file, so it shares none of its SQLite state.
+class HeldLock {
+public:
+    explicit HeldLock(const std::string& path) {
+        int locked[2], release[2];
+        if (pipe(locked) != 0 || pipe(release) != 0) {
+            return;
+        }
+        child = fork();
+        if (child == 0) {
+            close(locked[0]);
+            close(release[1]);
+            sqlite3* db = nullptr;
+            char byte = 0;
+            const bool held =
+                sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+            byte = held ? 'L' : 'F';
+            (void)!write(locked[1], &byte, 1);
+            (void)!read(release[0], &byte, 1); // a delay in milliseconds / 10 before letting go
+            usleep(useconds_t(byte) * 10000);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            _exit(0);
+        }
+        close(locked[1]);
+        close(release[0]);
+        releaseFd = release[1];
+        char byte = 0;
+        holding = read(locked[0], &byte, 1) == 1 && byte == 'L';
+        close(locked[0]);
+    }
+    ~HeldLock() { Release(0); }
+    bool Holding() const { return holding; }
+    // Lets go of the lock after delayMs (a multiple of 10, at most 2550); waits for that when wait is set.
+    void Release(int delayMs, bool wait = true) {
+        if (releaseFd >= 0) {
+            const char byte = char(delayMs / 10);
+            (void)!write(releaseFd, &byte, 1);
+            close(releaseFd);
+            releaseFd = -1;
+        }
+        if (wait && child > 0) {
+            waitpid(child, nullptr, 0);
+            child = -1;
+        }
+    }
+
+private:
+    pid_t child = -1;
+    int releaseFd = -1;
+    bool holding = false;
+};
 
 // --- The fixture ---
 
@@ -73,7 +134,7 @@ protected:
     // Asserts the store at path was replaced by a fresh one and the old bytes kept aside.
     void ExpectMovedAside(const SqliteStore& store, const std::string& originalBytes) {
         ASSERT_EQ(store.Messages().size(), 1u);
-        const std::string& message = store.Messages()[0];
+        const std::string message = store.Messages()[0];
         EXPECT_EQ(message.find('\n'), std::string::npos);
         EXPECT_NE(message.find(path), std::string::npos) << message;
         EXPECT_NE(message.find(store.MovedAsidePath()), std::string::npos) << message;
@@ -188,8 +249,7 @@ TEST_F(SqliteStoreTest, GroupCommitsAllItsWritesOrNone) {
     }
 }
 
-TEST_F(SqliteStoreTest, RefusedGroupStaysWholeInMemoryUntilASaveSucceeds) {
-    using Fault = cellkeep::test::FaultySqliteFiles::Fault;
+TEST_F(SqliteStoreTest, RefusedGroupStaysWholeInMemoryUntilTheFileTakesIt) {
     cellkeep::test::FaultySqliteFiles files;
     SqliteStore store(path);
     store.Write("money", 300);
@@ -200,15 +260,19 @@ TEST_F(SqliteStoreTest, RefusedGroupStaysWholeInMemoryUntilASaveSucceeds) {
     store.EndGroup();
     EXPECT_EQ(store.Read("money", 0), 100);
     EXPECT_EQ(store.Read("upgrade_luck", 0), 2);
-    ASSERT_EQ(store.Messages().size(), 1u);
-    EXPECT_NE(store.Messages()[0].find("refused a write"), std::string::npos) << store.Messages()[0];
+    const auto messages = store.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("refused a write (database or disk is full)"), std::string::npos)
+        << messages[0];
+    EXPECT_EQ(store.WaitingWrites(), 2u);
     {
-        files.Inject(Fault::None);
         SqliteStore other(path); // what a crash now would leave: the group's values before it
         EXPECT_EQ(other.Read("money", 0), 300);
         EXPECT_FALSE(other.Contains("upgrade_luck"));
     }
-    store.Save();
+    // Once the disk has room, the writer thread saves the group without being asked.
+    files.Inject(Fault::None);
+    EXPECT_TRUE(store.WaitForWrites(10.0));
     SqliteStore other(path);
     EXPECT_EQ(other.Read("money", 0), 100);
     EXPECT_EQ(other.Read("upgrade_luck", 0), 2);
@@ -286,7 +350,7 @@ TEST_F(SqliteStoreTest, WrongSchemaIsMovedAside) {
     };
     const Case cases[] = {
         {"another application", APPLICATION_ID_OFFSET, 0, "another kind"},
-        {"newer schema", USER_VERSION_OFFSET, 2, "schema version 2"},
+        {"no schema version", USER_VERSION_OFFSET, 0, "schema version 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,10 +371,107 @@ TEST_F(SqliteStoreTest, WrongSchemaIsMovedAside) {
     }
 }
 
+TEST_F(SqliteStoreTest, NewerSaveIsLeftUntouchedAndTheRunPlaysFromMemory) {
+    {
+        SqliteStore store(path);
+        store.Write("level", 6);
+        store.Write("money", 210);
+    }
+    PatchHeader(USER_VERSION_OFFSET, 2);
+    const std::string original = Contents(path);
+    {
+        SqliteStore store(path);
+        EXPECT_FALSE(store.IsPersistent());
+        EXPECT_TRUE(store.MovedAsidePath().empty());
+        const auto messages = store.Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("newer version"), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find("left untouched"), std::string::npos) << messages[0];
+        EXPECT_EQ(messages[0].find('\n'), std::string::npos);
+        // Two levels played: the new values live in memory only.
+        EXPECT_EQ(store.Read("level", 1), 1);
+        store.BeginGroup();
+        store.Write("money", 60);
+        store.Write("level", 3);
+        store.EndGroup();
+        store.Save();
+        EXPECT_EQ(store.Read("level", 1), 3);
+    }
+    EXPECT_TRUE(AsideFiles().empty());
+    EXPECT_EQ(Contents(path), original);
+    EXPECT_FALSE(fs::exists(path + "-wal"));
+}
+
+// --- Two copies at once ---
+
+TEST_F(SqliteStoreTest, StoreCreatedByAnotherCopyBetweenTwoReadsIsNotMovedAside) {
+    cellkeep::test::FaultySqliteFiles files;
+    // Right after this copy's first look at the empty file, another process creates the store.
+    files.OnNextUnlock([this] {
+        const pid_t other = fork();
+        if (other == 0) {
+            SqliteStore created(path);
+            created.Write("money", 40);
+            _exit(created.IsPersistent() && created.Messages().empty() ? 0 : 1);
+        }
+        int status = -1;
+        waitpid(other, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    });
+    SqliteStore store(path);
+    const auto messages = store.Messages();
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    EXPECT_TRUE(store.IsPersistent());
+    EXPECT_TRUE(AsideFiles().empty());
+    EXPECT_EQ(store.Read("money", 0), 40);
+    store.Write("level", 2);
+    SqliteStore reopened(path);
+    EXPECT_EQ(reopened.Read("level", 1), 2);
+    EXPECT_EQ(reopened.Read("money", 0), 40);
+}
+
+TEST_F(SqliteStoreTest, TwoCopiesStartedAtOnceOnAnEmptyFolderShareOneStore) {
+    constexpr int TRIALS = 25;
+    for (int trial = 0; trial < TRIALS; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        pid_t copies[2];
+        for (int copy = 0; copy < 2; ++copy) {
+            copies[copy] = fork();
+            if (copies[copy] == 0) {
+                close(go[1]);
+                char byte;
+                (void)!read(go[0], &byte, 1); // both start when the pipe closes
+                bool shared = false;
+                {
+                    // A write may meet the other copy's lock and wait for it: it is saved by closing.
+                    SqliteStore store(path);
+                    store.Write(copy == 0 ? "music" : "sound", 0);
+                    shared = store.IsPersistent() && store.MovedAsidePath().empty();
+                }
+                _exit(shared ? 0 : 1);
+            }
+        }
+        close(go[0]);
+        close(go[1]);
+        for (const pid_t copy : copies) {
+            int status = -1;
+            waitpid(copy, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        ASSERT_TRUE(AsideFiles().empty());
+        SqliteStore store(path);
+        ASSERT_EQ(store.Read("music", 1), 0);
+        ASSERT_EQ(store.Read("sound", 1), 0);
+    }
+}
+
 // --- Files that cannot be used ---
 
 TEST_F(SqliteStoreTest, HealthyStoreThatCannotBeOpenedIsLeftUntouched) {
-    using Fault = cellkeep::test::FaultySqliteFiles::Fault;
     struct Case {
         const char* name;
         Fault fault;
@@ -334,8 +495,9 @@ TEST_F(SqliteStoreTest, HealthyStoreThatCannotBeOpenedIsLeftUntouched) {
             files.Inject(Fault::None);
             EXPECT_FALSE(store.IsPersistent());
             EXPECT_TRUE(store.MovedAsidePath().empty());
-            ASSERT_EQ(store.Messages().size(), 1u);
-            const std::string& message = store.Messages()[0];
+            const auto messages = store.Messages();
+            ASSERT_EQ(messages.size(), 1u);
+            const std::string& message = messages[0];
             EXPECT_NE(message.find(path), std::string::npos) << message;
             EXPECT_NE(message.find(c.reason), std::string::npos) << message;
             EXPECT_NE(message.find("left untouched"), std::string::npos) << message;
@@ -352,6 +514,104 @@ TEST_F(SqliteStoreTest, HealthyStoreThatCannotBeOpenedIsLeftUntouched) {
     }
 }
 
+TEST_F(SqliteStoreTest, StoreThatCannotBeWrittenAtOpeningIsStillLoaded) {
+    struct Case {
+        const char* name;
+        Fault fault;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"full disk", Fault::NoSpace, "No space left on device"},
+        {"read-only folder", Fault::ReadOnlyFolder, "readonly database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            SqliteStore store(path);
+            store.Write("level", 6);
+            store.Write("money", 210);
+        }
+        const std::string original = Contents(path);
+        cellkeep::test::FaultySqliteFiles files;
+        files.Inject(c.fault);
+        {
+            SqliteStore store(path);
+            EXPECT_EQ(store.Read("level", 1), 6);
+            EXPECT_EQ(store.Read("money", 0), 210);
+            const auto messages = store.Messages();
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].find(c.reason), std::string::npos) << messages[0];
+            EXPECT_NE(messages[0].find("loaded"), std::string::npos) << messages[0];
+            store.Write("money", 230);
+            EXPECT_EQ(store.Read("money", 0), 230);
+            EXPECT_EQ(Contents(path), original);
+            EXPECT_TRUE(AsideFiles().empty());
+            // Room again: the change reaches the file.
+            files.Inject(Fault::None);
+            store.Save();
+            EXPECT_TRUE(store.WaitForWrites(10.0));
+        }
+        SqliteStore reopened(path);
+        EXPECT_EQ(reopened.Read("level", 1), 6);
+        EXPECT_EQ(reopened.Read("money", 0), 230);
+        fs::remove(path);
+    }
+}
+
+TEST_F(SqliteStoreTest, LeftoverReadOnlySharedMemoryDoesNotRefuseWrites) {
+    {
+        SqliteStore store(path);
+        store.Write("money", 5);
+    }
+    // What a run as another user against a read-only file leaves behind: an index this user may not
+    // write, and no process using it.
+    WriteFile(path + "-shm", std::string(32768, '\0'));
+    fs::permissions(path + "-shm", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    cellkeep::test::FaultySqliteFiles files;
+    files.HonourFileModes(true);
+    {
+        SqliteStore store(path);
+        EXPECT_EQ(store.Read("money", 0), 5);
+        store.Write("money", 9);
+        const auto messages = store.Messages();
+        EXPECT_TRUE(messages.empty()) << messages[0];
+        EXPECT_TRUE(store.IsPersistent());
+    }
+    files.HonourFileModes(false);
+    EXPECT_EQ(SqliteStore(path).Read("money", 0), 9);
+}
+
+TEST_F(SqliteStoreTest, LinkAtTheStoresNameIsNotFollowed) {
+    const fs::path target = folder / "elsewhere.db";
+    struct Case {
+        const char* name;
+        bool targetExists;
+    };
+    for (const Case& c : {Case{"dangling link", false}, Case{"link to a file", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.targetExists) {
+            WriteFile(target, "someone else's file");
+        }
+        fs::create_symlink(target, path);
+        {
+            SqliteStore store(path);
+            EXPECT_FALSE(store.IsPersistent());
+            const auto messages = store.Messages();
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].find("symbolic link"), std::string::npos) << messages[0];
+            store.Write("money", 3);
+            EXPECT_EQ(store.Read("money", 0), 3);
+        }
+        EXPECT_TRUE(fs::is_symlink(path));
+        EXPECT_EQ(fs::exists(target), c.targetExists);
+        if (c.targetExists) {
+            EXPECT_EQ(Contents(target), "someone else's file");
+        }
+        EXPECT_TRUE(AsideFiles().empty());
+        fs::remove(path);
+    }
+}
+
 TEST_F(SqliteStoreTest, FolderWhereTheFileShouldBeIsLeftUntouched) {
     fs::create_directory(path);
     WriteFile(fs::path(path) / "inside", "kept");
@@ -363,6 +623,60 @@ TEST_F(SqliteStoreTest, FolderWhereTheFileShouldBeIsLeftUntouched) {
     store.Write("level", 2);
     EXPECT_EQ(store.Read("level", 1), 2);
     EXPECT_TRUE(AsideFiles().empty());
+}
+
+// --- Writes that meet a lock ---
+
+TEST_F(SqliteStoreTest, WritesMeetingALockWaitInMemoryAndReachTheFileInOrder) {
+    SqliteStore(path).Write("money", 300);
+    HeldLock lock(path);
+    ASSERT_TRUE(lock.Holding());
+    {
+        SqliteStore store(path);
+        // A purchase, a win and a switch while another copy holds the lock: nothing waits for it.
+        store.BeginGroup();
+        store.Write("money", 200);
+        store.Write("upgrade_damage", 1);
+        store.EndGroup();
+        store.Write("money", 260);
+        store.BeginGroup();
+        store.Write("level", 2);
+        store.EndGroup();
+        store.Write("sound", 0);
+        store.Save();
+        EXPECT_EQ(store.Read("money", 0), 260);
+        EXPECT_EQ(store.Read("upgrade_damage", 0), 1);
+        EXPECT_EQ(store.WaitingWrites(), 5u);
+        const auto messages = store.Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("database is locked"), std::string::npos) << messages[0];
+        EXPECT_EQ(SqliteStore(path).Read("money", 0), 300);
+
+        lock.Release(0);
+        EXPECT_TRUE(store.WaitForWrites(10.0));
+        SqliteStore other(path);
+        EXPECT_EQ(other.Read("money", 0), 260);
+        EXPECT_EQ(other.Read("upgrade_damage", 0), 1);
+        EXPECT_EQ(other.Read("level", 1), 2);
+        EXPECT_EQ(other.Read("sound", 1), 0);
+        // Later writes go straight to the file again.
+        store.Write("music", 0);
+        EXPECT_EQ(store.WaitingWrites(), 0u);
+        EXPECT_EQ(other.Read("music", 1), 0);
+    }
+}
+
+TEST_F(SqliteStoreTest, ClosingMakesALastTryForWaitingWrites) {
+    SqliteStore(path).Write("money", 300);
+    HeldLock lock(path);
+    ASSERT_TRUE(lock.Holding());
+    {
+        SqliteStore store(path);
+        store.Write("money", 20);
+        lock.Release(200, false); // the other copy lets go while this one is closing
+    }
+    lock.Release(0);
+    EXPECT_EQ(SqliteStore(path).Read("money", 0), 20);
 }
 
 // --- Stores without a file ---

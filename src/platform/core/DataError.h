@@ -16,13 +16,30 @@ public:
     std::string JsonPath;
     std::string Message;
 
+    // Text for a message: past most bytes, its start and end with the middle left out (a file name or
+    // a value echoed from the input may be megabytes long). Never cuts inside a UTF-8 character.
+    static std::string Cut(const std::string& text, std::size_t most = 400) {
+        if (text.size() <= most) {
+            return text;
+        }
+        std::size_t head = most / 2, tail = text.size() - most / 2;
+        while (head > 0 && (static_cast<unsigned char>(text[head]) & 0xC0) == 0x80) {
+            --head;
+        }
+        while (tail < text.size() && (static_cast<unsigned char>(text[tail]) & 0xC0) == 0x80) {
+            ++tail;
+        }
+        return text.substr(0, head) + "…(" + std::to_string(tail - head) + " bytes left out)…" +
+               text.substr(tail);
+    }
+
 private:
     static std::string Compose(const std::string& file, const std::string& path, const std::string& message) {
-        std::string s = file.empty() ? std::string("<data>") : file;
+        std::string s = file.empty() ? std::string("<data>") : Cut(file);
         if (!path.empty()) {
-            s += ": " + path;
+            s += ": " + Cut(path);
         }
-        return s + ": " + message;
+        return s + ": " + Cut(message, 1000);
     }
 };
 

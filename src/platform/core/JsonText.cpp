@@ -1,5 +1,6 @@
 #include "platform/core/JsonText.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/DataError.h"
@@ -9,12 +10,16 @@ namespace cellkeep::platform {
 namespace {
 
 // Where the parser is: one frame per open array or object. An array counts the elements begun so
-// far; an object remembers its last key.
+// far; an object remembers its last key and, once it has many, where each key stands.
 struct Frame {
     bool IsArray = false;
     std::size_t Count = 0;
     std::string Key;
+    std::unordered_map<std::string, std::size_t> Index;
 };
+
+// Objects with fewer keys are searched for a repeated key one by one; larger ones through Index.
+constexpr std::size_t INDEXED_FROM = 16;
 
 // The JSON path of the value being read: "levels[2].Waves[0].Delay".
 std::string PathOf(const std::vector<Frame>& frames) {
@@ -38,50 +43,118 @@ std::string WithoutPrefix(const std::string& message) {
     return bracket == std::string::npos ? message : message.substr(bracket + 2);
 }
 
+// Builds the tree from the parser's events. An object's members are appended in order without the
+// ordered map's search for the key (which makes an object of n keys cost n squared); a repeated key
+// replaces the value where the key first stood, as the ordered map would.
+class TreeBuilder {
+public:
+    using Object = Json::object_t;
+    using Members = Object::Container;
+
+    explicit TreeBuilder(const std::string& file) : file(file) {}
+
+    Json& Root() { return root; }
+
+    bool null() { return Value(nullptr); }
+    bool boolean(bool value) { return Value(value); }
+    bool number_integer(Json::number_integer_t value) { return Value(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return Value(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t&) { return Value(value); }
+    bool string(Json::string_t& value) { return Value(std::move(value)); }
+    bool binary(Json::binary_t& value) { return Value(Json::binary(std::move(value))); }
+    bool start_object(std::size_t) { return Open(Json::object(), false); }
+    bool start_array(std::size_t) { return Open(Json::array(), true); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+
+    bool key(Json::string_t& name) {
+        Frame& frame = frames.back();
+        Members& members = static_cast<Members&>(open.back()->get_ref<Object&>());
+        std::size_t at = members.size();
+        if (members.size() < INDEXED_FROM) {
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                if (members[i].first == name) {
+                    at = i;
+                    break;
+                }
+            }
+        } else {
+            if (frame.Index.empty()) {
+                for (std::size_t i = 0; i < members.size(); ++i) {
+                    frame.Index.emplace(members[i].first, i);
+                }
+            }
+            at = frame.Index.emplace(name, members.size()).first->second;
+        }
+        if (at == members.size()) {
+            members.emplace_back(name, nullptr);
+        }
+        member = &members[at].second;
+        frame.Key = std::move(name);
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        // A number beyond double range (406): the lexer stops at the value, so the path is where it
+        // stands. Bad syntax carries its line and column instead.
+        throw DataError(file, e.id == 406 ? PathOf(frames) : "", WithoutPrefix(e.what()));
+    }
+
+private:
+    template <typename T> bool Value(T&& value) {
+        Place(Json(std::forward<T>(value)));
+        return true;
+    }
+
+    Json* Place(Json value) {
+        if (open.empty()) {
+            root = std::move(value);
+            return &root;
+        }
+        if (frames.back().IsArray) {
+            ++frames.back().Count;
+            Json::array_t& array = open.back()->get_ref<Json::array_t&>();
+            array.push_back(std::move(value));
+            return &array.back();
+        }
+        *member = std::move(value);
+        return member;
+    }
+
+    bool Open(Json container, bool isArray) {
+        if (frames.size() >= JsonText::MAX_DEPTH) {
+            throw DataError(file, PathOf(frames),
+                            "nested deeper than " + std::to_string(JsonText::MAX_DEPTH) +
+                                " arrays and objects");
+        }
+        open.push_back(Place(std::move(container)));
+        frames.push_back({isArray, 0, {}, {}});
+        return true;
+    }
+
+    bool Close() {
+        // Moving the finished container through a temporary links each of its values to it, as the
+        // library's own inserts do (its messages follow those links); the appends above did not.
+        Json& finished = *open.back();
+        finished = Json(std::move(finished));
+        open.pop_back();
+        frames.pop_back();
+        return true;
+    }
+
+    const std::string& file;
+    Json root;
+    std::vector<Json*> open; // the containers being filled, innermost last
+    std::vector<Frame> frames;
+    Json* member = nullptr; // where the value of the object's last key goes
+};
+
 } // namespace
 
 Json JsonText::Parse(const std::string& text, const std::string& file) {
-    std::vector<Frame> frames;
-    auto track = [&](int depth, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-        case Json::parse_event_t::object_start:
-        case Json::parse_event_t::array_start:
-            if (depth >= MAX_DEPTH) {
-                throw DataError(file, PathOf(frames),
-                                "nested deeper than " + std::to_string(MAX_DEPTH) + " arrays and objects");
-            }
-            if (!frames.empty() && frames.back().IsArray) {
-                ++frames.back().Count;
-            }
-            frames.push_back({event == Json::parse_event_t::array_start, 0, {}});
-            break;
-        case Json::parse_event_t::object_end:
-        case Json::parse_event_t::array_end:
-            if (!frames.empty()) {
-                frames.pop_back();
-            }
-            break;
-        case Json::parse_event_t::key:
-            if (!frames.empty() && parsed.is_string()) {
-                frames.back().Key = parsed.get<std::string>();
-            }
-            break;
-        case Json::parse_event_t::value:
-            if (!frames.empty() && frames.back().IsArray) {
-                ++frames.back().Count;
-            }
-            break;
-        }
-        return true;
-    };
-    try {
-        return Json::parse(text, track);
-    } catch (const Json::parse_error& e) {
-        throw DataError(file, "", WithoutPrefix(e.what()));
-    } catch (const Json::exception& e) {
-        // A number beyond double range: the lexer stops at the value, so the path is where it stands.
-        throw DataError(file, PathOf(frames), WithoutPrefix(e.what()));
-    }
+    TreeBuilder builder(file);
+    Json::sax_parse(text, &builder);
+    return std::move(builder.Root());
 }
 
 } // namespace cellkeep::platform

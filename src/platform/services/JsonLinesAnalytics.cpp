@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -62,20 +65,34 @@ void JsonLinesAnalytics::Send() {
         text += line;
         text += '\n';
     }
-    std::error_code sizeError;
-    const auto size = std::filesystem::file_size(path, sizeError);
-    if (!sizeError && size + text.size() > MaxBytes) {
+    // The log's size as the entry at its name, a link not followed.
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) &&
+        std::size_t(entry.st_size) + text.size() > MaxBytes) {
         std::error_code renameError;
         std::filesystem::rename(path, path + ".1", renameError);
     }
-    // A failed write keeps the whole batch buffered; if it failed part way, the next send repeats it.
+    // Opened without following a link at its name (one would send the lines into another file), and
+    // only when it is a plain file. A failed write keeps the whole batch buffered; if it failed part
+    // way, the next send repeats it.
     errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file != nullptr) {
-        written = std::fclose(file) == 0 && written;
+    const int file = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool written = file >= 0 && ::fstat(file, &entry) == 0 && S_ISREG(entry.st_mode);
+    if (file >= 0 && !written && errno == 0) {
+        errno = EINVAL; // not a plain file
+    }
+    for (std::size_t done = 0; written && done < text.size();) {
+        const ssize_t n = ::write(file, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        written = n > 0;
+        done += written ? std::size_t(n) : 0;
     }
     const int error = errno;
+    if (file >= 0) {
+        written = ::close(file) == 0 && written;
+    }
     if (written) {
         pending.clear();
         return;
