@@ -593,7 +593,7 @@ async function secondBuildReplacesTheFirst(page) {
 }
 
 // A phone held sideways with a notch: the canvas fills the safe area only, the menu's full screen
-// button sits inside it, and the game plays there (a tap on Play, one on Buy).
+// button sits inside it and works, and the game plays there (a tap on Play, one on Buy).
 async function playSideways() {
     const context = await browser.newContext({ viewport: SIDEWAYS, hasTouch: true, isMobile: true });
     const page = await context.newPage();
@@ -630,6 +630,14 @@ async function playSideways() {
     if (!layout.buttonShown || !inside(layout.button)) {
         throw new Error(`sideways: the full screen button is ${layout.buttonShown ? JSON.stringify(layout.button) : 'hidden'}`);
     }
+    // A tap on it takes the page full screen, which hides it; the test leaves full screen again.
+    await page.touchscreen.tap((layout.button.left + layout.button.right) / 2, (layout.button.top + layout.button.bottom) / 2);
+    await waitUntil('sideways: the full screen button did not take the page full screen', () => page.evaluate(() =>
+        document.fullscreenElement === document.documentElement
+        && getComputedStyle(document.getElementById('fullscreen')).display === 'none'));
+    await page.evaluate(() => document.exitFullscreen());
+    await waitUntil('sideways: the full screen button did not come back', () => page.evaluate(() =>
+        !document.fullscreenElement && getComputedStyle(document.getElementById('fullscreen')).display !== 'none'));
     const tap = async (what) => {
         const p = await waitUntil(`sideways: no screen point for ${what}`,
             () => page.evaluate((w) => window.cellkeep.screenPoint(w), what));
