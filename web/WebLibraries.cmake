@@ -5,6 +5,11 @@
 if(NOT CELLKEEP_WEB_SDL2_DIR OR NOT CELLKEEP_WEB_INCLUDE)
     message(FATAL_ERROR "the web build needs CELLKEEP_WEB_SDL2_DIR and CELLKEEP_WEB_INCLUDE: run scripts/build-web")
 endif()
+# The release build's optimisation, for compiling and linking (wasm-opt): docs/web.md, "Sizes", has
+# what each level costs in bytes and frame time.
+set(CELLKEEP_WEB_OPTIMIZE -O3 CACHE STRING "optimisation flag of the web release build (-O3, -Os, -Oz)")
+set(CMAKE_CXX_FLAGS_RELEASE "${CELLKEEP_WEB_OPTIMIZE} -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "${CELLKEEP_WEB_OPTIMIZE} -DNDEBUG")
 set(CELLKEEP_TESTS OFF CACHE BOOL "" FORCE)
 set(CELLKEEP_BENCH OFF CACHE BOOL "" FORCE)
 set(CELLKEEP_WEB_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -34,12 +39,14 @@ add_library(recast_detour INTERFACE)
 
 # The page: web/shell.html around the canvas; assets and the fonts in cellkeep.data; the Recast module
 # (web/navigation.js) loaded before main runs.
+# scripts/build-web points CELLKEEP_WEB_FONTS at the fonts it cut down to the glyphs the game shows.
 set(CELLKEEP_WEB_FONTS /usr/share/fonts/truetype/dejavu CACHE PATH "folder of DejaVuSans.ttf and DejaVuSans-Bold.ttf")
 function(cellkeep_web_executable target)
     set_target_properties(${target} PROPERTIES SUFFIX ".html")
     set(shell ${CELLKEEP_WEB_DIR}/shell.html)
     set(navigation ${CELLKEEP_WEB_DIR}/navigation.js)
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${shell} ${navigation})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${shell} ${navigation}
+                 ${CELLKEEP_WEB_FONTS}/DejaVuSans.ttf ${CELLKEEP_WEB_FONTS}/DejaVuSans-Bold.ttf)
     target_link_options(${target} PRIVATE
         -sUSE_WEBGL2=1 -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
         -sMINIFY_HTML=0 -sENVIRONMENT=web

@@ -143,6 +143,7 @@ int DesktopRunner::RunWindowed() {
     // runner lives on, as main's caller never resumes).
     emscripten_set_main_loop_arg(
         [](void* self) {
+            WebPage::FrameStarted();
             if (!static_cast<DesktopRunner*>(self)->RunFrame()) {
                 emscripten_cancel_main_loop();
             }

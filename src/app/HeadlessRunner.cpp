@@ -87,7 +87,13 @@ std::unique_ptr<Engine> HeadlessRunner::MakeEngine(const LaunchOptions& options,
 #ifdef __EMSCRIPTEN__
     // The browser keeps the progress and the analytics in the page's local storage.
     if (windowed && !options.MemoryStore) {
-        store = std::make_unique<LocalStorageStore>();
+        // The player has progress once a level, a pass, money or an upgrade is stored (not a switch).
+        store = std::make_unique<LocalStorageStore>(
+            LocalStorageStore::DEFAULT_PREFIX,
+            std::vector<std::string>{data::SaveDataManager::LEVEL, data::SaveDataManager::LEVEL_LOOP,
+                                     data::SaveDataManager::MONEY, data::SaveDataManager::UPGRADE_DAMAGE,
+                                     data::SaveDataManager::UPGRADE_LUCK,
+                                     data::SaveDataManager::UPGRADE_INCOME});
         analytics = std::make_unique<LocalStorageAnalytics>();
     } else {
         store = std::make_unique<MemoryStore>();

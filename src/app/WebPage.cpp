@@ -41,8 +41,9 @@ EM_JS(void, cellkeep_page_fail, (const char* message), {
     if (Module.cellkeepFail)
         Module.cellkeepFail(UTF8ToString(message));
 });
-EM_JS(int, cellkeep_page_width, (), { return window.innerWidth; });
-EM_JS(int, cellkeep_page_height, (), { return window.innerHeight; });
+// The canvas's CSS size: the page's safe area (web/shell.html).
+EM_JS(int, cellkeep_page_width, (), { return Math.round(Module.canvas.getBoundingClientRect().width); });
+EM_JS(int, cellkeep_page_height, (), { return Math.round(Module.canvas.getBoundingClientRect().height); });
 EM_JS(void, cellkeep_page_download, (const char* name, const char* text), {
     var link = document.createElement("a");
     link.href = URL.createObjectURL(new Blob([UTF8ToString(text)], {type: "application/json"}));
@@ -58,9 +59,11 @@ struct Page {
     Engine* engine = nullptr;
     bool running = false;
     double lastFrameMs = -1.0;
+    double frameStartMs = -1.0;
     std::array<double, WebPage::FRAME_WINDOW> frameMs{};
-    int frameCount = 0; // frame times recorded, at most FRAME_WINDOW kept
-    std::string reply;  // the text last returned to the page, valid until the next call
+    std::array<double, WebPage::FRAME_WINDOW> workMs{}; // time inside the frame function
+    int frameCount = 0;                                 // frame times recorded, at most FRAME_WINDOW kept
+    std::string reply; // the text last returned to the page, valid until the next call
     std::function<void()> saveRecording;
 };
 
@@ -122,11 +125,16 @@ void WebPage::Attach(Engine& engine) {
     engine.OnSceneLoaded.Subscribe([](const std::string& name) { cellkeep_page_scene(name.c_str()); });
 }
 
+void WebPage::FrameStarted() {
+    ThePage().frameStartMs = emscripten_get_now();
+}
+
 void WebPage::FrameDrawn() {
     Page& page = ThePage();
     const double now = emscripten_get_now();
     if (page.lastFrameMs >= 0.0) {
         page.frameMs[size_t(page.frameCount % FRAME_WINDOW)] = now - page.lastFrameMs;
+        page.workMs[size_t(page.frameCount % FRAME_WINDOW)] = now - page.frameStartMs;
         ++page.frameCount;
     }
     page.lastFrameMs = now;
@@ -167,13 +175,18 @@ EMSCRIPTEN_KEEPALIVE const char* cellkeep_screen_point(const char* what) {
     return page.reply.c_str();
 }
 
-// {"frames", "meanMs", "p95Ms"}: wall time between the last FRAME_WINDOW frames.
+// {"frames", "meanMs", "p95Ms", "workMeanMs"}: wall time between the last FRAME_WINDOW frames, and the
+// mean time spent inside the frame function (the game's own cost, apart from waiting for the display).
 EMSCRIPTEN_KEEPALIVE const char* cellkeep_frame_stats() {
     auto& page = cellkeep::app::ThePage();
     const int n = std::min(page.frameCount, cellkeep::app::WebPage::FRAME_WINDOW);
     std::vector<double> times(page.frameMs.begin(), page.frameMs.begin() + n);
-    double mean = 0.0, p95 = 0.0;
+    double mean = 0.0, p95 = 0.0, work = 0.0;
     if (n > 0) {
+        for (int i = 0; i < n; ++i) {
+            work += page.workMs[size_t(i)];
+        }
+        work /= n;
         for (double t : times) {
             mean += t;
         }
@@ -182,7 +195,8 @@ EMSCRIPTEN_KEEPALIVE const char* cellkeep_frame_stats() {
         p95 = times[size_t(std::min(n - 1, int(0.95 * n)))];
     }
     char text[128];
-    std::snprintf(text, sizeof text, "{\"frames\":%d,\"meanMs\":%.3f,\"p95Ms\":%.3f}", n, mean, p95);
+    std::snprintf(text, sizeof text, "{\"frames\":%d,\"meanMs\":%.3f,\"p95Ms\":%.3f,\"workMeanMs\":%.3f}", n,
+                  mean, p95, work);
     page.reply = text;
     return page.reply.c_str();
 }

@@ -24,11 +24,13 @@ public:
     // Once the engine exists, before the start scene loads. engine must outlive the page (the host
     // keeps both for the whole run).
     static void Attach(platform::Engine& engine);
+    // Before each frame the host runs.
+    static void FrameStarted();
     // After each frame the host ran and presented.
     static void FrameDrawn();
     // A fatal error: the page shows message and reads "error".
     static void Fail(const std::string& message);
-    // The page's viewport in CSS pixels (the window's starting size).
+    // The canvas's size in CSS pixels (the page's safe area; the window's starting size).
     static void ViewportSize(int& width, int& height);
     // Offers text to the player as a file download named fileName (the recording of a run).
     static void Download(const std::string& fileName, const std::string& text);

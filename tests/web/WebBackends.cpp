@@ -40,6 +40,8 @@ EM_JS(int, shim_get, (const char* key, char* out, int size), {
 EM_JS(void, shim_refuse, (int refuse), { window.localStorage.cellkeepRefuse = !!refuse; });
 EM_JS(void, shim_vibrations, (char* out, int size), { stringToUTF8(JSON.stringify(globalThis.cellkeepVibrations), out, size); globalThis.cellkeepVibrations.length = 0; });
 EM_JS(void, shim_remove_vibrate, (), { delete navigator.vibrate; });
+EM_JS(int, shim_persist_requests, (), { var n = globalThis.cellkeepPersistRequests; globalThis.cellkeepPersistRequests = 0; return n; });
+EM_JS(void, shim_clear, (), { for (const k of ["level", "money", "sound", "upgrade_luck", "~group"]) window.localStorage.removeItem("persist." + k); });
 // clang-format on
 
 std::string Entry(const std::string& key) {
@@ -88,6 +90,54 @@ void StoreChecks() {
     Check(Entry("cellkeep.upgrade_damage") == "<absent>", "a refused write is not in local storage");
     reloaded.Save();
     Check(Entry("cellkeep.upgrade_damage") == "5", "Save writes what local storage refused before");
+}
+
+// Persistent storage is asked for once, when the player first has progress, and not for a switch.
+void PersistChecks() {
+    const std::vector<std::string> progress = {"level", "money", "upgrade_luck"};
+    shim_clear();
+    shim_persist_requests();
+    {
+        LocalStorageStore store("persist.", progress);
+        store.Write("sound", 0);
+        Check(shim_persist_requests() == 0 && !store.AskedToPersist(),
+              "a switch is not progress: nothing asked");
+        store.Write("level", 2);
+        store.Write("money", 40);
+        Check(shim_persist_requests() == 1 && store.AskedToPersist(),
+              "the first progress written asks for persistent storage once");
+    }
+    {
+        LocalStorageStore reloaded("persist.", progress);
+        Check(shim_persist_requests() == 1, "a page that finds progress stored asks at once");
+        reloaded.Write("level", 3);
+        Check(shim_persist_requests() == 0, "and not again");
+    }
+    shim_clear();
+    {
+        LocalStorageStore grouped("persist.", progress);
+        grouped.BeginGroup();
+        grouped.Write("upgrade_luck", 1);
+        Check(shim_persist_requests() == 0, "a group asks only when it is stored");
+        grouped.EndGroup();
+        Check(shim_persist_requests() == 1, "a stored group with progress asks");
+    }
+    shim_clear();
+    shim_refuse(1);
+    {
+        LocalStorageStore refused("persist.", progress);
+        refused.Write("money", 5);
+        Check(shim_persist_requests() == 0, "a refused write is no stored progress yet");
+        shim_refuse(0);
+        refused.Save();
+        Check(shim_persist_requests() == 1, "it asks once Save stores it");
+    }
+    shim_refuse(0);
+    shim_clear();
+    LocalStorageStore plain("persist.");
+    plain.Write("level", 9);
+    Check(shim_persist_requests() == 0, "a store without progress keys never asks");
+    shim_clear();
 }
 
 void StoreGroupChecks() {
@@ -208,6 +258,7 @@ void HapticsChecks() {
 int main() {
     StoreChecks();
     StoreGroupChecks();
+    PersistChecks();
     AnalyticsChecks();
     HapticsChecks();
     std::printf("%d passed, %d failed\n", passed, failed);

@@ -1,5 +1,6 @@
 #include "platform/services/LocalStorageStore.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +80,23 @@ EM_JS(int, cellkeep_storage_remove, (const char* name), {
     }
 });
 
+// clang-format off
+// Asks the browser to keep the page's storage; the answer arrives later and goes to the console.
+EM_JS(void, cellkeep_storage_persist, (), {
+    var say = function(text) { console.log("cellkeep: " + text); };
+    if (typeof navigator === "undefined" || !navigator.storage || !navigator.storage.persist) {
+        say("this browser cannot be asked to keep the progress (no navigator.storage.persist)");
+        return;
+    }
+    navigator.storage.persist().then(
+        function(granted) {
+            say(granted ? "persistent storage granted: the browser keeps the progress"
+                        : "persistent storage not granted: the browser may clear the progress when short of space");
+        },
+        function(e) { say("persistent storage: the request failed: " + e); });
+});
+// clang-format on
+
 bool ReadText(const std::string& name, std::string& text) {
     std::vector<char> buffer(256);
     int needed = cellkeep_storage_read_text(name.c_str(), buffer.data(), int(buffer.size()));
@@ -122,8 +140,23 @@ std::map<std::string, int32_t> ParseJournal(const std::string& text) {
 
 } // namespace
 
-LocalStorageStore::LocalStorageStore(std::string p) : prefix(std::move(p)) {
+LocalStorageStore::LocalStorageStore(std::string p, std::vector<std::string> keys)
+    : prefix(std::move(p)), progressKeys(std::move(keys)) {
     Recover();
+    for (const std::string& key : progressKeys) {
+        if (Contains(key)) {
+            PersistIfProgress(key);
+            break;
+        }
+    }
+}
+
+void LocalStorageStore::PersistIfProgress(const std::string& key) {
+    if (askedToPersist || std::find(progressKeys.begin(), progressKeys.end(), key) == progressKeys.end()) {
+        return;
+    }
+    askedToPersist = true;
+    cellkeep_storage_persist();
 }
 
 void LocalStorageStore::Recover() {
@@ -142,6 +175,7 @@ bool LocalStorageStore::StoreValues(const std::map<std::string, int32_t>& values
     for (const auto& [key, value] : values) {
         if (cellkeep_storage_write((prefix + key).c_str(), value)) {
             refused.erase(key);
+            PersistIfProgress(key);
         } else {
             refused[key] = value;
             all = false;
