@@ -38,8 +38,7 @@ constexpr double MERGE_SECONDS = 0.55; // a tier-1 merge; a tier-3 one shows thr
 // ARC_FLICKER times a second.
 constexpr int ARC_PIECES = 6;
 constexpr double ARC_FLICKER = 30.0;
-// Struck points sit on the ground: the arc runs through the enemies' chests.
-constexpr float ARC_LIFT = 0.55f;
+constexpr float ARC_JAG = 0.12f;
 
 float Hash(uint32_t n) {
     n = (n << 13U) ^ n;
@@ -106,13 +105,13 @@ void Renderer::AddCombatEffects(Engine& engine, const glm::vec3& right, const gl
         const float fade = 1.0f - age;
         const uint32_t flicker = uint32_t(std::max(0.0, now * ARC_FLICKER));
         for (size_t s = 0; s + 1 < chain.Points.size(); ++s) {
-            const glm::vec3 a = chain.Points[s] + glm::vec3(0.0f, s == 0 ? 0.0f : ARC_LIFT, 0.0f);
-            const glm::vec3 b = chain.Points[s + 1] + glm::vec3(0.0f, ARC_LIFT, 0.0f);
+            const glm::vec3 a = chain.Points[s], b = chain.Points[s + 1];
             const glm::vec3 along = b - a;
             glm::vec3 side = glm::cross(along, eye - 0.5f * (a + b));
             side = glm::length(side) > 1e-6f ? glm::normalize(side) : right;
-            // Jagged: each inner joint pushed sideways and up by up to a fifth of the segment.
-            const float reach = 0.2f * std::min(glm::length(along), 2.5f);
+            // Jagged: each inner joint pushed sideways (and half as far up or down) by up to ARC_JAG of
+            // the segment's length.
+            const float reach = ARC_JAG * std::min(glm::length(along), 2.5f);
             glm::vec3 previous = a;
             for (int i = 1; i <= ARC_PIECES; ++i) {
                 glm::vec3 joint = glm::mix(a, b, float(i) / float(ARC_PIECES));

@@ -26,9 +26,12 @@ public:
         double Time;
     };
     struct Chain {
-        std::vector<glm::vec3> Points; // the tower's head, then each struck enemy in strike order
+        // The tower's head, then each struck enemy in strike order, STRUCK_LIFT above its position (the
+        // arc runs through the enemies' bodies, not along their feet).
+        std::vector<glm::vec3> Points;
         double Time;
     };
+    static constexpr float STRUCK_LIFT = 0.55f;
     // A flash and a growing ring (a death, a merge, a splash, a shot): Size is the final radius in world
     // units; Strength in [0, 3] scales how loud it is drawn (a tier-3 merge is 3).
     enum class PopKind { Death, Merge, Splash, Muzzle };

@@ -83,7 +83,8 @@ void TeslaTower::Strike(EnemyUnit& enemy) {
     const SceneObject* head = owner ? owner->towerHead.Get() : nullptr;
     points.push_back(head ? head->GetTransform().GetPosition() : GetTransform().GetPosition());
     for (const SceneObject* struck : attacked) {
-        points.push_back(struck->GetTransform().GetPosition());
+        points.push_back(struck->GetTransform().GetPosition() +
+                         glm::vec3(0.0f, CombatEffects::STRUCK_LIFT, 0.0f));
     }
     Effects(GetEngine()).AddChain(std::move(points));
     attacked.clear();
