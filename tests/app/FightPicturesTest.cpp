@@ -81,11 +81,12 @@ private:
     bool ok = false;
 };
 
-// The shipped game under a board of the test's: a camera looking down the +Z axis at a dark ground,
-// one cell to place towers on, and enemies without a body that stand where they are put.
+// The shipped game under a board of the test's: a camera looking down the +Z axis at a dark ground
+// (from where the game's camera looks at the board, or nearer), one cell to place towers on, and
+// enemies without a body that stand where they are put.
 class Board {
 public:
-    Board() {
+    explicit Board(bool near = false) {
         assets.Write("data/still.json", R"({"type": "UnitStats", "Speed": 0, "Hp": 100000})");
         assets.Write("templates/still.json", R"({"name": "Enemy", "components": [
             {"type": "EnemyUnit", "agent": {"object": ""}, "distanceToAddDamage": 0.01,
@@ -93,7 +94,10 @@ public:
             {"type": "NavAgent", "Speed": 0, "UpdateRotation": false},
             {"type": "CapsuleCollider", "Layer": "Unit", "Radius": 0.35, "Height": 1.2, "Center": [0, 0.6, 0]}]})");
         assets.Write("scenes/board.json", R"({"objects": [
-            {"name": "Camera", "position": [0, 9, -3.5], "rotation": [62, 0, 0],
+            {"name": "Camera", "position": )" +
+                                              std::string(near ? "[0, 3.2, -2.6], \"rotation\": [42, 0, 0]"
+                                                               : "[0, 9, -3.5], \"rotation\": [62, 0, 0]") +
+                                              R"(,
              "components": [{"type": "Camera", "FieldOfView": 60}]},
             {"name": "Surface", "components": [{"type": "NavSurface"}]},
             {"name": "Ground", "components": [{"type": "NavWalkable", "Size": [30, 0.2, 30]},
@@ -200,6 +204,15 @@ int StrayPixels(const std::vector<bool>& mask, const std::vector<glm::vec2>& pat
     return stray;
 }
 
+// Points along the tower standing at TOWER_AT, from its foot to above its head, in pixels.
+std::vector<glm::vec2> TowerPixels(Board& board) {
+    std::vector<glm::vec2> points;
+    for (float y = 0.0f; y <= 1.6f; y += 0.4f) {
+        points.push_back(board.Pixel(TOWER_AT + glm::vec3(0.0f, y, 0.0f)));
+    }
+    return points;
+}
+
 // Runs fixed steps, drawing each, until the effect records hold something (ready), and returns the
 // pictures of that frame and of the one before.
 template <class F>
@@ -255,8 +268,7 @@ TEST(FightPictures, TheSlowBeamLiesAlongTheRayTheTowerCast) {
     for (float t = 0.2f; t <= 0.96f; t += 0.05f) {
         EXPECT_TRUE(AnyWithin(changed, glm::mix(from, to, t), 3.0f)) << "no beam at " << t << " of the ray";
     }
-    EXPECT_EQ(StrayPixels(changed, {from, to}, 12.0f, {board.Pixel(TOWER_AT + glm::vec3(0, 0.5f, 0))}, 22.0f),
-              0);
+    EXPECT_EQ(StrayPixels(changed, {from, to}, 12.0f, TowerPixels(board), 22.0f), 0);
 }
 
 TEST(FightPictures, TheTeslaArcHopsThroughTheStruckEnemiesInStrikeOrder) {
@@ -299,7 +311,61 @@ TEST(FightPictures, TheTeslaArcHopsThroughTheStruckEnemiesInStrikeOrder) {
         }
     }
     // And nothing is drawn away from the path: a hop in another order would be.
-    EXPECT_EQ(StrayPixels(changed, path, 16.0f, {path.front()}, 22.0f), 0);
+    EXPECT_EQ(StrayPixels(changed, path, 16.0f, TowerPixels(board), 22.0f), 0);
+}
+
+// --- The towers' silhouettes ---
+
+// Where the tower covers the empty board in its picture.
+std::vector<bool> Silhouette(Window& window, const std::string& name, const std::vector<uint8_t>& empty) {
+    Board board;
+    platform::SceneObject& tower = board.Tower(name);
+    board.Engine().Frame(platform::GameClock::FIXED_STEP);
+    std::vector<uint8_t> picture = window.Draw(board.Engine());
+    const std::string shortName = name.substr(name.find('/') + 1);
+    Keep(shortName, picture);
+    if (std::getenv("CELLKEEP_TEST_PICTURES")) {
+        Board near(true);
+        near.Tower(name);
+        near.Engine().Frame(platform::GameClock::FIXED_STEP);
+        Keep(shortName + "_near", window.Draw(near.Engine()));
+    }
+    board.Engine().GetScene().Remove(tower);
+    return Changed(empty, picture);
+}
+
+TEST(FightPictures, EveryTowerTypeGrowsAndChangesItsSilhouetteWithEachTier) {
+    Window window;
+    if (!window.Ok()) {
+        GTEST_SKIP() << "no GLES 3 context here";
+    }
+    Board emptyBoard;
+    emptyBoard.Engine().Frame(platform::GameClock::FIXED_STEP);
+    const std::vector<uint8_t> empty = window.Draw(emptyBoard.Engine());
+    for (const char* type : {"red", "green", "dark", "blue", "white"}) {
+        std::vector<std::vector<bool>> tiers;
+        std::vector<int> areas;
+        for (int tier = 1; tier <= 3; ++tier) {
+            tiers.push_back(
+                Silhouette(window, "towers/" + std::string(type) + "_" + std::to_string(tier), empty));
+            areas.push_back(int(std::count(tiers.back().begin(), tiers.back().end(), true)));
+        }
+        for (size_t a = 0; a < tiers.size(); ++a) {
+            for (size_t b = a + 1; b < tiers.size(); ++b) {
+                int either = 0, one = 0;
+                for (size_t i = 0; i < tiers[a].size(); ++i) {
+                    either += tiers[a][i] || tiers[b][i];
+                    one += tiers[a][i] != tiers[b][i];
+                }
+                // At arm's length: a fifth of the two outlines' pixels belong to one of them only.
+                EXPECT_GT(double(one) / double(std::max(either, 1)), 0.2)
+                    << type << " tiers " << a + 1 << " and " << b + 1 << " look alike";
+            }
+        }
+        // Each tier stands larger on the screen than the one below.
+        EXPECT_GT(areas[1], areas[0] * 11 / 10) << type;
+        EXPECT_GT(areas[2], areas[1] * 11 / 10) << type;
+    }
 }
 
 } // namespace
