@@ -3,7 +3,8 @@
 tower's Body, TierMarks and Head, per type and tier. Everything else in the files (the attack, its
 numbers, the head's and fire place's positions, which the rules use) is kept as it is.
 
-Each type has a body of its own and a head that turns (and recoils, see TowerLook); a higher tier
+Only the plinth casts a shadow (a tower darkens the ground once; each shadow caster costs the frame a
+search for the ground under it). Each type has a body of its own and a head that turns (and recoils, see TowerLook); a higher tier
 stands taller and wider and gains parts: more barrels, bulbs, coils or rings, and gold bands (one at
 tier 2, two at tier 3, with a crown at tier 3) besides the tier pips on the plinth.
 
@@ -25,12 +26,12 @@ PLINTH = "#3f434b"
 STEEL = "#2b3038"
 GOLD = "#ffd54a"
 HEAD_Y = {1: 0.45, 2: 0.5, 3: 0.55}
-HEIGHT = {1: 1.0, 2: 1.25, 3: 1.5}  # body height factor
-WIDTH = {1: 1.0, 2: 1.1, 3: 1.2}  # body width factor
+HEIGHT = {1: 1.0, 2: 1.3, 3: 1.6}  # body height factor
+WIDTH = {1: 0.95, 2: 1.1, 3: 1.25}  # body width factor
 PLINTH_TOP = 0.2
 
 
-def mesh(kind, scale, offset, color, rotation=None, emission=0.0, shadow=True, glyph=None, glyph_color=None):
+def mesh(kind, scale, offset, color, rotation=None, emission=0.0, shadow=False, glyph=None, glyph_color=None):
     m = {
         "type": "MeshRenderer",
         "Mesh": kind,
@@ -51,14 +52,14 @@ def mesh(kind, scale, offset, color, rotation=None, emission=0.0, shadow=True, g
 def pips(tier):
     """The tier pips on the plinth's front, and the gold bands and crown around the body."""
     xs = {1: [0.0], 2: [-0.13, 0.13], 3: [-0.24, 0.0, 0.24]}[tier]
-    return [mesh("Box", [0.16, 0.16, 0.16], [x, 0.22, -0.46], GOLD, emission=0.4, shadow=False) for x in xs]
+    return [mesh("Box", [0.16, 0.16, 0.16], [x, 0.22, -0.46], GOLD, emission=0.4) for x in xs]
 
 
 def bands(tier, radius, ys):
     """Gold rings around the body at the heights ys (as many as the tier asks for)."""
     out = []
     for y in ys[: tier - 1]:
-        out.append(mesh("Torus", [radius, 0.5, radius], [0, y, 0], GOLD, emission=0.25, shadow=False))
+        out.append(mesh("Torus", [radius, 0.5, radius], [0, y, 0], GOLD, emission=0.25))
     return out
 
 
@@ -67,7 +68,7 @@ def crown(tier, y, radius):
         return []
     spikes = []
     for x, z in [(radius, 0), (-radius, 0), (0, radius), (0, -radius)]:
-        spikes.append(mesh("Cone", [0.12, 0.22, 0.12], [x, y + 0.1, z], GOLD, emission=0.3, shadow=False))
+        spikes.append(mesh("Cone", [0.12, 0.22, 0.12], [x, y + 0.1, z], GOLD, emission=0.3))
     return spikes
 
 
@@ -76,7 +77,7 @@ def red(t):
     h = 0.55 * k
     top = PLINTH_TOP + h
     body = [
-        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH),
+        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH, shadow=True),
         mesh("Cylinder", [0.5 * w, h, 0.5 * w], [0, PLINTH_TOP + h / 2, 0], "#b5312a"),
         mesh("Torus", [0.78 * w, 0.6, 0.78 * w], [0, top - 0.02, 0], "#8e241f"),
     ]
@@ -97,7 +98,7 @@ def green(t):
     cy = PLINTH_TOP + 0.06 + r * k / 2
     top = cy + r * k / 2
     body = [
-        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH),
+        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH, shadow=True),
         mesh("Sphere", [r, r * k, r], [0, cy, 0], "#2e7d32"),
         mesh("Cylinder", [0.3, 0.16, 0.3], [0, PLINTH_TOP + 0.04, 0], "#235f26"),
         mesh("Cylinder", [0.24, 0.14, 0.24], [0, top, 0], "#235f26"),
@@ -118,7 +119,7 @@ def dark(t):
     h = 0.42 * k
     top = PLINTH_TOP + h
     body = [
-        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH),
+        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH, shadow=True),
         mesh("HexPrism", [0.86 * w, h, 0.86 * w], [0, PLINTH_TOP + h / 2, 0], "#555b66"),
         mesh("HexPrism", [0.66 * w, 0.08, 0.66 * w], [0, top + 0.04, 0], "#6b7280"),
     ]
@@ -139,7 +140,7 @@ def blue(t):
     h = (0.66 if t < 3 else 0.72) * k
     top = PLINTH_TOP + h
     body = [
-        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH),
+        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH, shadow=True),
         mesh("Cylinder", [0.3 * w, h, 0.3 * w], [0, PLINTH_TOP + h / 2, 0], "#2f64c8"),
     ]
     coils = t + 1
@@ -163,7 +164,7 @@ def white(t):
     h = 0.7 * k
     top = PLINTH_TOP + h
     body = [
-        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH),
+        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH, shadow=True),
         mesh("Cone", [0.72 * w, h, 0.72 * w], [0, PLINTH_TOP + h / 2, 0], "#eeeeee"),
         mesh("Cylinder", [0.16, 0.16, 0.16], [0, top - 0.04, 0], "#5d6577"),
     ]
