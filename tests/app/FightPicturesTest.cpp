@@ -368,4 +368,40 @@ TEST(FightPictures, EveryTowerTypeGrowsAndChangesItsSilhouetteWithEachTier) {
     }
 }
 
+TEST(FightPictures, EveryEnemyKindHasABodyOfItsOwnAndTheBossTowersOverThem) {
+    Window window;
+    if (!window.Ok()) {
+        GTEST_SKIP() << "no GLES 3 context here";
+    }
+    Board emptyBoard(true);
+    emptyBoard.Engine().Frame(platform::GameClock::FIXED_STEP);
+    const std::vector<uint8_t> empty = window.Draw(emptyBoard.Engine());
+    const std::vector<std::string> kinds = {"basic", "fast", "tough", "armored", "swarm", "boss"};
+    std::vector<std::vector<bool>> shapes;
+    std::vector<int> areas;
+    for (const std::string& kind : kinds) {
+        Board board(true);
+        const platform::Template& enemy = board.Engine().Assets().LoadTemplate("enemies/" + kind);
+        // Turned toward the camera, as enemies walking to the player's base are.
+        board.Engine().GetScene().Create(enemy, {0.0f, 0.0f, 1.0f}, glm::quat(0.0f, 0.0f, 1.0f, 0.0f));
+        board.Engine().Frame(platform::GameClock::FIXED_STEP);
+        const std::vector<uint8_t> picture = window.Draw(board.Engine());
+        Keep("enemy_" + kind, picture);
+        shapes.push_back(Changed(empty, picture));
+        areas.push_back(int(std::count(shapes.back().begin(), shapes.back().end(), true)));
+    }
+    for (size_t a = 0; a < kinds.size(); ++a) {
+        for (size_t b = a + 1; b < kinds.size(); ++b) {
+            int either = 0, one = 0;
+            for (size_t i = 0; i < shapes[a].size(); ++i) {
+                either += shapes[a][i] || shapes[b][i];
+                one += shapes[a][i] != shapes[b][i];
+            }
+            EXPECT_GT(double(one) / double(std::max(either, 1)), 0.25) << kinds[a] << " and " << kinds[b];
+        }
+    }
+    const int largest = *std::max_element(areas.begin(), areas.end() - 1);
+    EXPECT_GT(areas.back(), 2 * largest) << "the boss should stand out by size";
+}
+
 } // namespace

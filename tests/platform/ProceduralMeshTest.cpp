@@ -67,8 +67,8 @@ const std::vector<Case> CASES = {
     {MeshKind::HexPrism, 1.5 * std::sqrt(3.0) * 0.25, 1e-6, {0.5f, 0.5f, 0.4330127f}}, // corners on ±X
     {MeshKind::Torus, 2.0 * PI* PI * 0.35 * 0.15 * 0.15, 0.08, {0.5f, 0.15f, 0.5f}},
     {MeshKind::Octahedron, 4.0 / 3.0 * 0.125, 1e-6, {0.5f, 0.5f, 0.5f}},
-    // Built with half the segments of the other round kinds: coarser.
-    {MeshKind::EyePair, 2.0 * 4.0 / 3.0 * PI * 0.015625, 0.12, {0.5f, 0.25f, 0.25f}},
+    // Eight segments at most (eyes are small on screen): a quarter under the round volume.
+    {MeshKind::EyePair, 2.0 * 4.0 / 3.0 * PI * 0.015625, 0.25, {0.5f, 0.25f, 0.25f}},
 };
 
 } // namespace

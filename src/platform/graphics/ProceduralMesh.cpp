@@ -240,9 +240,9 @@ MeshData ProceduralMesh::Build(MeshKind kind, int segments) {
         Octahedron(b);
         break;
     case MeshKind::EyePair:
-        // Small on screen: half the segments of the other round kinds.
+        // Small on screen: at most as many segments as a coarse round kind, but round.
         for (float x : {-0.25f, 0.25f}) {
-            RoundBody(b, std::max(MIN_SEGMENTS + 1, segments / 2), 0.25f, 0.0f, vec3(x, 0.0f, 0.0f));
+            RoundBody(b, std::min(segments, 8), 0.25f, 0.0f, vec3(x, 0.0f, 0.0f));
         }
         break;
     }
