@@ -90,8 +90,8 @@ void Renderer::AddCombatEffects(Engine& engine, const glm::vec3& right, const gl
         }
         const float fade = 1.0f - age * age;
         // A wide cold glow, a bright core, and a pulse running out along the ray.
-        Strip(*glow, beam.From, beam.To, 0.42f * (1.0f + 0.3f * age), eye, {0.45f, 0.8f, 1.0f, 0.55f * fade});
-        Strip(*glow, beam.From, beam.To, 0.12f, eye, {0.92f, 0.98f, 1.0f, 0.95f * fade});
+        Strip(*glow, beam.From, beam.To, 0.6f * (1.0f + 0.3f * age), eye, {0.4f, 0.78f, 1.0f, 0.7f * fade});
+        Strip(*glow, beam.From, beam.To, 0.2f, eye, {0.92f, 0.98f, 1.0f, fade});
         const glm::vec3 pulse = glm::mix(beam.From, beam.To, std::min(1.0f, 2.5f * age));
         Billboard(*glow, pulse, glm::vec2(0.5f), right, up, {0.8f, 0.95f, 1.0f, 0.8f * fade}, QUAD_SPRITE);
         Billboard(*glow, beam.From, glm::vec2(0.55f), right, up, {0.7f, 0.9f, 1.0f, 0.9f * fade},
@@ -120,8 +120,8 @@ void Renderer::AddCombatEffects(Engine& engine, const glm::vec3& right, const gl
                     joint += side * (reach * (Hash(seed) * 2.0f - 1.0f)) +
                              glm::vec3(0.0f, 0.5f * reach * (Hash(seed + 7U) * 2.0f - 1.0f), 0.0f);
                 }
-                Strip(*glow, previous, joint, 0.34f, eye, {0.62f, 0.55f, 1.0f, 0.5f * fade});
-                Strip(*glow, previous, joint, 0.1f, eye, {0.95f, 0.95f, 1.0f, fade});
+                Strip(*glow, previous, joint, 0.46f, eye, {0.62f, 0.55f, 1.0f, 0.7f * fade});
+                Strip(*glow, previous, joint, 0.14f, eye, {0.97f, 0.97f, 1.0f, fade});
                 previous = joint;
             }
             Billboard(*glow, b, glm::vec2(0.7f), right, up, {0.75f, 0.7f, 1.0f, 0.7f * fade}, QUAD_SPRITE);
