@@ -91,19 +91,22 @@ void EnemyLook::OnFrame() {
     t.SetLocalPosition(basePosition + glm::vec3(0.0f, bobHeight * lift, 0.0f));
     t.SetLocalScale(baseScale * glm::vec3(wide, stretch, wide));
 
-    const float flash = u->LastHitTime() < 0.0
-                            ? 0.0f
-                            : std::clamp(1.0f - float((now - u->LastHitTime()) / FLASH_SECONDS), 0.0f, 1.0f);
+    // A flash at a hit, but no more often than FLASH_GAP: under steady fire the body keeps its colour
+    // between flashes.
+    if (u->LastHitTime() >= 0.0 && u->LastHitTime() >= flashStart + FLASH_GAP) {
+        flashStart = u->LastHitTime();
+    }
+    const float flash = std::clamp(1.0f - float((now - flashStart) / FLASH_SECONDS), 0.0f, 1.0f);
     const bool poisoned = now < u->PoisonedUntil(), slowed = now < u->SlowedUntil();
     for (size_t i = 0; i < meshes.size(); ++i) {
         Color c = baseColors[i];
         if (poisoned) {
-            c = Mix(c, poisonTint, 0.5f);
+            c = Mix(c, poisonTint, TINT);
         } else if (slowed) {
-            c = Mix(c, slowTint, 0.5f);
+            c = Mix(c, slowTint, TINT);
         }
-        meshes[i]->Tint = Mix(c, Color{1.0f, 1.0f, 1.0f, 1.0f}, 0.75f * flash);
-        meshes[i]->Emission = std::max(baseEmissions[i], 0.8f * flash + (slowed ? 0.15f : 0.0f));
+        meshes[i]->Tint = Mix(c, Color{1.0f, 1.0f, 1.0f, 1.0f}, 0.6f * flash);
+        meshes[i]->Emission = std::max(baseEmissions[i], 0.7f * flash + (slowed ? 0.12f : 0.0f));
     }
 }
 

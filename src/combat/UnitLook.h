@@ -38,7 +38,9 @@ public:
     platform::Color poisonTint{0.45f, 0.95f, 0.3f, 1.0f};
     platform::Color slowTint{0.55f, 0.85f, 1.0f, 1.0f};
 
-    static constexpr double FLASH_SECONDS = 0.12;
+    static constexpr double FLASH_SECONDS = 0.1;
+    static constexpr double FLASH_GAP = 0.3;
+    static constexpr float TINT = 0.38f; // how far poison and slow pull the body's colour to theirs
 
 private:
     void Capture();
@@ -49,6 +51,7 @@ private:
     std::vector<platform::Color> baseColors;
     std::vector<float> baseEmissions;
     float walked = 0.0f; // world units, for the step phase
+    double flashStart = -1e9;
     glm::vec3 lastPosition{0.0f};
 };
 
