@@ -3,8 +3,8 @@
 tower's Body, TierMarks and Head, per type and tier. Everything else in the files (the attack, its
 numbers, the head's and fire place's positions, which the rules use) is kept as it is.
 
-Only the plinth casts a shadow (a tower darkens the ground once; each shadow caster costs the frame a
-search for the ground under it). Each type has a body of its own and a head that turns (and recoils, see TowerLook); a higher tier
+Every part casts a shadow: the renderer takes a mesh that casts none for ground that shadows lie on.
+Each type has a body of its own and a head that turns (and recoils, see TowerLook); a higher tier
 stands taller and wider and gains parts: more barrels, bulbs, coils or rings, and gold bands (one at
 tier 2, two at tier 3, with a crown at tier 3) besides the tier pips on the plinth.
 
@@ -31,7 +31,7 @@ WIDTH = {1: 0.95, 2: 1.1, 3: 1.25}  # body width factor
 PLINTH_TOP = 0.2
 
 
-def mesh(kind, scale, offset, color, rotation=None, emission=0.0, shadow=False, glyph=None, glyph_color=None):
+def mesh(kind, scale, offset, color, rotation=None, emission=0.0, shadow=True, glyph=None, glyph_color=None):
     m = {
         "type": "MeshRenderer",
         "Mesh": kind,
@@ -77,7 +77,7 @@ def red(t):
     h = 0.55 * k
     top = PLINTH_TOP + h
     body = [
-        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH, shadow=True),
+        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH),
         mesh("Cylinder", [0.5 * w, h, 0.5 * w], [0, PLINTH_TOP + h / 2, 0], "#b5312a"),
         mesh("Torus", [0.78 * w, 0.6, 0.78 * w], [0, top - 0.02, 0], "#8e241f"),
     ]
@@ -98,7 +98,7 @@ def green(t):
     cy = PLINTH_TOP + 0.06 + r * k / 2
     top = cy + r * k / 2
     body = [
-        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH, shadow=True),
+        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH),
         mesh("Sphere", [r, r * k, r], [0, cy, 0], "#2e7d32"),
         mesh("Cylinder", [0.3, 0.16, 0.3], [0, PLINTH_TOP + 0.04, 0], "#235f26"),
         mesh("Cylinder", [0.24, 0.14, 0.24], [0, top, 0], "#235f26"),
@@ -119,7 +119,7 @@ def dark(t):
     h = 0.42 * k
     top = PLINTH_TOP + h
     body = [
-        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH, shadow=True),
+        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH),
         mesh("HexPrism", [0.86 * w, h, 0.86 * w], [0, PLINTH_TOP + h / 2, 0], "#555b66"),
         mesh("HexPrism", [0.66 * w, 0.08, 0.66 * w], [0, top + 0.04, 0], "#6b7280"),
     ]
@@ -140,7 +140,7 @@ def blue(t):
     h = (0.66 if t < 3 else 0.72) * k
     top = PLINTH_TOP + h
     body = [
-        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH, shadow=True),
+        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH),
         mesh("Cylinder", [0.3 * w, h, 0.3 * w], [0, PLINTH_TOP + h / 2, 0], "#2f64c8"),
     ]
     coils = t + 1
@@ -164,7 +164,7 @@ def white(t):
     h = 0.7 * k
     top = PLINTH_TOP + h
     body = [
-        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH, shadow=True),
+        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH),
         mesh("Cone", [0.72 * w, h, 0.72 * w], [0, PLINTH_TOP + h / 2, 0], "#eeeeee"),
         mesh("Cylinder", [0.16, 0.16, 0.16], [0, top - 0.04, 0], "#5d6577"),
     ]

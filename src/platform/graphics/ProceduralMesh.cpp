@@ -116,8 +116,9 @@ void Cone(Builder& b, int segments) {
 
 // Rings of a sphere of radius r about centre from the bottom pole to the top one, the upper half
 // shifted by +lift and the lower by -lift (a capsule when lift > 0).
-void RoundBody(Builder& b, int segments, float r, float lift, vec3 centre = vec3(0.0f)) {
-    const int rings = std::max(2, segments / 2) & ~1; // even: the equator splits the halves
+// rings: of latitude, even (the equator splits the halves); by default half the segments.
+void RoundBody(Builder& b, int segments, float r, float lift, vec3 centre = vec3(0.0f), int rings = 0) {
+    rings = (rings > 0 ? rings : std::max(2, segments / 2)) & ~1;
     const uint16_t first = uint16_t(b.data.Vertices.size());
     for (int j = 0; j <= rings; ++j) {
         const float polar = glm::pi<float>() * float(j) / float(rings); // 0 at the bottom
@@ -240,9 +241,9 @@ MeshData ProceduralMesh::Build(MeshKind kind, int segments) {
         Octahedron(b);
         break;
     case MeshKind::EyePair:
-        // Small on screen: at most as many segments as a coarse round kind, but round.
+        // A few pixels on screen, on hundreds of faces at once: six sides and two rings each (a dot).
         for (float x : {-0.25f, 0.25f}) {
-            RoundBody(b, std::min(segments, 8), 0.25f, 0.0f, vec3(x, 0.0f, 0.0f));
+            RoundBody(b, std::min(segments, 6), 0.25f, 0.0f, vec3(x, 0.0f, 0.0f), 2);
         }
         break;
     }

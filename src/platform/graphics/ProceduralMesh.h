@@ -22,7 +22,7 @@ enum class MeshKind {
     HexPrism,   // six-sided prism, corners at radius 0.5 (two on the X axis; z within ±0.433), axis Y
     Torus,      // ring in XZ: centre-line radius 0.35, tube radius 0.15 (y in [-0.15, 0.15])
     Octahedron, // corners at ±0.5 on each axis, flat-shaded (a gem)
-    EyePair,    // two spheres of radius 0.25 side by side at x = ±0.25 (a face's eyes; y, z within ±0.25)
+    EyePair,    // two low spheres (six sides, two rings) of radius 0.25 at x = ±0.25: a face's eyes
 };
 inline constexpr int MESH_KIND_COUNT = 11;
 
