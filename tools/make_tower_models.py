@@ -52,7 +52,8 @@ def mesh(kind, scale, offset, color, rotation=None, emission=0.0, shadow=True, g
 def pips(tier):
     """The tier pips on the plinth's front, and the gold bands and crown around the body."""
     xs = {1: [0.0], 2: [-0.13, 0.13], 3: [-0.24, 0.0, 0.24]}[tier]
-    return [mesh("Box", [0.16, 0.16, 0.16], [x, 0.22, -0.46], GOLD, emission=0.4) for x in xs]
+    # No shadow: their own small blobs would dot the cell in front.
+    return [mesh("Box", [0.16, 0.16, 0.16], [x, 0.22, -0.46], GOLD, emission=0.4, shadow=False) for x in xs]
 
 
 def bands(tier, radius, ys):
