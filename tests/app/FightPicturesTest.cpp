@@ -29,6 +29,10 @@
 #include "platform/world/NavSurface.h"
 #include "support/TestAssets.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace cellkeep;
 
 namespace {
@@ -75,6 +79,12 @@ public:
     }
 
 private:
+#if defined(__SANITIZE_ADDRESS__)
+    // The GL driver keeps some of what it allocates (strings, tables of the libraries it loads) until the
+    // process ends; that is not the game's to free. As in the window's other tests, leaks are not checked
+    // while the window lives; memory errors still are.
+    __lsan::ScopedDisabler driverAllocations;
+#endif
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     std::unique_ptr<app::Renderer> renderer;
