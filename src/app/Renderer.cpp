@@ -642,9 +642,12 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         AddShadowsAndGlyphs(engine, eye.Right(), eye.Up());
         AddHighlights(engine);
         AddParticles(engine, eye.Right(), eye.Up());
+        AddCombatEffects(engine, eye.Right(), eye.Up(), eye.GetPosition());
         FlushQuads(viewProj);
         glDisable(GL_POLYGON_OFFSET_FILL);
-        for (Canvas* canvas : Canvas::InDrawOrder(scene, CanvasMode::WorldSpace)) {
+        std::vector<Canvas*> worldCanvases = Canvas::InDrawOrder(scene, CanvasMode::WorldSpace);
+        KeepCanvasesClear(worldCanvases, viewProj);
+        for (Canvas* canvas : worldCanvases) {
             AddCanvas(*canvas);
         }
         // Pictures (health bars) first, then texts (damage numbers) over them: a few draws, however

@@ -12,6 +12,7 @@
 
 #include "app/FontAtlas.h"
 #include "app/SpriteAtlas.h"
+#include "combat/CombatEffects.h"
 #include "platform/core/Color.h"
 #include "platform/graphics/ProceduralMesh.h"
 #include "platform/widgets/Alignment.h"
@@ -86,6 +87,9 @@ public:
     // Reads the framebuffer (size pixels) as RGBA rows from the bottom up.
     static std::vector<uint8_t> ReadPixels(glm::ivec2 size);
     const Stats& LastStats() const { return stats; }
+    // Drops from canvases (in draw order) those marked KeepClear whose rectangle, seen through
+    // viewProj, would cover one nearer the camera that is kept; the order of the others stays.
+    static void KeepCanvasesClear(std::vector<platform::Canvas*>& canvases, const glm::mat4& viewProj);
 
 private:
     struct QuadVertex {
@@ -161,6 +165,18 @@ private:
     void AddHighlights(platform::Engine& engine);
     void Billboard(const AtlasSprite& sprite, glm::vec3 centre, glm::vec2 size, const glm::vec3& right,
                    const glm::vec3& up, glm::vec4 color, float mode);
+
+    // --- Renderer_Effects.cpp ---
+    // The fight's recorded effects (beams, arcs, pops, rings, flashes) and projectile trails.
+    void AddCombatEffects(platform::Engine& engine, const glm::vec3& right, const glm::vec3& up,
+                          const glm::vec3& eye);
+    void AddPop(const combat::CombatEffects::Pop& pop, double now, const AtlasSprite& glow,
+                const AtlasSprite& ring, const AtlasSprite& spark, const glm::vec3& right,
+                const glm::vec3& up);
+    void AddTrails(platform::Engine& engine, const AtlasSprite& glow, const glm::vec3& eye);
+    // A band width world units wide from a to b, turned toward the eye, across it the sprite's profile.
+    void Strip(const AtlasSprite& sprite, glm::vec3 a, glm::vec3 b, float width, const glm::vec3& eye,
+               glm::vec4 color);
 
     // --- Renderer_Interface.cpp ---
     void AddCanvas(platform::Canvas& canvas);

@@ -29,6 +29,7 @@ constexpr float SHADOW_SPREAD = 1.4f;      // blob diameter over footprint diame
 constexpr float SHADOW_FADE_HEIGHT = 4.0f; // world units above the ground where a blob has faded out
 constexpr float GROUND_LIFT = 0.01f;       // blobs float this far above the ground they lie on
 constexpr float HIGHLIGHT_UNITS = 100.0f;  // a highlight's size in the units its sprites slice in
+constexpr float SAME_GROUND_REACH = 0.75f; // world units: parts of a model this near share its ground
 } // namespace
 
 void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::vec3& eye,
@@ -219,6 +220,11 @@ void Renderer::AddShadowsAndGlyphs(Engine& engine, const glm::vec3& right, const
         }
     }
     blobs.clear();
+    // The parts of one model (a tower's, an enemy's) come one after another and stand on one ground:
+    // it is looked up once, for the first (lowest) part, while the next parts stand near it.
+    const SceneObject* lastRoot = nullptr;
+    glm::vec2 lastCentre(0.0f);
+    float lastGroundY = 0.0f;
     for (MeshRenderer* mesh : all) {
         if (!mesh->Object().IsShownInHierarchy() || mesh->Object().IsRemoved()) {
             continue;
@@ -227,20 +233,30 @@ void Renderer::AddShadowsAndGlyphs(Engine& engine, const glm::vec3& right, const
         if (mesh->CastShadow && mesh->Mesh != MeshKind::Plane) {
             const glm::vec3 centre(m[3]);
             const float bottom = centre.y - ProceduralMesh::Top(mesh->Mesh) * glm::length(glm::vec3(m[1]));
+            const SceneObject* root = RootOf(mesh->Object());
             // The highest ground under the centre that the shape stands on or above; y = 0 without grounds.
             float groundY = grounds.empty() ? 0.0f : -1e30f;
-            for (const GroundPatch& g : grounds) {
-                const glm::vec3 local(g.Inverse * glm::vec4(centre.x, g.Height, centre.z, 1.0f));
-                if (g.Height > groundY && g.Height <= bottom + 0.05f && std::abs(local.x) <= g.Footprint &&
-                    std::abs(local.z) <= g.Footprint) {
-                    groundY = g.Height;
+            if (root == lastRoot &&
+                glm::distance(lastCentre, glm::vec2(centre.x, centre.z)) < SAME_GROUND_REACH &&
+                lastGroundY <= bottom + 0.05f) {
+                groundY = lastGroundY;
+            } else {
+                for (const GroundPatch& g : grounds) {
+                    const glm::vec3 local(g.Inverse * glm::vec4(centre.x, g.Height, centre.z, 1.0f));
+                    if (g.Height > groundY && g.Height <= bottom + 0.05f &&
+                        std::abs(local.x) <= g.Footprint && std::abs(local.z) <= g.Footprint) {
+                        groundY = g.Height;
+                    }
                 }
+                lastRoot = root;
+                lastCentre = {centre.x, centre.z};
+                lastGroundY = groundY;
             }
             const float height = std::max(0.0f, bottom - groundY);
             if (groundY > -1e29f && height < SHADOW_FADE_HEIGHT) {
                 const float radius = ProceduralMesh::FootprintRadius(mesh->Mesh) *
                                      std::max(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[2])));
-                blobs.push_back({RootOf(mesh->Object()), {centre.x, centre.z}, groundY, radius, height});
+                blobs.push_back({root, {centre.x, centre.z}, groundY, radius, height});
             }
         }
         if (!mesh->Glyph.Empty() && mesh->GlyphSize > 0.0f) {

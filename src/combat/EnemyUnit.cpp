@@ -147,37 +147,9 @@ void EnemyUnit::RaiseDead(const char* cause) {
 
 void EnemyUnit::AddDamage(float damage) {
     Engine& engine = GetEngine();
+    lastHitTime = engine.GetClock().Time();
     if (damageEffectTemplate) {
-        SceneObject& number = GetScene().Create(*damageEffectTemplate.Value, GetTransform().GetPosition(),
-                                                glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-        Transform& t = number.GetTransform();
-        if (camera) {
-            const glm::quat view = camera->GetTransform().GetRotation();
-            t.SetRotation(LookRotation(view * glm::vec3(0, 0, -1), view * glm::vec3(0, 1, 0)));
-            t.SetRotation(Euler(0.0f, EulerAngles(t.GetRotation()).y, 0.0f));
-        }
-        // Truncated toward zero; clamped so that a huge value cannot overflow the conversion.
-        const double shown = std::trunc(std::clamp(double(damage), -2147483647.0, 2147483647.0));
-        Text* label = nullptr;
-        if (auto* effect = number.GetComponent<DamageEffect>()) {
-            label = effect->Text();
-        }
-        if (label) {
-            label->SetText(std::to_string(int64_t(shown)));
-        }
-        TweenEngine& tweens = Tweens(engine);
-        Ref<SceneObject> copy(&number);
-        SequenceHandle sequence = tweens.Sequence(number.Id());
-        sequence.Append(tweens.Move(t, glm::vec3(0, 1, 0), 1.0f).SetRelative(true).SetEase(Ease::OutBounce));
-        sequence.Join(tweens.Scale(t, 1.1f, 1.0f));
-        if (label) {
-            sequence.Join(tweens.Fade(*label, 0.0f, 1.0f).SetEase(Ease::InQuart));
-        }
-        sequence.OnComplete([copy] {
-            if (SceneObject* o = copy.Get()) {
-                o->GetScene().Remove(*o);
-            }
-        });
+        ShowDamage(damage);
     }
     GetTransform().SetLocalScale(glm::vec3(1.0f));
     Tweens(engine).ShakeScale(GetTransform(), DAMAGE_SHAKE_DURATION, DAMAGE_SHAKE_STRENGTH,
@@ -190,12 +162,77 @@ void EnemyUnit::AddDamage(float damage) {
     }
 }
 
+int EnemyUnit::ObjectCount(const SceneObject& root) {
+    int count = 1;
+    for (const SceneObject* child : root.GetTransform().Children()) {
+        count += ObjectCount(*child);
+    }
+    return count;
+}
+
+void EnemyUnit::ShowDamage(float damage) {
+    Engine& engine = GetEngine();
+    const double now = engine.GetClock().Time();
+    SceneObject* live = liveNumber.Get();
+    if (live && now - liveNumberTime <= DAMAGE_SUM_WINDOW) {
+        // The hit joins the number already rising: one number per enemy in a busy fight. The ids the
+        // copy would have taken are used up all the same, so that the ids of later objects (in traces
+        // and recordings) do not depend on how hits were summed.
+        for (int i = ObjectCount(*damageEffectTemplate->Root); i > 0; --i) {
+            engine.NextObjectId();
+        }
+        liveNumberSum += damage;
+        if (auto* effect = live->GetComponent<DamageEffect>(); effect && effect->Text()) {
+            effect->Text()->SetText(DamageLabel(liveNumberSum));
+        }
+        return;
+    }
+    SceneObject& number = GetScene().Create(*damageEffectTemplate.Value, GetTransform().GetPosition(),
+                                            glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    liveNumber.Reset(&number);
+    liveNumberTime = now;
+    liveNumberSum = damage;
+    Transform& t = number.GetTransform();
+    if (camera) {
+        const glm::quat view = camera->GetTransform().GetRotation();
+        t.SetRotation(LookRotation(view * glm::vec3(0, 0, -1), view * glm::vec3(0, 1, 0)));
+        t.SetRotation(Euler(0.0f, EulerAngles(t.GetRotation()).y, 0.0f));
+    }
+    Text* label = nullptr;
+    if (auto* effect = number.GetComponent<DamageEffect>()) {
+        label = effect->Text();
+    }
+    if (label) {
+        label->SetText(DamageLabel(damage));
+    }
+    TweenEngine& tweens = Tweens(engine);
+    Ref<SceneObject> copy(&number);
+    SequenceHandle sequence = tweens.Sequence(number.Id());
+    sequence.Append(tweens.Move(t, glm::vec3(0, 1, 0), 1.0f).SetRelative(true).SetEase(Ease::OutBounce));
+    sequence.Join(tweens.Scale(t, 1.1f, 1.0f));
+    if (label) {
+        sequence.Join(tweens.Fade(*label, 0.0f, 1.0f).SetEase(Ease::InQuart));
+    }
+    sequence.OnComplete([copy] {
+        if (SceneObject* o = copy.Get()) {
+            o->GetScene().Remove(*o);
+        }
+    });
+}
+
+std::string EnemyUnit::DamageLabel(float damage) {
+    // Truncated toward zero; clamped so that a huge value cannot overflow the conversion.
+    const double shown = std::trunc(std::clamp(double(damage), -2147483647.0, 2147483647.0));
+    return std::to_string(int64_t(shown));
+}
+
 void EnemyUnit::Poison(float duration, float damage, float rate) {
     StopRoutine(currentPoison);
     StopRoutine(stopCurrentPoison);
     if (auto* p = poisonParticle.Get()) {
         p->Play();
     }
+    poisonedUntil = GetEngine().GetClock().Time() + double(duration);
     currentPoison = StartRoutine(PoisonRoutine(damage, rate));
     stopCurrentPoison = StartRoutine(StopPoisonRoutine(duration));
 }
@@ -217,6 +254,7 @@ void EnemyUnit::Slow(float duration, float speedCoefficient) {
     if (auto* p = slowParticle.Get()) {
         p->Play();
     }
+    slowedUntil = GetEngine().GetClock().Time() + double(duration);
     currentSlow = StartRoutine(SlowRoutine(duration, speedCoefficient));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include <glm/vec3.hpp>
 
@@ -42,6 +43,15 @@ public:
     // Path still to walk, as its agent keeps it; the largest finite float without an agent or a path.
     float RemainingDistance() const;
     float CurrentHealth() const { return currentHealth; }
+    // Game time (seconds) of the latest AddDamage; below 0 before the first. Read by the views (a hit
+    // flash), never by the rules.
+    double LastHitTime() const { return lastHitTime; }
+    // Game times until which the latest poison and slow last (for the views).
+    double PoisonedUntil() const { return poisonedUntil; }
+    double SlowedUntil() const { return slowedUntil; }
+    // Hits that land within this many seconds of the enemy's newest damage number add up on it instead
+    // of making a number of their own.
+    static constexpr double DAMAGE_SUM_WINDOW = 0.45;
 
     // Raised on death and on arrival, before the object goes; may be raised again by damage that
     // arrives in the same frame.
@@ -59,6 +69,10 @@ public:
 
 private:
     void FillHealth();
+    // The floating number for a hit: a new copy of damageEffectTemplate, or the sum on the live one.
+    void ShowDamage(float damage);
+    static std::string DamageLabel(float damage);
+    static int ObjectCount(const platform::SceneObject& root);
     void FaceHealthBarToCamera();
     platform::TimedRoutine HealthBarRoutine();
     void RaiseDead(const char* cause);
@@ -72,6 +86,11 @@ private:
     platform::RoutineHandle currentSlow;
     platform::Ref<platform::Camera> camera; // the scene's main camera; reads none once it is gone
     bool deathTraced = false;
+    platform::Ref<platform::SceneObject> liveNumber; // the newest damage number, while it exists
+    double liveNumberTime = 0.0;                     // when it was made
+    float liveNumberSum = 0.0f;                      // the damage it shows, untruncated
+    double lastHitTime = -1.0;
+    double poisonedUntil = -1.0, slowedUntil = -1.0;
 };
 
 } // namespace cellkeep::combat

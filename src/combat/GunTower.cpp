@@ -1,6 +1,7 @@
 #include "combat/GunTower.h"
 
 #include "combat/Bullet.h"
+#include "combat/CombatEffects.h"
 #include "combat/EnemyUnit.h"
 #include "combat/GameSounds.h"
 #include "combat/Tower.h"
@@ -43,6 +44,11 @@ void GunTower::Attack(Tower& owner, EnemyUnit& enemy) {
         GameSounds::Play(GetEngine(), "shot");
         if (ParticleEffect* muzzle = fireParticle.Get()) {
             muzzle->Play();
+        }
+        if (const SceneObject* place = firePlace.Get()) {
+            Effects(GetEngine())
+                .AddPop(CombatEffects::PopKind::Muzzle, place->GetTransform().GetPosition(), 0.32f,
+                        {1.0f, 0.9f, 0.55f, 1.0f});
         }
         lastShotTime = clock;
     }

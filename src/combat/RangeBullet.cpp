@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "combat/CombatEffects.h"
 #include "combat/EnemyUnit.h"
 #include "platform/core/Engine.h"
 #include "platform/world/Collider.h"
@@ -20,6 +21,8 @@ void RangeBullet::Attack() {
     const SceneObject* targetObject = target.Get() ? &target.Get()->Object() : nullptr;
     Bullet::Attack();
     Engine& engine = GetEngine();
+    Effects(engine).AddPop(CombatEffects::PopKind::Splash, GetTransform().GetPosition(), damageRange,
+                           {1.0f, 0.62f, 0.25f, 1.0f});
     const std::vector<ColliderHandle> inRange = Physics(engine).OverlapSphere(
         GetTransform().GetPosition(), damageRange, engine.Assets().LayerBits("Unit"));
     // An enemy with several colliders on the layer is still splashed once.

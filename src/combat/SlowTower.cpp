@@ -2,6 +2,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "combat/CombatEffects.h"
 #include "combat/EnemyUnit.h"
 #include "combat/GameSounds.h"
 #include "combat/Tower.h"
@@ -59,6 +60,9 @@ void SlowTower::Attack(Tower& owner, EnemyUnit& enemy) {
     }
     StartRoutine(CancelFireParticle());
     GameSounds::Play(engine, "slow_zap");
+    // The line the ray swept, at the head's height (the ray runs level, from the tower's centre).
+    const glm::vec3 from(GetTransform().GetPosition().x, h.y, GetTransform().GetPosition().z);
+    Effects(engine).AddBeam(from, from + glm::normalize(level) * owner.Radius());
     const float hitDamage = TowerTargeting::WithDamageUpgrade(damage, levelStoreManager);
     for (int i = 0; i < n; ++i) {
         if (EnemyUnit* struck = TowerTargeting::EnemyOf(engine, hits[size_t(i)])) {

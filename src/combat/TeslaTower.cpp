@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "combat/Burst.h"
+#include "combat/CombatEffects.h"
 #include "combat/EnemyUnit.h"
 #include "combat/GameSounds.h"
 #include "combat/Tower.h"
@@ -75,6 +76,17 @@ void TeslaTower::Strike(EnemyUnit& enemy) {
     attacked.clear();
     attacked.push_back(&first);
     AttackJump(first, attacked);
+    // The arc's path: from the head (or the tower) through the struck enemies, in strike order.
+    std::vector<glm::vec3> points;
+    points.reserve(attacked.size() + 1);
+    const Tower* owner = tower.Get();
+    const SceneObject* head = owner ? owner->towerHead.Get() : nullptr;
+    points.push_back(head ? head->GetTransform().GetPosition() : GetTransform().GetPosition());
+    for (const SceneObject* struck : attacked) {
+        points.push_back(struck->GetTransform().GetPosition() +
+                         glm::vec3(0.0f, CombatEffects::STRUCK_LIFT, 0.0f));
+    }
+    Effects(GetEngine()).AddChain(std::move(points));
     attacked.clear();
 }
 

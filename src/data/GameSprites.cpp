@@ -157,6 +157,16 @@ float DropShape(vec2 p) {
     return std::min(Circle(p, centre, radius), Polygon(p, cone));
 }
 
+// --- Effect pictures ---
+
+// A thin ring with a soft halo: shock waves and a splash's reach.
+SpriteSample WaveShade(vec2 p, float pixel) {
+    const float r = glm::length(p);
+    const float band = Line(r - 0.84f, 0.07f, pixel);
+    const float halo = 0.35f * std::max(0.0f, 1.0f - std::abs(r - 0.84f) / 0.16f);
+    return SpriteSample{1.0f, std::max(band, halo)};
+}
+
 // --- Tower glyphs: one distinct outline per tower type, readable without colour ---
 
 float TriangleShape(vec2 p) {
@@ -201,6 +211,7 @@ std::vector<std::pair<std::string, SpriteDefinition>> Definitions() {
     add("bolt", Solid(BoltShape));
     add("snowflake", Solid(SnowflakeShape));
     add("drop", Solid(DropShape));
+    add("wave", Shaded(WaveShade));
 
     add("triangle", Solid(TriangleShape));
     add("square", Solid(SquareShape));

@@ -3,6 +3,7 @@
 #include <glm/geometric.hpp>
 
 #include "combat/Burst.h"
+#include "combat/CombatEffects.h"
 #include "combat/GameSounds.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
@@ -183,6 +184,11 @@ void LevelController::DropOn(combat::GridElement& target) {
             PlaceTower(*merged, target);
             combat::PlayBurst(GetScene(), placeTowerParticleTemplate, p + placeTowerParticleOffset);
             GetEngine().GetTrace().Emit("merge", Json{{"template", next->Name}, {"cell", CellOf(target)}});
+            // A flash and a ring that grow with the tier made (the views draw it).
+            const float tier = merged->TowerData() ? float(merged->TowerData()->Tier) : 2.0f;
+            combat::Effects(GetEngine())
+                .AddPop(combat::CombatEffects::PopKind::Merge, p, 0.55f + 0.3f * tier,
+                        {1.0f, 0.86f, 0.35f, 1.0f}, tier);
             combat::GameSounds::Play(GetEngine(), "merge");
             OnMergeTowers.Raise(merged);
         }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "combat/CombatEffects.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "data/LevelStoreManager.h"
@@ -256,10 +259,25 @@ TEST_F(DragTest, MergeRulesByTierAndPressReleaseDropsBackAsAMove) {
         place(c.Other, 0, 2);
         engine->Frame(0.02);
         events.clear();
+        const double dragStart = engine->GetClock().Time();
         Drag({0, 0}, {0, 2});
         EXPECT_EQ(KindAt(*level, 0, 2), c.OnTarget) << c.Dragged << " onto " << c.Other;
         EXPECT_EQ(KindAt(*level, 0, 0), c.OnStart) << c.Dragged << " onto " << c.Other;
         EXPECT_EQ(events, (std::vector<std::string>{c.Event})) << c.Dragged << " onto " << c.Other;
+        // A merge pops on the target cell, as loud as the tier made (a tier-3 one the loudest); a move
+        // shows none.
+        const auto& pops = combat::Effects(*engine).Pops();
+        const auto merges = std::count_if(pops.begin(), pops.end(), [&](const combat::CombatEffects::Pop& p) {
+            return p.Kind == combat::CombatEffects::PopKind::Merge && p.Time >= dragStart;
+        });
+        EXPECT_EQ(merges, c.Event == "merge" ? 1 : 0) << c.Dragged << " onto " << c.Other;
+        if (c.Event == "merge" && !pops.empty()) {
+            EXPECT_EQ(pops.back().Strength, 3.0f);
+            const glm::vec3 cell = Cell(*level, 0, 2)->GetTransform().GetPosition();
+            EXPECT_NEAR(glm::distance(glm::vec2(pops.back().Position.x, pops.back().Position.z),
+                                      glm::vec2(cell.x, cell.z)),
+                        0.0f, 1e-3f);
+        }
         for (auto* t : engine->GetScene().FindAll<combat::Tower>()) {
             t->PlacementGrid()->SetTower(nullptr);
             engine->GetScene().Remove(t->Object());

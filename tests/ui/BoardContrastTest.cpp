@@ -29,6 +29,8 @@ using platform::Color;
 namespace {
 
 constexpr double LEAST_CONTRAST = 1.5;
+// Meshes at least this emissive glow rather than take the light.
+constexpr float GLOWING = 0.3f;
 
 double Linear(double c) {
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
@@ -60,16 +62,17 @@ std::string Hex(const Color& c) {
     return s;
 }
 
-// The colours of the opaque meshes of an object and its children.
-void MeshColours(const platform::SceneObject& object, std::vector<Color>& out) {
+// The colours of the opaque meshes of an object and its children (with litOnly, of those lit by the
+// sun: a part that glows, a tower's crystal or orb, reads by its own light).
+void MeshColours(const platform::SceneObject& object, std::vector<Color>& out, bool litOnly = false) {
     for (const auto& component : object.Components()) {
         const auto* mesh = dynamic_cast<const platform::MeshRenderer*>(component.get());
-        if (mesh && mesh->Tint.A >= 1.0f) {
+        if (mesh && mesh->Tint.A >= 1.0f && !(litOnly && mesh->Emission >= GLOWING)) {
             out.push_back(mesh->Tint);
         }
     }
     for (const platform::SceneObject* child : object.GetTransform().Children()) {
-        MeshColours(*child, out);
+        MeshColours(*child, out, litOnly);
     }
 }
 
@@ -81,13 +84,13 @@ std::vector<Color> TemplateColours(const platform::TemplateRef& t) {
     return colours;
 }
 
-// A tower's body: the meshes of its Body and Head, not its tier marks (they sit on the body) nor its
-// translucent range zone.
+// A tower's body: the lit meshes of its Body and Head, not its tier marks (they sit on the body), its
+// glowing parts nor its translucent range zone.
 std::vector<Color> TowerBodyColours(const platform::TemplateRef& t) {
     std::vector<Color> colours;
     for (const platform::SceneObject* child : t->Root->GetTransform().Children()) {
         if (child->Name() == "Body" || child->Name() == "Head") {
-            MeshColours(*child, colours);
+            MeshColours(*child, colours, true);
         }
     }
     return colours;

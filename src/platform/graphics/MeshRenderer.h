@@ -13,7 +13,7 @@ namespace cellkeep::platform {
 //
 // Fields, as in data:
 // - "Mesh": the shape, one of MeshKind's names ("Box", "Cylinder", "Sphere", "Capsule", "Cone",
-//   "Plane", "Pyramid", "HexPrism", "Torus", "Octahedron"); default "Box".
+//   "Plane", "Pyramid", "HexPrism", "Torus", "Octahedron", "EyePair"); default "Box".
 // - "Color": the surface colour, "#rrggbb" or [r, g, b]; alpha below 1 is ignored (meshes are opaque).
 // - "Emission": in [0, 1]; how much the surface shows its colour unlit (1 = glows, no shading).
 // - "Offset": position of the shape in the object's local units (before the object's transform).

@@ -114,10 +114,11 @@ void Cone(Builder& b, int segments) {
     Cap(b, segments, 0.5f, -0.5f, -1.0f);
 }
 
-// Rings of a sphere of radius r from the bottom pole to the top one, the upper half shifted by
-// +lift and the lower by -lift (a capsule when lift > 0).
-void RoundBody(Builder& b, int segments, float r, float lift) {
-    const int rings = std::max(2, segments / 2) & ~1; // even: the equator splits the halves
+// Rings of a sphere of radius r about centre from the bottom pole to the top one, the upper half
+// shifted by +lift and the lower by -lift (a capsule when lift > 0).
+// rings: of latitude, even (the equator splits the halves); by default half the segments.
+void RoundBody(Builder& b, int segments, float r, float lift, vec3 centre = vec3(0.0f), int rings = 0) {
+    rings = (rings > 0 ? rings : std::max(2, segments / 2)) & ~1;
     const uint16_t first = uint16_t(b.data.Vertices.size());
     for (int j = 0; j <= rings; ++j) {
         const float polar = glm::pi<float>() * float(j) / float(rings); // 0 at the bottom
@@ -127,7 +128,7 @@ void RoundBody(Builder& b, int segments, float r, float lift) {
             for (int i = 0; i <= segments; ++i) {
                 const float a = glm::two_pi<float>() * float(i) / float(segments);
                 const vec3 n(ring * std::cos(a), y, ring * std::sin(a));
-                b.Vertex(r * n + vec3(0.0f, shift, 0.0f), n);
+                b.Vertex(centre + r * n + vec3(0.0f, shift, 0.0f), n);
             }
         }
     }
@@ -239,6 +240,12 @@ MeshData ProceduralMesh::Build(MeshKind kind, int segments) {
     case MeshKind::Octahedron:
         Octahedron(b);
         break;
+    case MeshKind::EyePair:
+        // A few pixels on screen, on hundreds of faces at once: six sides and two rings each (a dot).
+        for (float x : {-0.25f, 0.25f}) {
+            RoundBody(b, std::min(segments, 6), 0.25f, 0.0f, vec3(x, 0.0f, 0.0f), 2);
+        }
+        break;
     }
     return std::move(b.data);
 }
@@ -249,13 +256,15 @@ float ProceduralMesh::Top(MeshKind kind) {
         return 0.0f;
     case MeshKind::Torus:
         return 0.15f;
+    case MeshKind::EyePair:
+        return 0.25f;
     default:
         return 0.5f;
     }
 }
 
 float ProceduralMesh::FootprintRadius(MeshKind kind) {
-    return kind == MeshKind::Capsule ? 0.25f : 0.5f;
+    return kind == MeshKind::Capsule || kind == MeshKind::EyePair ? 0.25f : 0.5f;
 }
 
 std::string_view ProceduralMesh::Name(MeshKind kind) {

@@ -22,8 +22,9 @@ enum class MeshKind {
     HexPrism,   // six-sided prism, corners at radius 0.5 (two on the X axis; z within ±0.433), axis Y
     Torus,      // ring in XZ: centre-line radius 0.35, tube radius 0.15 (y in [-0.15, 0.15])
     Octahedron, // corners at ±0.5 on each axis, flat-shaded (a gem)
+    EyePair,    // two low spheres (six sides, two rings) of radius 0.25 at x = ±0.25: a face's eyes
 };
-inline constexpr int MESH_KIND_COUNT = 10;
+inline constexpr int MESH_KIND_COUNT = 11;
 
 struct MeshVertex {
     glm::vec3 Position{0.0f};
@@ -61,4 +62,5 @@ CELLKEEP_ENUM_NAMES(
     {cellkeep::platform::MeshKind::Capsule, "Capsule"}, {cellkeep::platform::MeshKind::Cone, "Cone"},
     {cellkeep::platform::MeshKind::Plane, "Plane"}, {cellkeep::platform::MeshKind::Pyramid, "Pyramid"},
     {cellkeep::platform::MeshKind::HexPrism, "HexPrism"}, {cellkeep::platform::MeshKind::Torus, "Torus"},
-    {cellkeep::platform::MeshKind::Octahedron, "Octahedron"});
+    {cellkeep::platform::MeshKind::Octahedron, "Octahedron"},
+    {cellkeep::platform::MeshKind::EyePair, "EyePair"});

@@ -17,6 +17,7 @@ CELLKEEP_DEFINE_COMPONENT(Canvas, Component) {
     type.Field("ConstantScale", &Canvas::ConstantScale);
     type.Field("WorldSize", &Canvas::WorldSize);
     type.Field("SortOrder", &Canvas::SortOrder);
+    type.Field("KeepClear", &Canvas::KeepClear);
 }
 
 void Canvas::OnCreate() {

@@ -44,6 +44,9 @@ public:
     float ConstantScale = 1.0f;          // ConstantPixelSize pixels per canvas unit
     glm::vec2 WorldSize{100.0f, 100.0f}; // world-space canvas size in canvas units
     int SortOrder = 0;
+    // World space only: the canvas is not drawn where it would cover, on the screen, another KeepClear
+    // canvas nearer the camera (health bars in a crowd show one at a time, never stacked).
+    bool KeepClear = false;
 
     // Refreshes the canvas, and makes the engine's event system, which routes the pointer to canvases.
     void OnCreate() override;
