@@ -2,12 +2,14 @@
 """Plays the whole campaign with every autoplay strategy on several seeds, prints the balance tables as
 Markdown, checks the difficulty curve and can draw it as a PNG.
 
-usage: tools/balance_report.py [--binary build/cellkeep] [--seeds 1-8] [--levels A-B] [--jobs 3]
-                               [--png docs/balance.png] [--check]
+usage: tools/balance_report.py [--binary build/cellkeep] [--seeds 9-40] [--tune-seeds 1-8] [--levels A-B]
+                               [--jobs 3] [--png docs/balance.png] [--tune-png PNG] [--check]
 
 Each (strategy, seed) is one headless process from a fresh in-memory store; at most --jobs run at once
 (the machine is shared). The curve the campaign is tuned for (see curve_problems) is checked at the
-end; --check makes a broken property the exit status (1).
+end, on the seeds checked (--seeds, by default seeds the campaign was not tuned on) and, with
+--tune-seeds, on the tuning seeds too, each reported on its own; --check makes a broken property of
+either the exit status (1).
 """
 import argparse
 import concurrent.futures
@@ -76,51 +78,90 @@ def mean_wins(runs, first, last):
     return sum(counts) / len(counts) if counts else 0.0
 
 
-def curve_problems(results, margin=0.375, early=(1, 6), late=(25, 30), complete=True):
-    """Every way the measured curve misses what the campaign is tuned for, as text (empty: all hold).
+FULL_HEARTS = 5  # the level scene's base health
 
-    results: {strategy: {seed: level lines}}. The properties: idle loses every level after the
-    tutorial; buyer wins at least 3 of the early levels and fewer of the late ones; good wins every
-    level; and for each middle strategy no level after the tutorial is harder than the one after it by
-    more than `margin` of the seeds, and its first third of the levels is won more often than its last.
-    complete False: the results stop part way through the campaign, so only the per-level properties
-    (idle, good, one level against the next) are checked.
+
+def level_rate(runs, first, last):
+    """Share of the levels first..last won, over every seed."""
+    picked = [l["won"] for lines in runs.values() for l in lines if first <= l["level"] <= last]
+    return sum(picked) / len(picked) if picked else 0.0
+
+
+def curve_problems(results, max_rise=0.20, max_fall=0.35, complete=True):
+    """Every way the measured curve misses what the campaign is tuned for, as text naming the property
+    (and the level) that fails; empty: all hold.
+
+    results: {strategy: {seed: level lines}}. The properties:
+    - idle: loses every level after the first;
+    - buyer early / buyer late: wins most of levels 1-5 (3 or more on average) and at most a fifth of
+      the levels after 15;
+    - naive late: wins under a third of levels 21-30;
+    - casual total: wins 55-80 % of the campaign;
+    - good total / good hearts: wins at least 28 of 30 levels on average, and ends at least a third of
+      the levels with fewer than every heart (or lost);
+    - free level / cliff: for every strategy, a level's win rate is at most max_rise above the previous
+      level's and at most max_fall below it;
+    - falling: for buyer, naive and casual the first third of the levels is won more often than the last.
+    complete False: the results stop part way through the campaign, so only the level-by-level
+    properties (idle, free level, cliff) are checked.
     """
     problems = []
     if "idle" in results:
         for seed, lines in sorted(results["idle"].items()):
             won = [l["level"] for l in lines if l["won"] and l["level"] > 1]
             if won:
-                problems.append(f"idle wins level(s) {won} on seed {seed}: they cannot be lost by doing nothing")
-    if "buyer" in results and complete:
-        a, b = mean_wins(results["buyer"], *early), mean_wins(results["buyer"], *late)
-        if a < 3:
-            problems.append(f"buyer wins {a:.2f} of levels {early[0]}-{early[1]} on average (3 or more wanted)")
-        if not b < a:
-            problems.append(f"buyer wins {b:.2f} of levels {late[0]}-{late[1]}, not fewer than the "
-                            f"{a:.2f} of levels {early[0]}-{early[1]}")
+                problems.append(f"idle: wins level(s) {won} on seed {seed}: they cannot be lost by doing nothing")
+    for s in STRATEGIES:
+        if s not in results:
+            continue
+        rates = win_rates(results[s])
+        levels = sorted(rates)
+        for n, m in zip(levels, levels[1:]):
+            if rates[m] - rates[n] > max_rise + 1e-9:
+                problems.append(f"free level: {s} wins level {m} {rates[m]:.0%}, more than {max_rise:.0%} "
+                                f"above level {n} ({rates[n]:.0%})")
+            if rates[n] - rates[m] > max_fall + 1e-9:
+                problems.append(f"cliff: {s} wins level {m} {rates[m]:.0%}, more than {max_fall:.0%} "
+                                f"below level {n} ({rates[n]:.0%})")
+    if not complete:
+        return problems
+    count = max((l["level"] for r in results.values() for ls in r.values() for l in ls), default=0)
+    if "buyer" in results:
+        early = mean_wins(results["buyer"], 1, 5)
+        if early < 3:
+            problems.append(f"buyer early: wins {early:.2f} of levels 1-5 on average (3 or more wanted)")
+        late = level_rate(results["buyer"], 16, count)
+        if late > 0.2 + 1e-9:
+            problems.append(f"buyer late: wins {late:.0%} of levels 16-{count} (a fifth or fewer wanted)")
+    if "naive" in results:
+        late = level_rate(results["naive"], 21, 30)
+        if not late < 1 / 3:
+            problems.append(f"naive late: wins {late:.0%} of levels 21-30 (under a third wanted)")
+    if "casual" in results:
+        total = level_rate(results["casual"], 1, count)
+        if not 0.55 - 1e-9 <= total <= 0.80 + 1e-9:
+            problems.append(f"casual total: wins {total:.0%} of the campaign (55-80 % wanted)")
     if "good" in results:
-        for seed, lines in sorted(results["good"].items()):
-            lost = [l["level"] for l in lines if not l["won"]]
-            if lost:
-                problems.append(f"good loses level(s) {lost} on seed {seed}")
+        runs = results["good"]
+        total = mean_wins(runs, 1, count)
+        if total < 28 / 30 * count - 1e-9:
+            problems.append(f"good total: wins {total:.1f} of {count} levels on average "
+                            f"({28 / 30 * count:.0f} or more wanted)")
+        ends = [l for ls in runs.values() for l in ls]
+        hurt = sum(1 for l in ends if not l["won"] or l["health"] < FULL_HEARTS) / max(1, len(ends))
+        if hurt < 1 / 3:
+            problems.append(f"good hearts: loses hearts on {hurt:.0%} of the levels (a third or more wanted)")
     for s in MIDDLE:
         if s not in results:
             continue
         rates = win_rates(results[s])
         levels = [n for n in sorted(rates) if n > 1]
-        for n, m in zip(levels, levels[1:]):
-            if rates[m] - rates[n] > margin + 1e-9:
-                problems.append(f"{s}: level {n} (won {rates[n]:.0%}) is harder than level {m} "
-                                f"(won {rates[m]:.0%}) by more than {margin:.0%} of the seeds")
-        if not complete:
-            continue
         third = max(1, len(levels) // 3)
         head = sum(rates[n] for n in levels[:third]) / third
         tail = sum(rates[n] for n in levels[-third:]) / third
         if not head > tail:
-            problems.append(f"{s}: the first {third} levels after the tutorial are won {head:.0%} of the time, "
-                            f"not more than the last {third} ({tail:.0%})")
+            problems.append(f"falling: {s} wins the first {third} levels after the tutorial {head:.0%} of the "
+                            f"time, not more than the last {third} ({tail:.0%})")
     return problems
 
 
@@ -156,30 +197,46 @@ def report(timed, seeds):
                      f"{sum(l['time'] for l in lines) / len(lines):.0f}"]
         print(f"| {level} | " + " | ".join(cells) + " | " + " | ".join(extra) + " |")
     print()
-    print("| strategy | levels won (mean of the seeds) | of levels 1-6 | of levels 25-30 | with every heart "
-          "| game time s | wall time s (one campaign) |")
-    print("|:---|---:|---:|---:|---:|---:|---:|")
+    print("| strategy | levels won (mean of the seeds) | of levels 1-5 | of levels 16-30 | of levels 21-30 "
+          "| with every heart | game time s | wall time s (one campaign) |")
+    print("|:---|---:|---:|---:|---:|---:|---:|---:|")
     for s in strategies:
         runs = results[s]
         walls = [w for _, w in timed[s].values()]
-        perfect = sum(1 for ls in runs.values() for l in ls if l["won"] and l["health"] == 5) / len(runs)
+        perfect = sum(1 for ls in runs.values() for l in ls if l["won"] and l["health"] == FULL_HEARTS) / len(runs)
         game = sum(l["time"] for ls in runs.values() for l in ls) / len(runs)
-        print(f"| {s} | {mean_wins(runs, 1, 10**6):.1f} / {len(levels)} | {mean_wins(runs, 1, 6):.1f} "
-              f"| {mean_wins(runs, 25, 30):.1f} | {perfect:.1f} | {game:.0f} | {sum(walls) / len(walls):.2f} |")
+        print(f"| {s} | {mean_wins(runs, 1, 10**6):.1f} / {len(levels)} | {mean_wins(runs, 1, 5):.1f} "
+              f"| {mean_wins(runs, 16, 30):.1f} | {mean_wins(runs, 21, 30):.1f} | {perfect:.1f} | {game:.0f} "
+              f"| {sum(walls) / len(walls):.2f} |")
+
+
+def print_problems(problems):
+    if problems:
+        print("The curve misses:")
+        for p in problems:
+            print(f"- {p}")
+    else:
+        print("Every property of the curve holds.")
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", default="build/cellkeep")
     parser.add_argument("--levels", default="")
-    parser.add_argument("--seeds", type=seed_range, default=seed_range("1-8"))
+    parser.add_argument("--seeds", type=seed_range, default=seed_range("9-40"),
+                        help="the seeds the curve is checked on (default 9-40, seeds it was not tuned on)")
     parser.add_argument("--seed", type=int, help="one seed (the same as --seeds N-N)")
+    parser.add_argument("--tune-seeds", type=seed_range, default=None,
+                        help="also play, report and check the seeds the campaign was tuned on (e.g. 1-8)")
     parser.add_argument("--strategies", default=",".join(STRATEGIES))
     parser.add_argument("--jobs", type=int, default=MAX_JOBS, help=f"processes at once (at most {MAX_JOBS})")
     parser.add_argument("--assets", action="append", default=[], help="an asset overlay folder")
-    parser.add_argument("--png", help="write the curve to this PNG file")
-    parser.add_argument("--margin", type=float, default=0.375,
-                        help="how much harder than the next level a level may be, as a share of the seeds")
+    parser.add_argument("--png", help="write the curve of --seeds to this PNG file")
+    parser.add_argument("--tune-png", help="write the curve of --tune-seeds to this PNG file")
+    parser.add_argument("--max-rise", type=float, default=0.20,
+                        help="how much more often a level may be won than the one before it (share of seeds)")
+    parser.add_argument("--max-fall", type=float, default=0.35,
+                        help="how much less often a level may be won than the one before it (share of seeds)")
     parser.add_argument("--check", action="store_true", help="exit 1 when a curve property is broken")
     parser.add_argument("--save", help="also write the runs' lines and wall times to this JSON file")
     parser.add_argument("--load", help="report on the runs saved by --save instead of playing")
@@ -191,32 +248,43 @@ def main():
             sys.exit(f"no strategy '{s}' (there are: {', '.join(STRATEGIES)})")
 
     extra = [a for d in options.assets for a in ("--assets", d)]
+    # {set name: {strategy: {seed: (lines, wall)}}}; the tuning seeds first, as the docs show them.
+    sets = {}
     if options.load:
         with open(options.load) as f:
             saved = json.load(f)
-        results = {s: {int(seed): (run["lines"], run["wall"]) for seed, run in r.items()}
-                   for s, r in saved.items() if s in strategies}
-        seeds = sorted({seed for r in results.values() for seed in r})
+        if set(saved) <= set(STRATEGIES):
+            saved = {"unseen": saved}  # one set of runs, saved before the sets had names
+        for name, runs in saved.items():
+            sets[name] = {s: {int(seed): (run["lines"], run["wall"]) for seed, run in r.items()}
+                          for s, r in runs.items() if s in strategies}
     else:
-        results = play_all(options.binary, strategies, seeds, options.levels, extra, options.jobs)
+        if options.tune_seeds:
+            sets["tuning"] = play_all(options.binary, strategies, options.tune_seeds, options.levels, extra,
+                                      options.jobs)
+        sets["unseen"] = play_all(options.binary, strategies, seeds, options.levels, extra, options.jobs)
     if options.save:
         with open(options.save, "w") as f:
-            json.dump({s: {str(seed): {"lines": lines, "wall": wall} for seed, (lines, wall) in r.items()}
-                       for s, r in results.items()}, f)
-    report(results, seeds)
-    if options.png:
-        draw({s: {seed: lines for seed, (lines, _) in r.items()} for s, r in results.items()}, options.png, seeds)
-        print(f"\n(curve drawn to {options.png})")
-    problems = curve_problems({s: {seed: lines for seed, (lines, _) in r.items()} for s, r in results.items()},
-                              options.margin)
-    print()
-    if problems:
-        print("The curve misses:")
-        for p in problems:
-            print(f"- {p}")
-    else:
-        print("Every property of the curve holds.")
-    return 1 if problems and options.check else 0
+            json.dump({name: {s: {str(seed): {"lines": lines, "wall": wall} for seed, (lines, wall) in r.items()}
+                              for s, r in results.items()} for name, results in sets.items()}, f)
+    failed = False
+    for name, timed in sets.items():
+        set_seeds = sorted({seed for r in timed.values() for seed in r})
+        title = "tuning seeds" if name == "tuning" else "seeds"
+        print(f"## {title} {set_seeds[0]}-{set_seeds[-1]}" + (" (not tuned on)" if name != "tuning" else ""))
+        print()
+        report(timed, set_seeds)
+        results = {s: {seed: lines for seed, (lines, _) in r.items()} for s, r in timed.items()}
+        png = options.tune_png if name == "tuning" else options.png
+        if png:
+            draw(results, png, set_seeds)
+            print(f"\n(curve drawn to {png})")
+        problems = curve_problems(results, options.max_rise, options.max_fall, complete=not options.levels)
+        print()
+        print_problems(problems)
+        print()
+        failed = failed or bool(problems)
+    return 1 if failed and options.check else 0
 
 
 if __name__ == "__main__":

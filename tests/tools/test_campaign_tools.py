@@ -50,16 +50,24 @@ def lines(wins, health=5):
     return [{"level": n + 1, "won": w, "health": health if w else 0} for n, w in enumerate(wins)]
 
 
+SEEDS = range(10)
+
+
+def curve(rate, health=lambda n: 5):
+    """{seed: lines} of ten seeds, seed k winning level n when k < rate(n) * 10."""
+    return {k: [{"level": n, "won": k < round(10 * max(0.0, min(1.0, rate(n)))), "health": health(n)}
+                for n in range(1, 31)] for k in SEEDS}
+
+
 class CurveTest(unittest.TestCase):
     def campaign(self, **override):
-        # Won on every seed, then on one of the two, then on none.
-        falling = {s: [True] * 10 + [i % 2 == s - 1 for i in range(10)] + [False] * 10 for s in (1, 2)}
         runs = {
-            "idle": {1: lines([True] + [False] * 29), 2: lines([False] * 30)},
-            "buyer": {1: lines([True] * 6 + [False] * 24), 2: lines([True] * 4 + [False] * 26)},
-            "naive": {1: lines(falling[1]), 2: lines(falling[2])},
-            "casual": {1: lines([True] * 20 + [False] * 10), 2: lines([True] * 22 + [False] * 8)},
-            "good": {1: lines([True] * 30), 2: lines([True] * 30)},
+            "idle": curve(lambda n: 0.0),
+            "buyer": curve(lambda n: 1.0 if n <= 3 else 1.0 - 0.1 * (n - 3)),
+            "naive": curve(lambda n: 1.0 - 0.035 * (n - 1)),
+            "casual": curve(lambda n: 1.0 if n <= 10 else 1.0 - 0.05 * (n - 10)),
+            # Every level won; a heart lost on every other one.
+            "good": curve(lambda n: 1.0, health=lambda n: 5 if n % 2 else 4),
         }
         runs.update(override)
         return runs
@@ -67,16 +75,23 @@ class CurveTest(unittest.TestCase):
     def test_a_falling_curve_holds(self):
         self.assertEqual(balance_report.curve_problems(self.campaign()), [])
 
-    def test_each_broken_property_is_named(self):
+    def test_each_broken_property_is_named_with_its_level(self):
         cases = [
-            ({"idle": {1: lines([True, True] + [False] * 28)}}, "idle wins level(s) [2] on seed 1"),
-            ({"buyer": {1: lines([True, True] + [False] * 28)}}, "buyer wins 2.00 of levels 1-6"),
-            ({"buyer": {1: lines([True] * 6 + [False] * 18 + [True] * 6)}}, "not fewer than the 6.00"),
-            ({"good": {1: lines([True] * 29 + [False])}}, "good loses level(s) [30] on seed 1"),
-            # A cliff: level 12 lost on both seeds, level 13 won on both.
-            ({"casual": {s: lines([True] * 11 + [False] + [True] * 8 + [False] * 10) for s in (1, 2)}},
-             "casual: level 12 (won 0%) is harder than level 13 (won 100%)"),
-            ({"naive": {s: lines([False] * 15 + [True] * 15) for s in (1, 2)}}, "naive: the first 9 levels"),
+            ({"idle": {1: lines([True, True] + [False] * 28)}}, "idle: wins level(s) [2] on seed 1"),
+            ({"buyer": curve(lambda n: 1.0 - 0.3 * (n - 1))}, "buyer early: wins 2.20"),
+            ({"buyer": curve(lambda n: 1.0 if n <= 10 else 1.0 - 0.05 * (n - 10))}, "buyer late: wins 34% of levels 16-30"),
+            ({"naive": curve(lambda n: 1.0 - 0.02 * (n - 1))}, "naive late: wins"),
+            ({"casual": curve(lambda n: 1.0 if n <= 20 else 1.0 - 0.05 * (n - 20))}, "casual total: wins 91% of the campaign"),
+            ({"casual": curve(lambda n: 1.0 - 0.06 * (n - 1))}, "casual total: wins"),
+            ({"good": curve(lambda n: 0.0 if n == 30 else 1.0, health=lambda n: 4)}, "cliff: good wins level 30"),
+            ({"good": curve(lambda n: 0.7 if n > 20 else 1.0, health=lambda n: 4)}, "good total: wins 27.0 of 30"),
+            ({"good": curve(lambda n: 1.0)}, "good hearts: loses hearts on 0%"),
+            # A free level: 13 won far more often than 12.
+            ({"naive": curve(lambda n: 0.2 if n == 12 else 1.0 - 0.035 * (n - 1))},
+             "free level: naive wins level 13 60%, more than 20% above level 12 (20%)"),
+            ({"naive": curve(lambda n: 0.1 if n == 12 else 1.0 - 0.035 * (n - 1))},
+             "cliff: naive wins level 12 10%, more than 35% below level 11 (60%)"),
+            ({"naive": curve(lambda n: 0.2 if n < 21 else 0.3)}, "falling: naive wins the first 9 levels"),
         ]
         for override, expected in cases:
             problems = balance_report.curve_problems(self.campaign(**override))
