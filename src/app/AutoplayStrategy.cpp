@@ -1,5 +1,8 @@
 #include "app/AutoplayStrategy.h"
 
+#include <deque>
+#include <map>
+
 namespace cellkeep::app {
 
 namespace {
@@ -49,7 +52,33 @@ const AutoplayStrategy* AutoplayStrategy::Find(const std::string& name) {
             return &strategy;
         }
     }
-    return nullptr;
+    // "naive+damage": the strategy that buys only that upgrade in the menu ("+none": no upgrade).
+    const size_t plus = name.find('+');
+    if (plus == std::string::npos) {
+        return nullptr;
+    }
+    const AutoplayStrategy* base = Find(name.substr(0, plus));
+    const std::string only = name.substr(plus + 1);
+    static const std::map<std::string, std::vector<Upgrade>> orders = {{"damage", {Upgrade::Damage}},
+                                                                       {"luck", {Upgrade::Luck}},
+                                                                       {"income", {Upgrade::Income}},
+                                                                       {"none", {}}};
+    const auto order = orders.find(only);
+    if (!base || base->Name.find('+') != std::string::npos || order == orders.end()) {
+        return nullptr;
+    }
+    // Made once per name and kept: the bot holds the strategy by reference for the whole run.
+    static std::deque<AutoplayStrategy> variants;
+    for (const auto& v : variants) {
+        if (v.Name == name) {
+            return &v;
+        }
+    }
+    AutoplayStrategy& made = variants.emplace_back(*base);
+    made.Name = name;
+    made.WeightedUpgrades = false;
+    made.UpgradeOrder = order->second;
+    return &made;
 }
 
 std::string AutoplayStrategy::Names() {

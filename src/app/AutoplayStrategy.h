@@ -33,7 +33,8 @@ struct AutoplayStrategy {
     std::array<float, 3> UpgradeWeights{1.0f, 1.0f, 1.0f}; // Damage, Luck, Income
     std::vector<Upgrade> UpgradeOrder;
 
-    // The strategy of that name, or null.
+    // The strategy of that name, or null. "NAME+damage", "+luck", "+income" or "+none" is strategy NAME
+    // buying only that upgrade in the menu (none: no upgrade at all).
     static const AutoplayStrategy* Find(const std::string& name);
     // "idle, buyer, ...": for messages, from the weakest to the strongest.
     static std::string Names();
