@@ -41,6 +41,8 @@ public:
     void Slow(float duration, float speedCoefficient);
     // Path still to walk, as its agent keeps it; the largest finite float without an agent or a path.
     float RemainingDistance() const;
+    // Full health: the stats' Hp times the level store's enemy health factor (the pass's).
+    float MaxHealth() const;
     float CurrentHealth() const { return currentHealth; }
 
     // Raised on death and on arrival, before the object goes; may be raised again by damage that

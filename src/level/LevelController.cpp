@@ -119,6 +119,8 @@ void LevelController::OnCreate() {
                         "a level scene needs a current level: load it through the level list");
     }
     levelStoreManager->Init(baseHealth, baseMoney);
+    levelStoreManager->EnemyHealthFactor =
+        levelsManager->EnemyHealthFactor(data::SaveDataManager::LevelLoop());
     healthSeen = false;
     Observe(levelStoreManager->Health(), [this](int32_t health) { OnHealthChanged(health); });
     CreateLevel();
