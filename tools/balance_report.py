@@ -210,6 +210,100 @@ def report(timed, seeds):
               f"| {sum(walls) / len(walls):.2f} |")
 
 
+TYPES = ["dark", "red", "blue", "green", "white"]
+UPGRADES = ["damage", "luck", "income"]
+
+
+def shop_overlay(folder, name, types):
+    """An asset overlay whose shop offers only these tower types (the tutorial's towers too)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "data", "towers.json")
+    with open(path) as f:
+        towers = json.load(f)
+    for key in ("tier1Tower", "tier2Tower", "tier3Tower"):
+        towers[key] = [t for t in towers[key] if t["template"].split("/")[-1].split("_")[0] in types]
+    towers["tutorialTowers"] = [{"template": f"towers/{types[0]}_1"}] * len(towers["tutorialTowers"])
+    out = os.path.join(folder, name)
+    os.makedirs(os.path.join(out, "data"), exist_ok=True)
+    with open(os.path.join(out, "data", "towers.json"), "w") as f:
+        json.dump(towers, f)
+    return out
+
+
+def play_choices(binary, seeds, jobs):
+    """The runs the choice properties need: {label: {seed: lines}}. Labels: "naive" (the whole shop),
+    "only <type>", "without <type>", "<strategy>+<upgrade>", "good+none", "buyer with good's upgrades"."""
+    import tempfile
+    runs = {}
+    with tempfile.TemporaryDirectory() as folder:
+        tasks = {"naive": ("naive", [], None)}
+        for t in TYPES:
+            tasks[f"only {t}"] = ("naive", ["--assets", shop_overlay(folder, "only_" + t, [t])], None)
+            rest = [x for x in TYPES if x != t]
+            tasks[f"without {t}"] = ("naive", ["--assets", shop_overlay(folder, "without_" + t, rest)], None)
+        for s in ["buyer", "naive", "casual", "good"]:
+            for u in UPGRADES:
+                tasks[f"{s}+{u}"] = (f"{s}+{u}", [], None)
+        tasks["good+none"] = ("good+none", [], None)
+        tasks["good"] = ("good", [], None)
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(jobs, MAX_JOBS))) as pool:
+            futures = {(label, seed): pool.submit(play, binary, strategy, seed, "", extra)
+                       for label, (strategy, extra, _) in tasks.items() for seed in seeds}
+            for (label, seed), f in futures.items():
+                runs.setdefault(label, {})[seed] = f.result()[0]
+            # The buyer, holding the upgrades good ended the campaign with on the same seed.
+            later = {}
+            for seed in seeds:
+                ups = runs["good"][seed][-1]["upgrades"]
+                scenario = os.path.join(folder, f"good_upgrades_{seed}.json")
+                with open(scenario, "w") as f:
+                    json.dump({"store": {"upgrade_damage": ups["damage"], "upgrade_luck": ups["luck"],
+                                         "upgrade_income": ups["income"]}}, f)
+                later[seed] = pool.submit(play, binary, "buyer+none", seed, "", ["--scenario", scenario])
+            for seed, f in later.items():
+                runs.setdefault("buyer with good's upgrades", {})[seed] = f.result()[0]
+    return runs
+
+
+def choice_problems(runs, count=30):
+    """The properties of real choices, as text naming the one that fails (empty: all hold): one-type
+    shops give naive totals within 25 % of each other and no shop without a type raises naive's total
+    by more than 5 %; buying only one upgrade gives each strategy totals within 15 % of each other; good
+    without upgrades wins 24 of 30 or more; buyer with good's final upgrades wins at most half."""
+    def total(label):
+        return mean_wins(runs[label], 1, 10**6)
+    problems = []
+    only = {t: total(f"only {t}") for t in TYPES if f"only {t}" in runs}
+    if only and min(only.values()) * 1.25 < max(only.values()) - 1e-9:
+        low, high = min(only, key=only.get), max(only, key=only.get)
+        problems.append(f"tower types: naive wins {only[low]:.1f} with only {low} in the shop and {only[high]:.1f} "
+                        f"with only {high}: more than 25 % apart")
+    if "naive" in runs:
+        full = total("naive")
+        for t in TYPES:
+            if f"without {t}" in runs and total(f"without {t}") > full * 1.05 + 1e-9:
+                problems.append(f"tower types: a shop without {t} lets naive win {total(f'without {t}'):.1f}, more "
+                                f"than 5 % above the whole shop's {full:.1f}")
+    for s in ["buyer", "naive", "casual", "good"]:
+        got = {u: total(f"{s}+{u}") for u in UPGRADES if f"{s}+{u}" in runs}
+        if got and min(got.values()) * 1.15 < max(got.values()) - 1e-9:
+            low, high = min(got, key=got.get), max(got, key=got.get)
+            problems.append(f"upgrades: {s} buying only {high} wins {got[high]:.1f}, only {low} {got[low]:.1f}: "
+                            "more than 15 % apart")
+    if "good+none" in runs and total("good+none") < 24 / 30 * count - 1e-9:
+        problems.append(f"upgrades: good without upgrades wins {total('good+none'):.1f} (24 or more wanted)")
+    label = "buyer with good's upgrades"
+    if label in runs and total(label) > count / 2 + 1e-9:
+        problems.append(f"upgrades: buyer with the upgrades good ends with wins {total(label):.1f} (at most half wanted)")
+    return problems
+
+
+def report_choices(runs):
+    print("| run | levels won (mean of the seeds) | of levels 21-30 |")
+    print("|:---|---:|---:|")
+    for label, r in runs.items():
+        print(f"| {label} | {mean_wins(r, 1, 10**6):.1f} | {mean_wins(r, 21, 30):.1f} |")
+
+
 def print_problems(problems):
     if problems:
         print("The curve misses:")
@@ -238,6 +332,9 @@ def main():
     parser.add_argument("--max-fall", type=float, default=0.35,
                         help="how much less often a level may be won than the one before it (share of seeds)")
     parser.add_argument("--check", action="store_true", help="exit 1 when a curve property is broken")
+    parser.add_argument("--choices", action="store_true",
+                        help="instead of the curve: one-type and one-type-less shops, one-upgrade strategies, good "
+                             "without upgrades, buyer with good's upgrades (on --seeds)")
     parser.add_argument("--save", help="also write the runs' lines and wall times to this JSON file")
     parser.add_argument("--load", help="report on the runs saved by --save instead of playing")
     options = parser.parse_args()
@@ -248,6 +345,22 @@ def main():
             sys.exit(f"no strategy '{s}' (there are: {', '.join(STRATEGIES)})")
 
     extra = [a for d in options.assets for a in ("--assets", d)]
+    if options.choices:
+        if options.load:
+            with open(options.load) as f:
+                runs = {label: {int(k): v for k, v in r.items()} for label, r in json.load(f).items()}
+        else:
+            runs = play_choices(options.binary, seeds, options.jobs)
+        if options.save:
+            with open(options.save, "w") as f:
+                json.dump(runs, f)
+        print(f"## choices, seeds {seeds[0]}-{seeds[-1]}")
+        print()
+        report_choices(runs)
+        print()
+        problems = choice_problems(runs)
+        print_problems(problems)
+        return 1 if problems and options.check else 0
     # {set name: {strategy: {seed: (lines, wall)}}}; the tuning seeds first, as the docs show them.
     sets = {}
     if options.load:

@@ -46,6 +46,78 @@ class ShopViewTest(unittest.TestCase):
         self.assertIn("2.40 s each on average", problems[1])
 
 
+class VarietyTest(unittest.TestCase):
+    def test_a_road_mirrored_or_turned_is_the_same_road(self):
+        road = [(2, y) for y in range(4)] + [(3, 3), (4, 3)] + [(4, y) for y in range(4, 10)]
+        cases = [
+            ([(5 - x, y) for x, y in road], "mirrored left to right"),
+            ([(x, 9 - y) for x, y in road], "mirrored top to bottom"),
+            ([(5 - x, 9 - y) for x, y in road], "turned half round"),
+        ]
+        for other, how in cases:
+            self.assertEqual(make_campaign.shared_road(road, other, 6, 10), (1.0, how))
+        # On a square board a quarter turn counts too.
+        square = [(0, y) for y in range(4)]
+        self.assertEqual(make_campaign.shared_road(square, [(y, 3 - 0) for y in range(4)], 4, 4)[0], 1.0)
+
+    def test_the_share_counts_both_roads_cells(self):
+        a = [(0, y) for y in range(10)]
+        b = [(0, y) for y in range(5)] + [(1, 4), (2, 4), (2, 5), (2, 6), (2, 7)]
+        # 5 cells on both of 10 + 10: a half.
+        share, _ = make_campaign.shared_road(a, b, 6, 10)
+        self.assertAlmostEqual(share, 0.5)
+        problems = make_campaign.road_variety_problems([(2, a), (3, b), (4, a)], 6, 10, 0.6)
+        self.assertEqual(problems, ["level 4: its road shares 100% of its cells with level 2's (as it is); "
+                                    "at most 60% wanted"])
+
+    def level(self, number, waves):
+        return {"Number": number, "RoadGame": [], "Waves": [
+            {"WaveParts": [{"UnitTemplate": {"template": "enemies/" + k}, "UnitCount": c} for k, c in w]}
+            for w in waves]}
+
+    def test_blocks_need_their_own_mix_and_the_last_wave_is_the_hardest(self):
+        hp = {"basic": 10, "fast": 5, "boss": 100}
+        same = [self.level(n, [[("basic", 3)], [("basic", 4), ("fast", 1)]]) for n in range(1, 5)]
+        problems = make_campaign.mix_variety_problems(same, hp, 2, 0.2)
+        self.assertEqual(problems, ["levels 3-4: their enemy mix differs from levels 1-2's by 0% of the "
+                                    "enemies; 20% or more wanted"])
+        other = same[:2] + [self.level(n, [[("fast", 6)], [("fast", 8)]]) for n in (3, 4)]
+        self.assertEqual(make_campaign.mix_variety_problems(other, hp, 2, 0.2), [])
+        knobs = {"grid": {"x": 6, "y": 10}, "roads": {"max_shared": 0.6},
+                 "variety": {"block": 2, "min_mix_difference": 0.2, "min_boss_kinds": 1},
+                 "bosses": {"kind": "boss"}}
+        easy_end = other[:3] + [self.level(4, [[("fast", 6), ("boss", 1)], [("fast", 8)]])]
+        problems = make_campaign.campaign_problems(easy_end, knobs, hp)
+        self.assertEqual(problems, ["level 4: its last wave (40 hp) is not its hardest (wave 1: 130 hp)"])
+        knobs["variety"]["min_boss_kinds"] = 2
+        self.assertIn("bosses: 1 boss kind(s) spawn in the campaign; 2 or more wanted",
+                      make_campaign.campaign_problems(easy_end, knobs, hp))
+
+
+class ChoiceTest(unittest.TestCase):
+    def runs(self, **totals):
+        """Two seeds winning the first `total` levels each."""
+        return {label: {s: lines([True] * n + [False] * (30 - n)) for s in (1, 2)} for label, n in totals.items()}
+
+    def test_choices_that_hold_and_each_that_does_not(self):
+        even = dict(naive=20, **{f"only {t}": 18 for t in balance_report.TYPES},
+                    **{f"without {t}": 20 for t in balance_report.TYPES},
+                    **{f"{s}+{u}": 20 for s in ("buyer", "naive", "casual", "good") for u in balance_report.UPGRADES})
+        even["good+none"] = 25
+        even["buyer with good's upgrades"] = 15
+        self.assertEqual(balance_report.choice_problems(self.runs(**even)), [])
+        cases = [
+            ({"only blue": 10}, "naive wins 10.0 with only blue in the shop and 18.0 with only dark"),
+            ({"without green": 22}, "a shop without green lets naive win 22.0, more than 5 % above"),
+            ({"good+income": 24}, "good buying only income wins 24.0, only damage 20.0"),
+            ({"good+none": 23}, "good without upgrades wins 23.0"),
+            ({"buyer with good's upgrades": 16}, "buyer with the upgrades good ends with wins 16.0"),
+        ]
+        for change, expected in cases:
+            problems = balance_report.choice_problems(self.runs(**dict(even, **change)))
+            self.assertTrue(any(expected in p for p in problems), (expected, problems))
+
+
 def lines(wins, health=5):
     return [{"level": n + 1, "won": w, "health": health if w else 0} for n, w in enumerate(wins)]
 
