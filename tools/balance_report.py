@@ -304,6 +304,20 @@ def report_choices(runs):
         print(f"| {label} | {mean_wins(r, 1, 10**6):.1f} | {mean_wins(r, 21, 30):.1f} |")
 
 
+def speed_problems(normal, fast):
+    """Levels whose result at 2x differs from 1x: normal and fast are {strategy: {seed: lines}}, fast's
+    strategies named "<strategy>*2"."""
+    problems = []
+    for name, runs in sorted(fast.items()):
+        s = name[:-2]
+        for seed, lines in sorted(runs.items()):
+            base = {l["level"]: (l["won"], l["health"]) for l in normal.get(s, {}).get(seed, [])}
+            differ = [l["level"] for l in lines if l["level"] in base and base[l["level"]] != (l["won"], l["health"])]
+            if differ:
+                problems.append(f"speed: {s} at 2x ends level(s) {differ} otherwise than at 1x on seed {seed}")
+    return problems
+
+
 def print_problems(problems):
     if problems:
         print("The curve misses:")
@@ -332,6 +346,8 @@ def main():
     parser.add_argument("--max-fall", type=float, default=0.35,
                         help="how much less often a level may be won than the one before it (share of seeds)")
     parser.add_argument("--check", action="store_true", help="exit 1 when a curve property is broken")
+    parser.add_argument("--speed-seeds", type=seed_range, default=seed_range("9-12"),
+                        help="of --seeds, those also played at 2x by naive and good, whose results must match 1x")
     parser.add_argument("--choices", action="store_true",
                         help="instead of the curve: one-type and one-type-less shops, one-upgrade strategies, good "
                              "without upgrades, buyer with good's upgrades (on --seeds)")
@@ -370,17 +386,31 @@ def main():
             saved = {"unseen": saved}  # one set of runs, saved before the sets had names
         for name, runs in saved.items():
             sets[name] = {s: {int(seed): (run["lines"], run["wall"]) for seed, run in r.items()}
-                          for s, r in runs.items() if s in strategies}
+                          for s, r in runs.items() if s in strategies or name == "2x"}
     else:
         if options.tune_seeds:
             sets["tuning"] = play_all(options.binary, strategies, options.tune_seeds, options.levels, extra,
                                       options.jobs)
         sets["unseen"] = play_all(options.binary, strategies, seeds, options.levels, extra, options.jobs)
+        fast_seeds = [seed for seed in options.speed_seeds if seed in seeds]
+        fast = [f"{s}*2" for s in ("naive", "good") if s in strategies]
+        if fast_seeds and fast:
+            sets["2x"] = play_all(options.binary, fast, fast_seeds, options.levels, extra, options.jobs)
     if options.save:
         with open(options.save, "w") as f:
             json.dump({name: {s: {str(seed): {"lines": lines, "wall": wall} for seed, (lines, wall) in r.items()}
                               for s, r in results.items()} for name, results in sets.items()}, f)
     failed = False
+    if sets.get("2x"):
+        fast = {s: {seed: lines for seed, (lines, _) in r.items()} for s, r in sets.pop("2x").items()}
+        normal = {s: {seed: lines for seed, (lines, _) in r.items()} for s, r in sets["unseen"].items()}
+        problems = speed_problems(normal, fast)
+        fast_seeds = sorted({seed for r in fast.values() for seed in r})
+        print(f"## 2x against 1x: {', '.join(sorted(fast))} on seeds {fast_seeds[0]}-{fast_seeds[-1]}")
+        print()
+        print_problems(problems)
+        print()
+        failed = failed or bool(problems)
     for name, timed in sets.items():
         set_seeds = sorted({seed for r in timed.values() for seed in r})
         title = "tuning seeds" if name == "tuning" else "seeds"

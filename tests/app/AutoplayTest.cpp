@@ -40,6 +40,7 @@ TEST(AutoplayTest, BadArgumentsAreRefusedWithOneLine) {
          "no strategy 'clever' (there are: idle, buyer, naive, casual, good)"},
         {"--headless --autoplay --strategy naive+speed", "no strategy 'naive+speed'"},
         {"--headless --autoplay --strategy good+luck+income", "no strategy 'good+luck+income'"},
+        {"--headless --autoplay --strategy good*2*2", "no strategy 'good*2*2'"},
         {"--headless --autoplay --levels 3-1", "--levels needs A-B"},
         {"--headless --autoplay --levels two", "--levels needs A-B or N"},
         {"--headless --autoplay --levels 9999-9999", "the level list has"},
@@ -127,7 +128,7 @@ TEST(AutoplayTest, AStrategyWithOneUpgradeSpendsTheMenuMoneyOnThatOneAlone) {
         const char* Bought; // the one upgrade bought, or "" for none
     };
     for (const Case c :
-         {Case{"naive+income", "income"}, Case{"good+luck", "luck"}, Case{"casual+none", ""}}) {
+         {Case{"naive+income", "income"}, Case{"good+luck*2", "luck"}, Case{"casual+none", ""}}) {
         RunResult r = RunCellkeep(std::string("--headless --autoplay --levels 4-4 --strategy ") + c.Strategy +
                                   " --scenario " + progress);
         ASSERT_EQ(r.Status, 0) << c.Strategy << "\n" << r.Output;

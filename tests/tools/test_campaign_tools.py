@@ -175,6 +175,17 @@ class CurveTest(unittest.TestCase):
         self.assertTrue(balance_report.curve_problems(short, complete=True))
 
 
+class SpeedTest(unittest.TestCase):
+    def test_a_level_ended_otherwise_at_2x_is_named(self):
+        normal = {"good": {3: lines([True, True, False])}}
+        same = {"good*2": {3: lines([True, True, False])}}
+        self.assertEqual(balance_report.speed_problems(normal, same), [])
+        hurt = {"good*2": {3: lines([True, True, False], health=5)[:1] + lines([False, True, False])[1:]}}
+        hurt["good*2"][3][1]["health"] = 4
+        self.assertEqual(balance_report.speed_problems(normal, hurt),
+                         ["speed: good at 2x ends level(s) [2] otherwise than at 1x on seed 3"])
+
+
 class PlotTest(unittest.TestCase):
     def test_the_chart_is_a_png_of_the_asked_size(self):
         chart = LineChart(320, 200, (1, 30), (0, 100))
