@@ -2,7 +2,7 @@
 """Plays the whole campaign with every autoplay strategy on several seeds, prints the balance tables as
 Markdown, checks the difficulty curve and can draw it as a PNG.
 
-usage: tools/balance_report.py [--binary build/cellkeep] [--seeds 9-40] [--tune-seeds 1-8] [--levels A-B]
+usage: tools/balance_report.py [--binary build/cellkeep] [--seeds 41-72] [--tune-seeds 1-8] [--levels A-B]
                                [--jobs 3] [--png docs/balance.png] [--tune-png PNG] [--check]
 
 Each (strategy, seed) is one headless process from a fresh in-memory store; at most --jobs run at once
@@ -331,8 +331,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", default="build/cellkeep")
     parser.add_argument("--levels", default="")
-    parser.add_argument("--seeds", type=seed_range, default=seed_range("9-40"),
-                        help="the seeds the curve is checked on (default 9-40, seeds it was not tuned on)")
+    parser.add_argument("--seeds", type=seed_range, default=seed_range("41-72"),
+                        help="the seeds the curve is checked on (default 41-72, seeds it was not tuned on)")
     parser.add_argument("--seed", type=int, help="one seed (the same as --seeds N-N)")
     parser.add_argument("--tune-seeds", type=seed_range, default=None,
                         help="also play, report and check the seeds the campaign was tuned on (e.g. 1-8)")
@@ -346,7 +346,7 @@ def main():
     parser.add_argument("--max-fall", type=float, default=0.35,
                         help="how much less often a level may be won than the one before it (share of seeds)")
     parser.add_argument("--check", action="store_true", help="exit 1 when a curve property is broken")
-    parser.add_argument("--speed-seeds", type=seed_range, default=seed_range("9-12"),
+    parser.add_argument("--speed-seeds", type=seed_range, default=seed_range("41-44"),
                         help="of --seeds, those also played at 2x by naive and good, whose results must match 1x")
     parser.add_argument("--choices", action="store_true",
                         help="instead of the curve: one-type and one-type-less shops, one-upgrade strategies, good "
