@@ -318,6 +318,46 @@ def good_starts(knobs, view, ex, base_kind):
     return _STARTS[key]
 
 
+def board_images(cells, grid_x, grid_y):
+    """The cell set under every symmetry of the board, with its name: as it is, mirrored left to right,
+    mirrored top to bottom, turned half round (and the quarter turns when the board is square)."""
+    images = [("as it is", frozenset(cells)),
+              ("mirrored left to right", frozenset((grid_x - 1 - x, y) for x, y in cells)),
+              ("mirrored top to bottom", frozenset((x, grid_y - 1 - y) for x, y in cells)),
+              ("turned half round", frozenset((grid_x - 1 - x, grid_y - 1 - y) for x, y in cells))]
+    if grid_x == grid_y:
+        images += [("turned a quarter", frozenset((grid_y - 1 - y, x) for x, y in cells)),
+                   ("turned three quarters", frozenset((y, grid_x - 1 - x) for x, y in cells)),
+                   ("mirrored on a diagonal", frozenset((y, x) for x, y in cells)),
+                   ("mirrored on the other diagonal", frozenset((grid_y - 1 - y, grid_x - 1 - x) for x, y in cells))]
+    return images
+
+
+def shared_road(a, b, grid_x, grid_y):
+    """(share, how): the largest share of the two roads' cells that lie on both, 2 |A & B| / (|A| + |B|),
+    under a symmetry of the board applied to b, and that symmetry's name."""
+    a = frozenset(a)
+    best = (0.0, "as it is")
+    for how, image in board_images(b, grid_x, grid_y):
+        share = 2 * len(a & image) / max(1, len(a) + len(image))
+        if share > best[0]:
+            best = (share, how)
+    return best
+
+
+def road_variety_problems(roads, grid_x, grid_y, most):
+    """Pairs of levels whose roads share more than `most` of their cells, mirrors and turns counted.
+    roads: [(level number, cells)]."""
+    problems = []
+    for i, (n, a) in enumerate(roads):
+        for m, b in roads[:i]:
+            share, how = shared_road(a, b, grid_x, grid_y)
+            if share > most + 1e-9:
+                problems.append(f"level {n}: its road shares {share:.0%} of its cells with level {m}'s "
+                                f"({how}); at most {most:.0%} wanted")
+    return problems
+
+
 def make_road(rng, knobs, level, used, previous_ends, view, base_kind):
     grid_x, grid_y = knobs["grid"]["x"], knobs["grid"]["y"]
     entry = by_range(knobs["roads"]["by_level"], level, "roads.by_level")
@@ -345,6 +385,9 @@ def make_road(rng, knobs, level, used, previous_ends, view, base_kind):
         road = find_road(rng, ex, px, length, grid_x, grid_y, knobs["roads"]["straight_bias"],
                          knobs["roads"]["search_budget"], start)
         if road is None or frozenset(road) in used:
+            continue
+        most = knobs["roads"]["max_shared"]
+        if any(shared_road(road, other, grid_x, grid_y)[0] > most + 1e-9 for other in used):
             continue
         seen = view.seconds(road, (ex, -1), (px, grid_y), grid_x, grid_y, base_kind, rule["cells"])
         if shop_view_problems(seen, rule):
@@ -381,11 +424,16 @@ def level_budget(knobs, level, is_boss):
     return hp * b["multiplier"].get(str(level), 1.0)
 
 
+def boss_kind_of(knobs, level):
+    """The kind of a level's bosses: bosses.kinds for the level, else bosses.kind."""
+    return knobs["bosses"].get("kinds", {}).get(str(level), knobs["bosses"]["kind"])
+
+
 def make_waves(rng, knobs, level, hp_of):
     n_levels = knobs["level_count"]
     t = (level - 1) / max(1, n_levels - 1)  # 0 at level 1, 1 at the last level
     boss_count = int(knobs["bosses"]["count"].get(str(level), 0))
-    boss_kind = knobs["bosses"]["kind"]
+    boss_kind = boss_kind_of(knobs, level)
     budget = level_budget(knobs, level, boss_count > 0)
 
     lo, hi = by_range(knobs["waves"]["count"], level, "waves.count")["waves"]
@@ -433,6 +481,9 @@ def make_waves(rng, knobs, level, hp_of):
             break
         w = min(range(wave_count), key=lambda i: (per_wave[i][base] / weights[i], i))
         per_wave[w][base] += 1
+
+    # The waves after the first come in order of their enemies' health, so the last is the hardest.
+    per_wave[1:] = sorted(per_wave[1:], key=lambda p: sum(c * hp_of[k] for k, c in p.items()))
 
     # More enemies alone only make a level longer: a stream that the towers hold at one pace they hold
     # for as long as it lasts. So a level's multiplier also sets the pace: delays times
@@ -600,7 +651,8 @@ def build(knobs):
     grid_x, grid_y = knobs["grid"]["x"], knobs["grid"]["y"]
     hp_of, speed_of = read_stats(knobs["kinds"].keys())
     view = read_shop_view(speed_of)
-    for k in [knobs["bosses"]["kind"]] + [k for m in knobs["mix"] for k in m["weights"]]:
+    for k in ([knobs["bosses"]["kind"]] + list(knobs["bosses"].get("kinds", {}).values()) +
+              [k for m in knobs["mix"] for k in m["weights"]]):
         if k not in hp_of:
             raise KnobError(f"kind '{k}' is used but not listed in kinds")
     levels, used, ends = [], set(), []
@@ -625,11 +677,76 @@ def build(knobs):
         if problems:
             raise KnobError(f"level {number}: " + "; ".join(problems))
         levels.append(level)
+    problems = campaign_problems(levels, knobs, hp_of)
+    if problems:
+        raise KnobError("; ".join(problems))
     boss_levels = sorted(int(k) for k, c in knobs["bosses"]["count"].items() if c > 0)
     for a, b in zip([0] + boss_levels, boss_levels + [knobs["level_count"] + 5]):
         if b - a > 5:
             print(f"warning: no boss level between {a + 1} and {b - 1}", file=sys.stderr)
     return levels, hp_of, view
+
+
+def kind_of(part):
+    return part["UnitTemplate"]["template"].split("/", 1)[1]
+
+
+def wave_hp(wave, hp_of):
+    return sum(p["UnitCount"] * hp_of.get(kind_of(p), 0) for p in wave["WaveParts"])
+
+
+def mix_variety_problems(levels, hp_of, block, least):
+    """Blocks of `block` levels whose enemy mixes (each kind's share of the block's enemies) are closer
+    than `least` (half the sum of the share differences) to another block's."""
+    mixes = []
+    for start in range(1, max(l["Number"] for l in levels) + 1, block):
+        counts = {}
+        for l in levels:
+            if start <= l["Number"] < start + block:
+                for w in l["Waves"]:
+                    for p in w["WaveParts"]:
+                        counts[kind_of(p)] = counts.get(kind_of(p), 0) + p["UnitCount"]
+        total = sum(counts.values()) or 1
+        mixes.append((start, {k: c / total for k, c in counts.items()}))
+    problems = []
+    for i, (a, ma) in enumerate(mixes):
+        for b, mb in mixes[:i]:
+            distance = sum(abs(ma.get(k, 0) - mb.get(k, 0)) for k in set(ma) | set(mb)) / 2
+            if distance < least:
+                problems.append(f"levels {a}-{a + block - 1}: their enemy mix differs from levels {b}-{b + block - 1}'s "
+                                f"by {distance:.0%} of the enemies; {least:.0%} or more wanted")
+    return problems
+
+
+def campaign_problems(levels, knobs, hp_of):
+    """What the campaign as a whole must hold, as text: no two roads alike (mirrors and turns counted),
+    each block of levels its own enemy mix, several boss kinds, the last wave of a level its hardest."""
+    variety = knobs["variety"]
+    roads = [(l["Number"], [(r["X"], r["Y"]) for r in l["RoadGame"]]) for l in levels]
+    problems = road_variety_problems(roads, knobs["grid"]["x"], knobs["grid"]["y"], knobs["roads"]["max_shared"])
+    problems += mix_variety_problems(levels, hp_of, variety["block"], variety["min_mix_difference"])
+    bosses = set(knobs["bosses"].get("kinds", {}).values()) | {knobs["bosses"]["kind"]}
+    spawned = {kind_of(p) for l in levels for w in l["Waves"] for p in w["WaveParts"] if p["UnitCount"] > 0}
+    if len(bosses & spawned) < variety["min_boss_kinds"]:
+        problems.append(f"bosses: {len(bosses & spawned)} boss kind(s) spawn in the campaign; "
+                        f"{variety['min_boss_kinds']} or more wanted")
+    for l in levels:
+        hps = [wave_hp(w, hp_of) for w in l["Waves"]]
+        if hps and hps[-1] < max(hps):
+            problems.append(f"level {l['Number']}: its last wave ({hps[-1]:.0f} hp) is not its hardest "
+                            f"(wave {hps.index(max(hps)) + 1}: {max(hps):.0f} hp)")
+    return problems
+
+
+def read_levels(levels):
+    """The level files on disk of the campaign's levels (None for a level without its file)."""
+    out = []
+    for level in levels:
+        path = os.path.join(ASSETS, "data", "levels", "level_%02d.json" % level["Number"])
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                out.append(json.load(f))
+    return out
 
 
 def dump(value):
@@ -724,7 +841,11 @@ def main(argv):
     if args.check:
         for s in stale:
             print(f"out of date: {s}", file=sys.stderr)
-        return 1 if stale else 0
+        # The files as they are, whatever the knobs would write now.
+        problems = campaign_problems(read_levels(levels), knobs, hp_of)
+        for p in problems:
+            print(f"campaign: {p}", file=sys.stderr)
+        return 1 if stale or problems else 0
     for s in stale:
         print(f"wrote {s}", file=sys.stderr)
     return 0

@@ -169,6 +169,9 @@ Json AutoplayBot::PlayLevel(LevelController& level) {
     const SubscriptionId onBuy = level.OnBuyTower.Subscribe([this](combat::Tower*) { ++bought; });
     const SubscriptionId onMerge = level.OnMergeTowers.Subscribe([this](combat::Tower*) { ++merges; });
     const int32_t number = level.CurrentLevelData()->Number;
+    if (strategy.Fast && !level.IsFast()) {
+        level.ToggleSpeed();
+    }
     const double start = engine.GetClock().Time();
     double playStart = -1;
     double nextThink = start;

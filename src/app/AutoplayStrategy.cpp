@@ -1,5 +1,8 @@
 #include "app/AutoplayStrategy.h"
 
+#include <deque>
+#include <map>
+
 namespace cellkeep::app {
 
 namespace {
@@ -28,11 +31,11 @@ std::vector<AutoplayStrategy> MakeStrategies() {
     all[3].ArrangeSwaps = false;
     all[3].MergeOntoBetterCell = false;
     all[3].UpgradeOrder = inTurn;
-    // Keeps the best towers where they see the most road and favours damage, then income.
+    // Keeps the best towers where they see the most road; upgrades in turn (each upgrade is worth about
+    // as much per coin, and together more than any one alone).
     all[4].Name = "good";
     all[4].ArrangeTowers = true;
-    all[4].WeightedUpgrades = true;
-    all[4].UpgradeWeights = {1.0f, 0.45f, 0.7f};
+    all[4].UpgradeOrder = inTurn;
     return all;
 }
 
@@ -49,7 +52,44 @@ const AutoplayStrategy* AutoplayStrategy::Find(const std::string& name) {
             return &strategy;
         }
     }
-    return nullptr;
+    // Made once per name and kept: the bot holds the strategy by reference for the whole run.
+    static std::deque<AutoplayStrategy> variants;
+    for (const auto& v : variants) {
+        if (v.Name == name) {
+            return &v;
+        }
+    }
+    const std::string fastSuffix = "*2";
+    if (name.size() > fastSuffix.size() && name.compare(name.size() - 2, 2, fastSuffix) == 0) {
+        const AutoplayStrategy* base = Find(name.substr(0, name.size() - 2));
+        if (!base || base->Fast) {
+            return nullptr;
+        }
+        AutoplayStrategy& made = variants.emplace_back(*base);
+        made.Name = name;
+        made.Fast = true;
+        return &made;
+    }
+    // "naive+damage": the strategy that buys only that upgrade in the menu ("+none": no upgrade).
+    const size_t plus = name.find('+');
+    if (plus == std::string::npos) {
+        return nullptr;
+    }
+    const AutoplayStrategy* base = Find(name.substr(0, plus));
+    const std::string only = name.substr(plus + 1);
+    static const std::map<std::string, std::vector<Upgrade>> orders = {{"damage", {Upgrade::Damage}},
+                                                                       {"luck", {Upgrade::Luck}},
+                                                                       {"income", {Upgrade::Income}},
+                                                                       {"none", {}}};
+    const auto order = orders.find(only);
+    if (!base || base->Name.find('+') != std::string::npos || order == orders.end()) {
+        return nullptr;
+    }
+    AutoplayStrategy& made = variants.emplace_back(*base);
+    made.Name = name;
+    made.WeightedUpgrades = false;
+    made.UpgradeOrder = order->second;
+    return &made;
 }
 
 std::string AutoplayStrategy::Names() {

@@ -32,8 +32,12 @@ struct AutoplayStrategy {
     bool WeightedUpgrades = false;
     std::array<float, 3> UpgradeWeights{1.0f, 1.0f, 1.0f}; // Damage, Luck, Income
     std::vector<Upgrade> UpgradeOrder;
+    // Plays every level at the speed button's fast setting (the game at 2x).
+    bool Fast = false;
 
-    // The strategy of that name, or null.
+    // The strategy of that name, or null. "NAME+damage", "+luck", "+income" or "+none" is strategy NAME
+    // buying only that upgrade in the menu (none: no upgrade at all); a name ending in "*2" plays at the
+    // fast speed ("good*2", "naive+luck*2").
     static const AutoplayStrategy* Find(const std::string& name);
     // "idle, buyer, ...": for messages, from the weakest to the strongest.
     static std::string Names();

@@ -139,6 +139,7 @@ std::vector<std::string> DataCheck::Run(Engine& engine) {
     }
     CheckLevelScenes(content);
     CheckLevels(content);
+    CheckRoadVariety(content);
     CheckTowerLists(content);
     CheckShopCells(content);
     CheckCombatReach(content);

@@ -74,6 +74,10 @@ private:
     // Every level has waves that spawn enemies, a road that connects the bases as one path, enough base
     // enemies; every level scene has money for the first tower; the list has the tutorial level.
     static void CheckLevels(Content& content);
+    // No two levels on boards of one size share more than MAX_SHARED_ROAD of their road cells, the
+    // board's mirrors and turns counted: a level is not another one's road again, mirrored.
+    static void CheckRoadVariety(Content& content);
+    static constexpr double MAX_SHARED_ROAD = 0.6;
     // Each tower list holds towers of its own tier and every type that merges has a next tier.
     static void CheckTowerLists(Content& content);
     // The first cells the shop fills see the enemies' walk: on every level each of the first three

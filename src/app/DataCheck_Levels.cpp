@@ -1,6 +1,9 @@
 #include "app/DataCheck.h"
 
+#include <cmath>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "combat/EnemyUnit.h"
 #include "data/LevelData.h"
@@ -226,6 +229,128 @@ void DataCheck::CheckLevels(Content& content) {
     }
     if (!content.List->Levels.empty() && !tutorial) {
         content.Report(listFile + ": Levels: no level with Number 1, the tutorial level");
+    }
+}
+
+namespace {
+
+using Cells = std::set<std::pair<int32_t, int32_t>>;
+
+// The road's cells on the board, each once (cells off the board name no cell).
+Cells RoadCells(const data::LevelData& level) {
+    Cells cells;
+    for (const auto& c : level.RoadGame) {
+        if (c.X >= 0 && c.X < level.GridX && c.Y >= 0 && c.Y < level.GridY) {
+            cells.insert({c.X, c.Y});
+        }
+    }
+    return cells;
+}
+
+// The cells under each symmetry of a GridX x GridY board, with the symmetry's name: as they are, the
+// two mirrors, the half turn, and on a square board the quarter turns and the diagonal mirrors.
+std::vector<std::pair<std::string, Cells>> BoardImages(const Cells& cells, int32_t gx, int32_t gy) {
+    using Map = std::pair<int32_t, int32_t> (*)(int32_t, int32_t, int32_t, int32_t);
+    struct Symmetry {
+        const char* Name;
+        Map Apply;
+        bool SquareOnly;
+    };
+    static const Symmetry symmetries[] = {
+        {"as it is",
+         [](int32_t x, int32_t y, int32_t, int32_t) {
+             return std::pair{x, y};
+         },
+         false},
+        {"mirrored left to right",
+         [](int32_t x, int32_t y, int32_t w, int32_t) {
+             return std::pair{w - 1 - x, y};
+         },
+         false},
+        {"mirrored top to bottom",
+         [](int32_t x, int32_t y, int32_t, int32_t h) {
+             return std::pair{x, h - 1 - y};
+         },
+         false},
+        {"turned half round",
+         [](int32_t x, int32_t y, int32_t w, int32_t h) {
+             return std::pair{w - 1 - x, h - 1 - y};
+         },
+         false},
+        {"turned a quarter",
+         [](int32_t x, int32_t y, int32_t, int32_t h) {
+             return std::pair{h - 1 - y, x};
+         },
+         true},
+        {"turned three quarters",
+         [](int32_t x, int32_t y, int32_t w, int32_t) {
+             return std::pair{y, w - 1 - x};
+         },
+         true},
+        {"mirrored on a diagonal",
+         [](int32_t x, int32_t y, int32_t, int32_t) {
+             return std::pair{y, x};
+         },
+         true},
+        {"mirrored on the other diagonal",
+         [](int32_t x, int32_t y, int32_t w, int32_t h) {
+             return std::pair{h - 1 - y, w - 1 - x};
+         },
+         true},
+    };
+    std::vector<std::pair<std::string, Cells>> images;
+    for (const Symmetry& s : symmetries) {
+        if (s.SquareOnly && gx != gy) {
+            continue;
+        }
+        Cells image;
+        for (const auto& [x, y] : cells) {
+            image.insert(s.Apply(x, y, gx, gy));
+        }
+        images.emplace_back(s.Name, std::move(image));
+    }
+    return images;
+}
+
+} // namespace
+
+void DataCheck::CheckRoadVariety(Content& content) {
+    const auto& levels = content.List->Levels;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const data::LevelData* later = levels[i];
+        if (!later) {
+            continue;
+        }
+        const Cells cells = RoadCells(*later);
+        for (size_t j = 0; j < i; ++j) {
+            const data::LevelData* earlier = levels[j];
+            if (!earlier || earlier == later || earlier->GridX != later->GridX ||
+                earlier->GridY != later->GridY) {
+                continue;
+            }
+            // The share of the two roads' cells that lie on both: 2 |A & B| / (|A| + |B|).
+            double most = 0;
+            std::string how;
+            for (const auto& [name, image] : BoardImages(RoadCells(*earlier), later->GridX, later->GridY)) {
+                size_t both = 0;
+                for (const auto& cell : image) {
+                    both += cells.count(cell);
+                }
+                const size_t all = cells.size() + image.size();
+                const double share = all ? 2.0 * double(both) / double(all) : 0.0;
+                if (share > most) {
+                    most = share;
+                    how = name;
+                }
+            }
+            if (most > MAX_SHARED_ROAD + 1e-9) {
+                content.Report(content.FileOf(later->AssetName() + ".json") + ": RoadGame: shares " +
+                               std::to_string(int(std::lround(most * 100))) +
+                               " % of its road cells with level " + std::to_string(earlier->Number) + "'s (" +
+                               how + "); at most " + std::to_string(int(std::lround(MAX_SHARED_ROAD * 100))) +
+                               " %");
+            }
+        }
     }
 }
 

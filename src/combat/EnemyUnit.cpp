@@ -64,11 +64,15 @@ void EnemyUnit::OnCreate() {
     // Made at creation, not at start: an enemy spawned inside another component's fixed step can be
     // hit by the next tower of that same step, before its start hook has run.
     camera.Reset(Camera::MainOf(GetScene()));
-    currentHealth = stats ? stats->Hp : 0.0f;
+    currentHealth = MaxHealth();
     if (auto* a = agent.Get()) {
         a->Speed = stats ? stats->Speed : 0.0f;
     }
     FillHealth();
+}
+
+float EnemyUnit::MaxHealth() const {
+    return (stats ? stats->Hp : 0.0f) * (levelStoreManager ? levelStoreManager->EnemyHealthFactor : 1.0f);
 }
 
 void EnemyUnit::OnStart() {
@@ -80,7 +84,8 @@ void EnemyUnit::OnStart() {
 }
 
 void EnemyUnit::FillHealth() {
-    const float fraction = stats && stats->Hp != 0.0f ? currentHealth / stats->Hp : 0.0f;
+    const float full = MaxHealth();
+    const float fraction = full != 0.0f ? currentHealth / full : 0.0f;
     if (auto* bar = healthBar.Get()) {
         bar->SetValue(fraction);
     }

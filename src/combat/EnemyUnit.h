@@ -42,6 +42,8 @@ public:
     void Slow(float duration, float speedCoefficient);
     // Path still to walk, as its agent keeps it; the largest finite float without an agent or a path.
     float RemainingDistance() const;
+    // Full health: the stats' Hp times the level store's enemy health factor (the pass's).
+    float MaxHealth() const;
     float CurrentHealth() const { return currentHealth; }
     // Game time (seconds) of the latest AddDamage; below 0 before the first. Read by the views (a hit
     // flash), never by the rules.

@@ -32,6 +32,10 @@ public:
     // Money added to every income tick.
     int32_t CurrentIncomeUpgrade() const;
 
+    // Run time, not data: the factor on every enemy's health in the level being played (the pass's,
+    // from the level list), set by the level controller after Init.
+    float EnemyHealthFactor = 1.0f;
+
     // Tuning, from data.
     float basePercentLuck = 0;
     float luckUpgradePerLevel = 0;

@@ -1,5 +1,7 @@
 #include "data/LevelsManager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "data/LevelLoader.h"
@@ -13,6 +15,15 @@ CELLKEEP_DEFINE_ASSET(LevelsManager, platform::Asset) {
     type.Field("Levels", &LevelsManager::Levels);
     type.Field("Locations", &LevelsManager::Locations);
     type.Field("ChangeLocationLevels", &LevelsManager::ChangeLocationLevels);
+    type.Field("PassHealthFactor", &LevelsManager::PassHealthFactor);
+}
+
+float LevelsManager::EnemyHealthFactor(int32_t loop) const {
+    if (loop <= 1 || !(PassHealthFactor > 0.0f) || !std::isfinite(PassHealthFactor)) {
+        return 1.0f;
+    }
+    const double factor = std::pow(double(PassHealthFactor), double(loop - 1));
+    return float(std::min(factor, double(MAX_ENEMY_HEALTH_FACTOR)));
 }
 
 std::optional<std::string> LevelsManager::ChooseLevel(int32_t number) {

@@ -26,6 +26,8 @@ public:
     std::vector<LevelData*> Levels;
     std::vector<Location> Locations;
     int32_t ChangeLocationLevels = 1;
+    // Each pass through the list after the first multiplies every enemy's health by this factor.
+    float PassHealthFactor = 1.0f;
 
     // Run time: the definition being loaded or played, and the current scene's transition.
     LevelData* CurrentLevel = nullptr;
@@ -38,6 +40,11 @@ public:
     void LoadMainMenu();
     // Advances the stored level after a win; after the last level, level 1 of the next pass.
     void SetNextLevel();
+
+    // The factor on every enemy's health in pass `loop` (from 1): PassHealthFactor^(loop - 1), at most
+    // MAX_ENEMY_HEALTH_FACTOR; 1 in pass 1 and for a factor that is not a positive number.
+    float EnemyHealthFactor(int32_t loop) const;
+    static constexpr float MAX_ENEMY_HEALTH_FACTOR = 1000.0f;
 
     // The choosing rule alone: sets CurrentLevel and returns the scene name for number, or nothing
     // when the data has no location for its style (reported, never a crash).

@@ -119,6 +119,8 @@ void LevelController::OnCreate() {
                         "a level scene needs a current level: load it through the level list");
     }
     levelStoreManager->Init(baseHealth, baseMoney);
+    levelStoreManager->EnemyHealthFactor =
+        levelsManager->EnemyHealthFactor(data::SaveDataManager::LevelLoop());
     healthSeen = false;
     Observe(levelStoreManager->Health(), [this](int32_t health) { OnHealthChanged(health); });
     CreateLevel();
@@ -144,6 +146,9 @@ void LevelController::OnStart() {
 }
 
 void LevelController::OnFrame() {
+    if (leaving) {
+        return;
+    }
     fsm->Driver.Update();
     // While paused the pointer belongs to the pause screen.
     if (!paused && (fsm->Is(LevelState::Init) || fsm->Is(LevelState::PrePlay) || fsm->Is(LevelState::Play))) {
@@ -165,18 +170,34 @@ SceneObject* LevelController::EnemyBase() const {
 }
 
 void LevelController::NextLevel() {
-    Resume();
-    levelsManager->LoadLevel(data::SaveDataManager::Level());
+    if (BeginLeaving()) {
+        levelsManager->LoadLevel(data::SaveDataManager::Level());
+    }
 }
 
 void LevelController::RestartLevel() {
-    Resume();
-    levelsManager->LoadLevel(data::SaveDataManager::Level());
+    if (BeginLeaving()) {
+        levelsManager->LoadLevel(data::SaveDataManager::Level());
+    }
 }
 
 void LevelController::OpenMenu() {
+    if (BeginLeaving()) {
+        levelsManager->LoadMainMenu();
+    }
+}
+
+bool LevelController::BeginLeaving() {
+    if (leaving) {
+        return false;
+    }
+    CancelDrag();
+    // The transition runs in game time: it must not wait on a stopped clock.
     Resume();
-    levelsManager->LoadMainMenu();
+    leaving = true;
+    // No more spawns, income or countdown; the level's store and the stored progress stay as they are.
+    StopAllRoutines();
+    return true;
 }
 
 } // namespace cellkeep::level

@@ -79,12 +79,16 @@ public:
     // all call these. Pausing is possible in Init, PrePlay and Play (the states with a game panel); a
     // drag in progress is put back on its cell when the pause begins. Leaving the level (next level,
     // restart, menu) resumes first, so that the scene transition runs in game time.
+    // Leaving is final: from the first of those calls the level takes no input (buying, dragging,
+    // starting, pausing, another way out), spawns and pays nothing more, and can no longer be won or
+    // lost; the board stays on screen under the closing animation.
     void Pause();
     void Resume();
     void TogglePause();
     void ToggleSpeed();
     bool IsPaused() const { return paused; }
     bool IsFast() const { return fast; }
+    bool IsLeaving() const { return leaving; }
     // The speed factor play runs at when not paused: 1 or fastTimeScale.
     float Speed() const { return fast ? fastTimeScale : 1.0f; }
     // Raised after each change of the paused flag or the speed.
@@ -174,6 +178,8 @@ private:
     // --- Pause and speed ---
     void SetTimeControl(bool newPaused, bool newFast);
     void CancelDrag();
+    // Ends the level for the player before a scene change; false when one was already asked for.
+    bool BeginLeaving();
 
     // --- Board ---
     void CreateLevel();
@@ -232,6 +238,7 @@ private:
     bool isPointerMoved = false;
     bool paused = false;
     bool fast = false;
+    bool leaving = false;
 };
 
 } // namespace cellkeep::level

@@ -33,6 +33,9 @@ void LevelController::ToggleSpeed() {
 }
 
 void LevelController::SetTimeControl(bool newPaused, bool newFast) {
+    if (leaving) {
+        return; // the transition's time is not the player's to change
+    }
     const bool changed = newPaused != paused || newFast != fast;
     if (newPaused && !paused) {
         CancelDrag();

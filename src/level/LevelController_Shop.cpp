@@ -33,7 +33,7 @@ void LevelController::PlaceTower(combat::Tower& tower, combat::GridElement& grid
 
 void LevelController::BuyNewTower() {
     ObservableInt& money = levelStoreManager->Money();
-    if (money.Value() < CurrentTowerPrice->Value()) {
+    if (leaving || money.Value() < CurrentTowerPrice->Value()) {
         return;
     }
     if (fsm->Is(LevelState::Init) && levelData->Number >= 2 && levelUIController) {

@@ -71,13 +71,15 @@ void LevelController::OnHealthChanged(int32_t newHealth) {
 void LevelController::StartLevel() {
     // Only from Init: from the countdown or from play a second start would run the countdown, the
     // waves and the income again.
-    if (fsm->Is(LevelState::Init)) {
+    if (fsm->Is(LevelState::Init) && !leaving) {
         fsm->ChangeState(LevelState::PrePlay);
     }
 }
 
 void LevelController::LoseLevel() {
-    fsm->ChangeState(LevelState::Lose);
+    if (!leaving) {
+        fsm->ChangeState(LevelState::Lose);
+    }
 }
 
 void LevelController::PrePlay_Enter() {

@@ -75,7 +75,8 @@ void LevelController::OnDeadUnit(combat::EnemyUnit* unit) {
             break;
         }
     }
-    if (!isWaveDone || !currentUnitsOnWave.empty()) {
+    // A level being left is neither won nor lost by what happens under the closing animation.
+    if (!isWaveDone || !currentUnitsOnWave.empty() || leaving) {
         return;
     }
     const int next = currentWaveIndex + 1;

@@ -38,6 +38,9 @@ TEST(AutoplayTest, BadArgumentsAreRefusedWithOneLine) {
         {"--autoplay", "--autoplay runs with --headless"},
         {"--headless --autoplay --strategy clever",
          "no strategy 'clever' (there are: idle, buyer, naive, casual, good)"},
+        {"--headless --autoplay --strategy naive+speed", "no strategy 'naive+speed'"},
+        {"--headless --autoplay --strategy good+luck+income", "no strategy 'good+luck+income'"},
+        {"--headless --autoplay --strategy good*2*2", "no strategy 'good*2*2'"},
         {"--headless --autoplay --levels 3-1", "--levels needs A-B"},
         {"--headless --autoplay --levels two", "--levels needs A-B or N"},
         {"--headless --autoplay --levels 9999-9999", "the level list has"},
@@ -114,6 +117,33 @@ TEST(AutoplayTest, AScenarioStoreStartsTheBotFromThatProgress) {
     ASSERT_EQ(lines.size(), 1u) << r.Output;
     EXPECT_EQ(lines[0]["level"], 4);
     EXPECT_GE(lines[0]["upgrades"]["damage"].get<int>(), 1) << lines[0];
+}
+
+TEST(AutoplayTest, AStrategyWithOneUpgradeSpendsTheMenuMoneyOnThatOneAlone) {
+    cellkeep::test::TestAssets files;
+    files.Write("progress.json", R"({"store": {"money": 2000, "level_loop": 1}})");
+    const std::string progress = (files.Folder() / "progress.json").string();
+    struct Case {
+        const char* Strategy;
+        const char* Bought; // the one upgrade bought, or "" for none
+    };
+    for (const Case c :
+         {Case{"naive+income", "income"}, Case{"good+luck*2", "luck"}, Case{"casual+none", ""}}) {
+        RunResult r = RunCellkeep(std::string("--headless --autoplay --levels 4-4 --strategy ") + c.Strategy +
+                                  " --scenario " + progress);
+        ASSERT_EQ(r.Status, 0) << c.Strategy << "\n" << r.Output;
+        const auto lines = JsonLines(r.Output);
+        ASSERT_EQ(lines.size(), 1u) << r.Output;
+        EXPECT_EQ(lines[0]["strategy"], c.Strategy);
+        for (const char* upgrade : {"damage", "luck", "income"}) {
+            const int level = lines[0]["upgrades"][upgrade].get<int>();
+            if (std::string(upgrade) == c.Bought) {
+                EXPECT_GE(level, 3) << c.Strategy << " " << lines[0];
+            } else {
+                EXPECT_EQ(level, 0) << c.Strategy << " " << upgrade << " " << lines[0];
+            }
+        }
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "support/RunBinary.h"
 #include "support/TestAssets.h"
 
+using cellkeep::test::Count;
 using cellkeep::test::RunCellkeep;
 using cellkeep::test::RunResult;
 
@@ -208,11 +209,9 @@ TEST_F(HeadlessRunnerTest, CheckDataNamesAnEnemyATowerCannotReach) {
           "templates/towers/green_1.json: GunTower.bullet: its projectile never arrives (moveSpeed 0"}) {
         EXPECT_NE(broken.Output.find(expected), std::string::npos) << expected << "\n" << broken.Output;
     }
-    // The short red range also takes what the shop's cells see below the campaign's mean.
-    EXPECT_NE(broken.Output.find("data/levels.json: Levels: the first 5 cells the shop fills see"),
-              std::string::npos)
-        << broken.Output;
-    EXPECT_NE(broken.Output.find("4 problems"), std::string::npos) << broken.Output;
+    // (Whether the short red range also takes what the shop's cells see below the campaign's mean
+    // depends on the roads: DataCheckShopTest checks that rule.)
+    EXPECT_EQ(Count(broken.Output, "templates/"), 3u) << broken.Output;
 }
 
 TEST_F(HeadlessRunnerTest, CheckDataNamesAWideRoadAFewBaseEnemiesAndAPartThatIsNoEnemy) {
@@ -238,7 +237,47 @@ TEST_F(HeadlessRunnerTest, CheckDataNamesAWideRoadAFewBaseEnemiesAndAPartThatIsN
     // The repeated and the off-board entries are harmless: no other road line.
     EXPECT_EQ(broken.Output.find("RoadGame: cell (2, 9)"), std::string::npos) << broken.Output;
     EXPECT_EQ(broken.Output.find("RoadGame: enemies cannot walk"), std::string::npos) << broken.Output;
-    EXPECT_NE(broken.Output.find("3 problems"), std::string::npos) << broken.Output;
+    // Only these three about this file (a shipped level may still find this road too like its own).
+    EXPECT_EQ(Count(broken.Output, "level_02.json: "), 3u) << broken.Output;
+}
+
+TEST_F(HeadlessRunnerTest, CheckDataNamesALevelWhoseRoadIsAnotherOnesMirroredOrTurned) {
+    // Level 2 becomes level 3 mirrored left to right, level 4 level 3 turned half round (bases too).
+    using cellkeep::platform::Json;
+    const Json three = Json::parse(ShippedFile("data/levels/level_03.json"));
+    auto remade = [&](int number, bool turn) {
+        Json level = three;
+        level["Number"] = number;
+        auto map = [&](Json& cell, const char* x, const char* y) {
+            cell[x] = 5 - cell[x].get<int>();
+            if (turn) {
+                cell[y] = 9 - cell[y].get<int>();
+            }
+        };
+        for (Json& c : level["RoadGame"]) {
+            map(c, "X", "Y");
+        }
+        for (const char* base : {"EnemyBase", "PlayerBase"}) {
+            level[base][0] = 5 - level[base][0].get<int>();
+            if (turn) {
+                level[base][1] = 9 - level[base][1].get<int>();
+            }
+        }
+        return level.dump();
+    };
+    cellkeep::test::TestAssets overlay;
+    overlay.Write("data/levels/level_02.json", remade(2, false));
+    overlay.Write("data/levels/level_04.json", remade(4, true));
+    RunResult broken = RunCellkeep("--check-data --assets " + overlay.Folder().string());
+    EXPECT_EQ(broken.Status, 2) << broken.Output;
+    for (const char* expected :
+         {"level_03.json: RoadGame: shares 100 % of its road cells with level 2's (mirrored left to right); "
+          "at "
+          "most 60 %",
+          "level_04.json: RoadGame: shares 100 % of its road cells with level 2's (mirrored top to bottom)",
+          "level_04.json: RoadGame: shares 100 % of its road cells with level 3's (turned half round)"}) {
+        EXPECT_NE(broken.Output.find(expected), std::string::npos) << expected << "\n" << broken.Output;
+    }
 }
 
 TEST_F(HeadlessRunnerTest, CheckDataNamesATowerInTheWrongTierListAndAMissingTutorialLevel) {

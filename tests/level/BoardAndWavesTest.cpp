@@ -5,6 +5,8 @@
 #include "combat/EnemyUnit.h"
 #include "combat/GridElement.h"
 #include "data/LevelStoreManager.h"
+#include "data/LevelsManager.h"
+#include "data/SaveDataManager.h"
 #include "level/LevelController.h"
 #include "platform/core/Engine.h"
 #include "platform/world/NavAgent.h"
@@ -118,6 +120,33 @@ TEST(EnemyUnit, ArrivalCostsOneHealthAndDeathIsReportedOncePerCause) {
     EXPECT_EQ(deaths[0]["cause"], "killed");
     EXPECT_EQ(deaths[1]["cause"], "arrived");
     EXPECT_EQ(level.levelStoreManager->Health().Value(), 4);
+}
+
+// The level list's factor multiplies every enemy's health once per pass after the first.
+TEST(EnemyUnit, EachPassAfterTheFirstMultipliesEnemyHealthByTheListsFactor) {
+    struct Case {
+        const char* Factor;
+        int Loop;
+        float Health;
+    };
+    const Case cases[] = {{"1.5", 1, 30}, {"1.5", 2, 45}, {"1.5", 3, 67.5f},
+                          {"0", 2, 30},   {"-2", 3, 30},  {"1000", 5, 30000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Factor) + " pass " + std::to_string(c.Loop));
+        test::LevelFixture fixture(2);
+        fixture.ListFields = std::string(R"("PassHealthFactor": )") + c.Factor;
+        auto& engine = fixture.Load(2);
+        data::SaveDataManager::SetLevelLoop(c.Loop);
+        ASSERT_FALSE(engine.LoadScene("level").has_value());
+        auto& level = fixture.Level();
+        level.StartLevel();
+        ASSERT_TRUE(fixture.RunUntilState("Play", 5));
+        combat::EnemyUnit* unit = level.UnitsOnWave().front().Get();
+        EXPECT_FLOAT_EQ(unit->MaxHealth(), c.Health);
+        EXPECT_FLOAT_EQ(unit->CurrentHealth(), c.Health);
+        unit->AddDamage(c.Health - 1);
+        EXPECT_TRUE(unit->CurrentHealth() > 0) << "alive until its whole health is gone";
+    }
 }
 
 TEST(EnemyUnit, PoisonRestartsItsClockAndTheLatestSlowWins) {

@@ -3,8 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "combat/EnemyUnit.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
+#include "data/LevelData.h"
+#include "data/LevelStoreManager.h"
+#include "data/SaveDataManager.h"
 #include "level/LevelController.h"
 #include "platform/core/Engine.h"
 #include "platform/world/Camera.h"
@@ -136,6 +140,93 @@ TEST_F(PauseAndSpeedTest, APauseDuringADragPutsTheTowerBackOnItsCellAndTheBoardI
     engine->Pointer().Press(camera->WorldToScreenPoint(home));
     engine->Frame(DT);
     EXPECT_EQ(level->DragTower(), nullptr);
+}
+
+// Pause, then Restart while the last enemy is half a second from the base, on level 2 of three: the
+// transition's second runs in game time, and the enemy's arrival in it used to win the level (reward
+// paid, level 3 stored) before level 2 was loaded again, so that level 3 was skipped.
+TEST(LeavingALevel, NothingInTheTransitionWinsLosesBuysOrDrags) {
+    const std::string loader =
+        R"({"name": "Loader", "components": [{"type": "LevelLoader", "levelsManager": {"asset": "data/levels"}}]})";
+    // When the one enemy of the wave reaches the base (a win, with health left), in seconds of Play.
+    double arrival = 0;
+    {
+        test::LevelFixture probe(3);
+        probe.SceneObjects = loader;
+        probe.Load(2);
+        probe.Level().StartLevel();
+        ASSERT_TRUE(probe.RunUntilState("Play", 5));
+        const double playStart = probe.GetEngine().GetClock().Time();
+        ASSERT_TRUE(probe.RunUntilState("Win", 30));
+        arrival = probe.GetEngine().GetClock().Time() - playStart;
+        ASSERT_GT(arrival, 1.0);
+    }
+    for (const char* way : {"RestartLevel", "NextLevel", "OpenMenu"}) {
+        SCOPED_TRACE(way);
+        test::LevelFixture fixture(3);
+        fixture.SceneObjects = loader;
+        fixture.ControllerFields = R"("baseMoney": 1000)";
+        fixture.Assets.Write("scenes/MainMenu_scene.json", R"({"objects": [{"name": "Menu"}]})");
+        auto& engine = fixture.Load(2);
+        data::SaveDataManager::SetLevel(2);
+        auto* level = &fixture.Level();
+        std::vector<std::string> states;
+        engine.GetTrace().Sink = [&](const Json& line) {
+            if (line["ev"] == "state") {
+                states.push_back(line["state"]);
+            }
+        };
+        level->BuyNewTower(); // a tower to try to drag
+        level->StartLevel();
+        ASSERT_TRUE(fixture.RunUntilState("Play", 5));
+        test::RunFor(engine, arrival - 0.5);
+        ASSERT_TRUE(level->Fsm().Is(State::Play));
+        ASSERT_EQ(engine.GetScene().FindAll<combat::EnemyUnit>().size(), 1u);
+        const int storedMoney = data::SaveDataManager::Money();
+        const int levelMoney = level->levelStoreManager->Money().Value();
+        level->Pause();
+        const std::string call = way;
+        if (call == "RestartLevel") {
+            level->RestartLevel();
+        } else if (call == "NextLevel") {
+            level->NextLevel();
+        } else {
+            level->OpenMenu();
+        }
+        EXPECT_FALSE(level->IsPaused());
+        // Everything a player could still press in that second.
+        level->BuyNewTower();
+        level->Pause();
+        level->ToggleSpeed();
+        level->RestartLevel();
+        EXPECT_FALSE(level->IsPaused());
+        EXPECT_FALSE(level->IsFast());
+        EXPECT_EQ(engine.GetClock().TimeScale(), 1.0);
+        platform::Camera* camera = platform::Camera::MainOf(engine.GetScene());
+        combat::GridElement* held = level->CellAt({0, 0});
+        ASSERT_NE(held->CurrentTower(), nullptr);
+        engine.Pointer().Press(camera->WorldToScreenPoint(held->GetTransform().GetPosition()));
+        engine.Frame(DT);
+        engine.Pointer().Move(
+            camera->WorldToScreenPoint(level->CellAt({3, 2})->GetTransform().GetPosition()));
+        engine.Frame(DT);
+        EXPECT_EQ(level->DragTower(), nullptr);
+        // Up to the frame before the change of scene: the enemy has long arrived.
+        test::RunFor(engine, 1.0 - 3 * DT);
+        ASSERT_EQ(&fixture.Level(), level) << "the scene changed before its transition time";
+        EXPECT_EQ(level->levelStoreManager->Money().Value(), levelMoney) << "no income, no purchase";
+        EXPECT_EQ(states, (std::vector<std::string>{"PrePlay", "Play"}));
+        EXPECT_EQ(data::SaveDataManager::Level(), 2) << "level 3 is not stored";
+        EXPECT_EQ(data::SaveDataManager::Money(), storedMoney) << "no reward";
+        test::RunFor(engine, 0.1);
+        if (call == "OpenMenu") {
+            EXPECT_EQ(engine.SceneName(), "MainMenu_scene");
+        } else {
+            ASSERT_NE(engine.GetScene().FindFirst<level::LevelController>(), nullptr);
+            EXPECT_EQ(fixture.Level().CurrentLevelData()->Number, 2);
+            EXPECT_TRUE(fixture.Level().Fsm().Is(State::Init));
+        }
+    }
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "data/LevelStoreManager.h"
+#include "data/SaveDataManager.h"
+#include "data/TowerData.h"
 #include "level/LevelController.h"
 #include "platform/core/Engine.h"
 #include "platform/graphics/Highlight.h"
@@ -67,6 +69,59 @@ TEST(Shop, LevelTwoInInitShowsTheStartWaveButton) {
     fixture.Level().BuyNewTower();
     ASSERT_FALSE(fixture.ViewCalls().empty());
     EXPECT_EQ(fixture.ViewCalls().front(), "StartWaveButtonActive");
+}
+
+// The store's chance of a tier-2 purchase is 0.25 + 0.05 per luck level: 0.25 at level 0, 0.65 at 8,
+// and above 1 (every purchase) at 18. Each load of level 2 buys until the 20 free cells are full.
+TEST(Shop, APurchaseIsTierTwoAtTheChanceTheLuckLevelGives) {
+    struct Case {
+        int Luck;
+        double Chance;
+    };
+    for (const Case c : {Case{0, 0.25}, Case{8, 0.65}, Case{18, 1.0}}) {
+        SCOPED_TRACE(c.Luck);
+        test::LevelFixture fixture(2);
+        fixture.ControllerFields = R"("baseMoney": 100000, "addNextTowerPrice": 0)";
+        auto& engine = fixture.Load(2);
+        data::SaveDataManager::SetUpgradeLuck(c.Luck);
+        int tier2 = 0;
+        int bought = 0;
+        for (int round = 0; round < 30; ++round) {
+            ASSERT_FALSE(engine.LoadScene("level").has_value()); // the store reads the luck level at Init
+            auto& level = fixture.Level();
+            level.OnBuyTower.Subscribe([&](combat::Tower* tower) {
+                ++bought;
+                tier2 += tower->TowerData()->Tier == 2 ? 1 : 0;
+            });
+            for (int i = 0; i < 20; ++i) {
+                level.BuyNewTower();
+            }
+        }
+        ASSERT_EQ(bought, 600);
+        // Three standard deviations of 600 draws at 0.5 is 0.061.
+        EXPECT_NEAR(double(tier2) / bought, c.Chance, c.Chance == 1.0 ? 0.0 : 0.06);
+    }
+}
+
+TEST(Shop, AFullBoardChargesNothing) {
+    test::LevelFixture fixture(2);
+    fixture.ControllerFields = R"("baseMoney": 100000)";
+    fixture.Load(2);
+    auto& level = fixture.Level();
+    int events = 0;
+    level.OnBuyTower.Subscribe([&](combat::Tower*) { ++events; });
+    for (int i = 0; i < 20; ++i) {
+        level.BuyNewTower();
+    }
+    ASSERT_EQ(events, 20);
+    const int money = level.levelStoreManager->Money().Value();
+    const int price = level.CurrentTowerPrice->Value();
+    level.BuyNewTower();
+    level.BuyNewTower();
+    EXPECT_EQ(events, 20);
+    EXPECT_EQ(level.levelStoreManager->Money().Value(), money);
+    EXPECT_EQ(level.CurrentTowerPrice->Value(), price);
+    EXPECT_EQ(fixture.GetEngine().GetScene().FindAll<combat::Tower>().size(), 20u);
 }
 
 class DragTest : public ::testing::Test {

@@ -129,7 +129,8 @@ platform::Engine& LevelFixture::Load(int number) {
             "Waves": )" + WavesJson + "}");
         list += std::string(i > 1 ? "," : "") + R"({"asset": "data/level_)" + std::to_string(i) + R"("})";
     }
-    Assets.Write("data/levels.json", R"({"type": "LevelsManager", "ChangeLocationLevels": 1, "Levels": [)" +
+    Assets.Write("data/levels.json", R"({"type": "LevelsManager", "ChangeLocationLevels": 1, )" +
+                                         (ListFields.empty() ? "" : ListFields + ", ") + R"("Levels": [)" +
                                          list +
                                          R"(], "Locations": [{"Style": "Beach", "Variants": ["level"]},
         {"Style": "Forest", "Variants": ["level"]}, {"Style": "Lava", "Variants": ["level"]},
@@ -156,7 +157,8 @@ platform::Engine& LevelFixture::Load(int number) {
             "towersManager": {"asset": "data/towers"}, "towerLayerMask": ["Tower"],
             "dragLayerMask": ["DragSurface"])" +
                                           (ControllerFields.empty() ? "" : ", " + ControllerFields) +
-                                          R"(}]}]})");
+                                          R"(}]})" + (SceneObjects.empty() ? "" : ", " + SceneObjects) +
+                                          "]}");
     engine = Assets.MakeEngine(7);
     auto& list_ = engine->Assets().Load<data::LevelsManager>("data/levels");
     auto scene = list_.ChooseLevel(number);

@@ -25,6 +25,10 @@ public:
     // Extra fields of the level controller, as JSON members (`"baseMoney": 50, ...`).
     std::string ControllerFields;
     std::string EnemyFields;
+    // Extra fields of the level list, as JSON members.
+    std::string ListFields;
+    // Extra objects of the level scene, as JSON array members (`{"name": "Loader", ...}`).
+    std::string SceneObjects;
 
     // Writes the files, makes the engine, chooses the level and loads its scene.
     platform::Engine& Load(int number = 1);

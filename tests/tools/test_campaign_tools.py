@@ -46,20 +46,100 @@ class ShopViewTest(unittest.TestCase):
         self.assertIn("2.40 s each on average", problems[1])
 
 
+class VarietyTest(unittest.TestCase):
+    def test_a_road_mirrored_or_turned_is_the_same_road(self):
+        road = [(2, y) for y in range(4)] + [(3, 3), (4, 3)] + [(4, y) for y in range(4, 10)]
+        cases = [
+            ([(5 - x, y) for x, y in road], "mirrored left to right"),
+            ([(x, 9 - y) for x, y in road], "mirrored top to bottom"),
+            ([(5 - x, 9 - y) for x, y in road], "turned half round"),
+        ]
+        for other, how in cases:
+            self.assertEqual(make_campaign.shared_road(road, other, 6, 10), (1.0, how))
+        # On a square board a quarter turn counts too.
+        square = [(0, y) for y in range(4)]
+        self.assertEqual(make_campaign.shared_road(square, [(y, 3 - 0) for y in range(4)], 4, 4)[0], 1.0)
+
+    def test_the_share_counts_both_roads_cells(self):
+        a = [(0, y) for y in range(10)]
+        b = [(0, y) for y in range(5)] + [(1, 4), (2, 4), (2, 5), (2, 6), (2, 7)]
+        # 5 cells on both of 10 + 10: a half.
+        share, _ = make_campaign.shared_road(a, b, 6, 10)
+        self.assertAlmostEqual(share, 0.5)
+        problems = make_campaign.road_variety_problems([(2, a), (3, b), (4, a)], 6, 10, 0.6)
+        self.assertEqual(problems, ["level 4: its road shares 100% of its cells with level 2's (as it is); "
+                                    "at most 60% wanted"])
+
+    def level(self, number, waves):
+        return {"Number": number, "RoadGame": [], "Waves": [
+            {"WaveParts": [{"UnitTemplate": {"template": "enemies/" + k}, "UnitCount": c} for k, c in w]}
+            for w in waves]}
+
+    def test_blocks_need_their_own_mix_and_the_last_wave_is_the_hardest(self):
+        hp = {"basic": 10, "fast": 5, "boss": 100}
+        same = [self.level(n, [[("basic", 3)], [("basic", 4), ("fast", 1)]]) for n in range(1, 5)]
+        problems = make_campaign.mix_variety_problems(same, hp, 2, 0.2)
+        self.assertEqual(problems, ["levels 3-4: their enemy mix differs from levels 1-2's by 0% of the "
+                                    "enemies; 20% or more wanted"])
+        other = same[:2] + [self.level(n, [[("fast", 6)], [("fast", 8)]]) for n in (3, 4)]
+        self.assertEqual(make_campaign.mix_variety_problems(other, hp, 2, 0.2), [])
+        knobs = {"grid": {"x": 6, "y": 10}, "roads": {"max_shared": 0.6},
+                 "variety": {"block": 2, "min_mix_difference": 0.2, "min_boss_kinds": 1},
+                 "bosses": {"kind": "boss"}}
+        easy_end = other[:3] + [self.level(4, [[("fast", 6), ("boss", 1)], [("fast", 8)]])]
+        problems = make_campaign.campaign_problems(easy_end, knobs, hp)
+        self.assertEqual(problems, ["level 4: its last wave (40 hp) is not its hardest (wave 1: 130 hp)"])
+        knobs["variety"]["min_boss_kinds"] = 2
+        self.assertIn("bosses: 1 boss kind(s) spawn in the campaign; 2 or more wanted",
+                      make_campaign.campaign_problems(easy_end, knobs, hp))
+
+
+class ChoiceTest(unittest.TestCase):
+    def runs(self, **totals):
+        """Two seeds winning the first `total` levels each."""
+        return {label: {s: lines([True] * n + [False] * (30 - n)) for s in (1, 2)} for label, n in totals.items()}
+
+    def test_choices_that_hold_and_each_that_does_not(self):
+        even = dict(naive=20, **{f"only {t}": 18 for t in balance_report.TYPES},
+                    **{f"without {t}": 20 for t in balance_report.TYPES},
+                    **{f"{s}+{u}": 20 for s in ("buyer", "naive", "casual", "good") for u in balance_report.UPGRADES})
+        even["good+none"] = 25
+        even["buyer with good's upgrades"] = 15
+        self.assertEqual(balance_report.choice_problems(self.runs(**even)), [])
+        cases = [
+            ({"only blue": 10}, "naive wins 10.0 with only blue in the shop and 18.0 with only dark"),
+            ({"without green": 22}, "a shop without green lets naive win 22.0, more than 5 % above"),
+            ({"good+income": 24}, "good buying only income wins 24.0, only damage 20.0"),
+            ({"good+none": 23}, "good without upgrades wins 23.0"),
+            ({"buyer with good's upgrades": 16}, "buyer with the upgrades good ends with wins 16.0"),
+        ]
+        for change, expected in cases:
+            problems = balance_report.choice_problems(self.runs(**dict(even, **change)))
+            self.assertTrue(any(expected in p for p in problems), (expected, problems))
+
+
 def lines(wins, health=5):
     return [{"level": n + 1, "won": w, "health": health if w else 0} for n, w in enumerate(wins)]
 
 
+SEEDS = range(10)
+
+
+def curve(rate, health=lambda n: 5):
+    """{seed: lines} of ten seeds, seed k winning level n when k < rate(n) * 10."""
+    return {k: [{"level": n, "won": k < round(10 * max(0.0, min(1.0, rate(n)))), "health": health(n)}
+                for n in range(1, 31)] for k in SEEDS}
+
+
 class CurveTest(unittest.TestCase):
     def campaign(self, **override):
-        # Won on every seed, then on one of the two, then on none.
-        falling = {s: [True] * 10 + [i % 2 == s - 1 for i in range(10)] + [False] * 10 for s in (1, 2)}
         runs = {
-            "idle": {1: lines([True] + [False] * 29), 2: lines([False] * 30)},
-            "buyer": {1: lines([True] * 6 + [False] * 24), 2: lines([True] * 4 + [False] * 26)},
-            "naive": {1: lines(falling[1]), 2: lines(falling[2])},
-            "casual": {1: lines([True] * 20 + [False] * 10), 2: lines([True] * 22 + [False] * 8)},
-            "good": {1: lines([True] * 30), 2: lines([True] * 30)},
+            "idle": curve(lambda n: 0.0),
+            "buyer": curve(lambda n: 1.0 if n <= 3 else 1.0 - 0.1 * (n - 3)),
+            "naive": curve(lambda n: 1.0 - 0.035 * (n - 1)),
+            "casual": curve(lambda n: 1.0 if n <= 10 else 1.0 - 0.05 * (n - 10)),
+            # Every level won; a heart lost on every other one.
+            "good": curve(lambda n: 1.0, health=lambda n: 5 if n % 2 else 4),
         }
         runs.update(override)
         return runs
@@ -67,16 +147,23 @@ class CurveTest(unittest.TestCase):
     def test_a_falling_curve_holds(self):
         self.assertEqual(balance_report.curve_problems(self.campaign()), [])
 
-    def test_each_broken_property_is_named(self):
+    def test_each_broken_property_is_named_with_its_level(self):
         cases = [
-            ({"idle": {1: lines([True, True] + [False] * 28)}}, "idle wins level(s) [2] on seed 1"),
-            ({"buyer": {1: lines([True, True] + [False] * 28)}}, "buyer wins 2.00 of levels 1-6"),
-            ({"buyer": {1: lines([True] * 6 + [False] * 18 + [True] * 6)}}, "not fewer than the 6.00"),
-            ({"good": {1: lines([True] * 29 + [False])}}, "good loses level(s) [30] on seed 1"),
-            # A cliff: level 12 lost on both seeds, level 13 won on both.
-            ({"casual": {s: lines([True] * 11 + [False] + [True] * 8 + [False] * 10) for s in (1, 2)}},
-             "casual: level 12 (won 0%) is harder than level 13 (won 100%)"),
-            ({"naive": {s: lines([False] * 15 + [True] * 15) for s in (1, 2)}}, "naive: the first 9 levels"),
+            ({"idle": {1: lines([True, True] + [False] * 28)}}, "idle: wins level(s) [2] on seed 1"),
+            ({"buyer": curve(lambda n: 1.0 - 0.3 * (n - 1))}, "buyer early: wins 2.20"),
+            ({"buyer": curve(lambda n: 1.0 if n <= 10 else 1.0 - 0.05 * (n - 10))}, "buyer late: wins 34% of levels 16-30"),
+            ({"naive": curve(lambda n: 1.0 - 0.02 * (n - 1))}, "naive late: wins"),
+            ({"casual": curve(lambda n: 1.0 if n <= 20 else 1.0 - 0.05 * (n - 20))}, "casual total: wins 91% of the campaign"),
+            ({"casual": curve(lambda n: 1.0 - 0.06 * (n - 1))}, "casual total: wins"),
+            ({"good": curve(lambda n: 0.0 if n == 30 else 1.0, health=lambda n: 4)}, "cliff: good wins level 30"),
+            ({"good": curve(lambda n: 0.7 if n > 20 else 1.0, health=lambda n: 4)}, "good total: wins 27.0 of 30"),
+            ({"good": curve(lambda n: 1.0)}, "good hearts: loses hearts on 0%"),
+            # A free level: 13 won far more often than 12.
+            ({"naive": curve(lambda n: 0.2 if n == 12 else 1.0 - 0.035 * (n - 1))},
+             "free level: naive wins level 13 60%, more than 20% above level 12 (20%)"),
+            ({"naive": curve(lambda n: 0.1 if n == 12 else 1.0 - 0.035 * (n - 1))},
+             "cliff: naive wins level 12 10%, more than 35% below level 11 (60%)"),
+            ({"naive": curve(lambda n: 0.2 if n < 21 else 0.3)}, "falling: naive wins the first 9 levels"),
         ]
         for override, expected in cases:
             problems = balance_report.curve_problems(self.campaign(**override))
@@ -86,6 +173,17 @@ class CurveTest(unittest.TestCase):
         short = {s: {seed: ls[:8] for seed, ls in r.items()} for s, r in self.campaign().items()}
         self.assertEqual(balance_report.curve_problems(short, complete=False), [])
         self.assertTrue(balance_report.curve_problems(short, complete=True))
+
+
+class SpeedTest(unittest.TestCase):
+    def test_a_level_ended_otherwise_at_2x_is_named(self):
+        normal = {"good": {3: lines([True, True, False])}}
+        same = {"good*2": {3: lines([True, True, False])}}
+        self.assertEqual(balance_report.speed_problems(normal, same), [])
+        hurt = {"good*2": {3: lines([True, True, False], health=5)[:1] + lines([False, True, False])[1:]}}
+        hurt["good*2"][3][1]["health"] = 4
+        self.assertEqual(balance_report.speed_problems(normal, hurt),
+                         ["speed: good at 2x ends level(s) [2] otherwise than at 1x on seed 3"])
 
 
 class PlotTest(unittest.TestCase):
