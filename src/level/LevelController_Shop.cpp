@@ -31,14 +31,7 @@ void LevelController::PlaceTower(combat::Tower& tower, combat::GridElement& grid
     tower.SetAfterPlaced();
 }
 
-void LevelController::BuyNewTower() {
-    ObservableInt& money = levelStoreManager->Money();
-    if (money.Value() < CurrentTowerPrice->Value()) {
-        return;
-    }
-    if (fsm->Is(LevelState::Init) && levelData->Number >= 2 && levelUIController) {
-        levelUIController->StartWaveButtonActive();
-    }
+combat::GridElement* LevelController::FreeCellForPurchase() const {
     SceneObject* base = enemyBase.Get();
     const glm::vec3 from = base ? base->GetTransform().GetPosition() : glm::vec3(0.0f);
     combat::GridElement* cell = nullptr;
@@ -55,6 +48,18 @@ void LevelController::BuyNewTower() {
             best = d;
         }
     }
+    return cell;
+}
+
+void LevelController::BuyNewTower() {
+    ObservableInt& money = levelStoreManager->Money();
+    if (money.Value() < CurrentTowerPrice->Value()) {
+        return;
+    }
+    if (fsm->Is(LevelState::Init) && levelData->Number >= 2 && levelUIController) {
+        levelUIController->StartWaveButtonActive();
+    }
+    combat::GridElement* cell = FreeCellForPurchase();
     if (!cell || !towersManager) {
         return;
     }
