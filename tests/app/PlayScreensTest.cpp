@@ -161,6 +161,10 @@ bool White(std::array<int, 3> c) {
 bool Dark(std::array<int, 3> c) {
     return c[0] + c[1] + c[2] < 3 * 90;
 }
+// The tutorial hands' light skin tone.
+bool Skin(std::array<int, 3> c) {
+    return c[0] >= 200 && c[1] >= 160 && c[2] >= 120 && c[0] > c[2] + 25;
+}
 int Luma(std::array<int, 3> c) {
     return (c[0] * 3 + c[1] * 6 + c[2]) / 10;
 }
@@ -242,7 +246,7 @@ TEST_F(PlayScreensTest, HeadsUpDisplayControlsStayApartOnScreenAndOffTheBoardsFa
         ShippedScene s(shape.Size, 4, 2);
         s.LoadLevel(4);
         ASSERT_EQ(s.Click("LevelInterface/Game/BuyButton"), platform::EventSystem::ClickResult::Clicked);
-        s.Frames(1);
+        s.Frames(30); // Buy slides aside for the start-wave button
         std::vector<std::pair<std::string, UiRect>> rects;
         for (const char* path : HUD) {
             const auto r = s.Rect(path);
@@ -409,10 +413,9 @@ TEST_F(PlayScreensTest, PauseButtonOpensThePauseScreenOverTheDimmedGame) {
     const UiRect window = *s.Rect("LevelInterface/Pause/Window");
     const char* buttons[] = {parts[1], parts[2], parts[3], parts[4]};
     const Picture& p = paused.Image;
-    // The window's cream face behind its title, the green Resume button.
+    // The panel's blue header behind its title, the green Resume button.
     const UiRect title = *s.Rect("LevelInterface/Pause/Window/Title");
-    EXPECT_GT(p.Share(title, [](std::array<int, 3> c) { return c[0] > 220 && c[1] > 215 && c[2] > 200; }),
-              0.5);
+    EXPECT_GT(p.Share(title, [](std::array<int, 3> c) { return c[2] > 200 && c[2] > c[0] + 100; }), 0.4);
     EXPECT_GT(p.Share(*s.Rect(buttons[0]),
                       [](std::array<int, 3> c) { return c[1] > c[0] + 40 && c[1] > c[2] + 40; }),
               0.6);
@@ -465,6 +468,6 @@ TEST_F(PlayScreensTest, MenuAfterLevelOnePointsTheHintAtDamage) {
     EXPECT_EQ(TextIn(menu, "Canvas/Upgrades/DamageButton/EffectText"), "+10% damage");
     ShippedScene s(screen, 2, 1, 100);
     s.Load("MainMenu_scene");
-    EXPECT_GT(shot.Image.Share(*s.Rect("Canvas/Hand"), White), 0.15)
+    EXPECT_GT(shot.Image.Share(*s.Rect("Canvas/Hand"), Skin), 0.15)
         << "the hand is not drawn where it stands";
 }
