@@ -18,6 +18,7 @@
 #include "platform/widgets/Image.h"
 #include "platform/widgets/RectTransform.h"
 #include "platform/widgets/Text.h"
+#include "ui/InterfaceBurst.h"
 
 namespace cellkeep::ui {
 
@@ -433,6 +434,7 @@ TimedRoutine LevelUIController::ShowFinishStars(int32_t stars) {
         if (index < finishStarsParticles.size()) {
             if (ParticleEffect* burst = finishStarsParticles[index].Get()) {
                 burst->Play();
+                InterfaceBurst::PlayAs(GetEngine(), *burst);
             }
         }
         if (index < finishStars.size()) {

@@ -15,6 +15,7 @@
 #include "platform/widgets/Button.h"
 #include "platform/widgets/HorizontalLayout.h"
 #include "platform/widgets/Text.h"
+#include "ui/InterfaceBurst.h"
 #include "ui/WalkingDino.h"
 
 namespace cellkeep::ui {
@@ -245,6 +246,8 @@ bool MainMenuController::Buy(const Upgrade& upgrade) {
     }
     if (upgrade.Particle) {
         upgrade.Particle->Play();
+        // The effect's particles belong to the world's drawing; on the card they are drawn as sparks.
+        InterfaceBurst::PlayAs(GetEngine(), *upgrade.Particle);
     }
     combat::GameSounds::Play(GetEngine(), "coin");
     RefreshUpdateButtons();

@@ -242,10 +242,16 @@ TEST_F(MainMenuControllerTest, PurchaseBurstsFromItsCardAndPlaysTheCoinSound) {
         ASSERT_EQ(Click(std::string("Canvas/Upgrades/") + upgrade + "Button"),
                   EventSystem::ClickResult::Clicked);
         EXPECT_EQ(played, std::vector<std::string>{"coin"}) << upgrade;
-        EXPECT_TRUE(Find(std::string("Canvas/Upgrades/") + upgrade + "Button/Burst")
-                        .GetComponent<platform::ParticleEffect>()
-                        ->IsPlaying())
-            << upgrade;
+        platform::SceneObject& burst = Find(std::string("Canvas/Upgrades/") + upgrade + "Button/Burst");
+        EXPECT_TRUE(burst.GetComponent<platform::ParticleEffect>()->IsPlaying()) << upgrade;
+        // Drawn on the card: the effect's count of sparks fly out from it, and are gone after their
+        // lifetime.
+        const auto& emission = burst.GetComponent<platform::ParticleEffect>()->Emission;
+        EXPECT_EQ(int(burst.GetTransform().Children().size()), emission.BurstCount) << upgrade;
+        for (int i = 0; i < 60 * emission.StartLifetime.Max + 2; ++i) {
+            engine->Frame(1.0 / 60.0);
+        }
+        EXPECT_TRUE(burst.GetTransform().Children().empty()) << upgrade;
     }
     // Below the price nothing plays.
     engine.reset();
