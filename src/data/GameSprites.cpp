@@ -75,6 +75,13 @@ SpriteSample CoinShade(vec2 p, float pixel) {
     return SpriteSample{luminance, alpha};
 }
 
+// --- Interface icons of the game (the empty heart slot) ---
+
+// The heart's outline: an empty slot in the hearts row where a heart was lost.
+float HeartOutlineShape(vec2 p) {
+    return std::abs(HeartShape(p) + 0.07f) - 0.07f;
+}
+
 float SkullShape(vec2 p) {
     const float cranium = Circle(p, vec2(0.0f, 0.16f), 0.72f);
     const float jaw = RoundedBox(p, vec2(0.0f, -0.5f), vec2(0.4f, 0.32f), 0.14f);
@@ -89,37 +96,45 @@ float SkullShape(vec2 p) {
     return skull;
 }
 
-// A pointing hand, index finger up, seen from the back; the curled fingers and the thumb are drawn
-// with grey lines, the cuff in grey.
+// A pointing hand, index finger up, seen from the back: one smooth silhouette (finger, fist, thumb
+// and cuff blended together) with a darker rim, a soft light from the upper left, the creases of the
+// curled fingers and a darker cuff.
+float SmoothUnion(float a, float b, float k) {
+    const float h = std::clamp(0.5f + 0.5f * (b - a) / k, 0.0f, 1.0f);
+    return b + (a - b) * h - k * h * (1.0f - h);
+}
+
+float HandSilhouette(vec2 p) {
+    const float finger = Capsule(p, vec2(-0.14f, -0.12f), vec2(-0.14f, 0.7f), 0.2f);
+    const float fist = RoundedBox(p, vec2(0.04f, -0.34f), vec2(0.4f, 0.32f), 0.24f);
+    const float thumb = Capsule(p, vec2(-0.44f, -0.14f), vec2(-0.2f, -0.5f), 0.13f);
+    float hand = SmoothUnion(finger, fist, 0.08f);
+    hand = SmoothUnion(hand, thumb, 0.06f);
+    for (int i = 0; i < 3; ++i) {
+        // The knuckles of the curled fingers round the top of the fist.
+        hand = SmoothUnion(hand, Circle(p, vec2(0.1f + 0.14f * float(i), -0.04f - 0.02f * float(i)), 0.13f),
+                           0.05f);
+    }
+    return hand;
+}
+
 SpriteSample HandShade(vec2 p, float pixel) {
-    const float finger = Capsule(p, vec2(-0.17f, -0.1f), vec2(-0.17f, 0.72f), 0.19f);
-    const float fist = RoundedBox(p, vec2(0.03f, -0.37f), vec2(0.41f, 0.36f), 0.2f);
-    std::array<float, 3> curled;
-    for (size_t i = 0; i < curled.size(); ++i) {
-        const float y = -0.12f - 0.2f * float(i);
-        curled[i] = Capsule(p, vec2(0.1f, y), vec2(0.44f, y), 0.1f);
-    }
-    const float thumb = Capsule(p, vec2(-0.42f, -0.56f), vec2(0.12f, -0.56f), 0.13f);
-    const float cuff = RoundedBox(p, vec2(0.03f, -0.86f), vec2(0.36f, 0.1f), 0.05f);
-
-    float hand = std::min(finger, fist);
-    for (float c : curled) {
-        hand = std::min(hand, c);
-    }
-    hand = std::min(hand, thumb);
-
-    // Creases between the curled fingers and along the top of the thumb, kept inside the outline so
-    // the silhouette stays clean.
-    constexpr float lineHalfWidth = 0.026f;
-    float crease = Capsule(p, vec2(0.12f, -0.22f), vec2(0.6f, -0.22f), lineHalfWidth);
-    crease = std::min(crease, Capsule(p, vec2(0.12f, -0.42f), vec2(0.6f, -0.42f), lineHalfWidth));
-    crease = std::min(crease, Capsule(p, vec2(-0.34f, -0.43f), vec2(0.16f, -0.43f), lineHalfWidth));
-    const float darkening = Coverage(crease, pixel) * Coverage(hand + 0.06f, pixel);
-    float luminance = 1.0f - 0.45f * darkening;
+    const float hand = HandSilhouette(p);
+    const float cuff = RoundedBox(p, vec2(0.04f, -0.8f), vec2(0.34f, 0.13f), 0.08f);
+    const float shape = std::min(hand, cuff);
+    // Light from the upper left, darker toward the lower right.
+    float luminance = 0.93f + 0.07f * std::clamp(-p.x + p.y, -1.0f, 1.0f);
+    constexpr float lineHalfWidth = 0.022f;
+    float crease = Capsule(p, vec2(0.04f, -0.2f), vec2(0.4f, -0.22f), lineHalfWidth);
+    crease = std::min(crease, Capsule(p, vec2(0.04f, -0.38f), vec2(0.4f, -0.4f), lineHalfWidth));
+    crease = std::min(crease, Capsule(p, vec2(-0.34f, -0.24f), vec2(-0.18f, -0.46f), lineHalfWidth));
+    luminance -= 0.3f * Coverage(crease, pixel) * Coverage(hand + 0.05f, pixel);
     if (cuff < hand) {
-        luminance = 0.78f;
+        luminance = 0.62f;
     }
-    return SpriteSample{luminance, Coverage(std::min(hand, cuff), pixel)};
+    // A darker rim inside the outline keeps the hand apart from a light board.
+    luminance = std::min(luminance, 0.45f + 0.55f * Coverage(shape + 0.045f, pixel));
+    return SpriteSample{luminance, Coverage(shape, pixel)};
 }
 
 // Tesla glyph: a lightning bolt.
@@ -203,6 +218,7 @@ std::vector<std::pair<std::string, SpriteDefinition>> Definitions() {
     };
 
     add("heart", Solid(HeartShape));
+    add("heart_outline", Solid(HeartOutlineShape));
     add("star", Solid(StarShape));
     add("spark", Solid(SparkShape));
     add("coin", Shaded(CoinShade));

@@ -108,6 +108,9 @@ public:
     // The placement point above a cell: its world position + up × its local scale Y × 0.7.
     glm::vec3 MakeCreatePosition(combat::GridElement& grid) const;
     void PlaceTower(combat::Tower& tower, combat::GridElement& grid);
+    // The free cell a purchase would fill (the placeable cell without a tower nearest the enemy base),
+    // or nullptr on a full board.
+    combat::GridElement* FreeCellForPurchase() const;
 
     std::unique_ptr<platform::ObservableInt> CurrentTowerPrice;
     platform::Event<combat::Tower*> OnBuyTower;

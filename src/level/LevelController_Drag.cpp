@@ -69,7 +69,9 @@ void LevelController::PickUp() {
     startGridElement->SetTower(nullptr);
     for (const auto& cell : grids) {
         combat::GridElement* g = cell.Get();
-        if (g && g->CurrentTower() && g->CurrentTower()->TowerData() == tower->TowerData()) {
+        // Only towers it would merge with light up: two towers of the top tier swap, and the hover
+        // highlight of the cell under the tower says where it lands.
+        if (g && g->CurrentTower() && MergeResult(*tower, *g->CurrentTower())) {
             g->ChangeCorrectStateGridParticle(true);
         }
     }

@@ -39,22 +39,7 @@ void LevelController::BuyNewTower() {
     if (fsm->Is(LevelState::Init) && levelData->Number >= 2 && levelUIController) {
         levelUIController->StartWaveButtonActive();
     }
-    SceneObject* base = enemyBase.Get();
-    const glm::vec3 from = base ? base->GetTransform().GetPosition() : glm::vec3(0.0f);
-    combat::GridElement* cell = nullptr;
-    float best = 0.0f;
-    for (const auto& ref : grids) {
-        combat::GridElement* g = ref.Get();
-        if (!g || g->CurrentTower() || !g->IsCanPlaceTower || IsDragStart(*g)) {
-            continue;
-        }
-        // Strictly nearer: among equal distances the first in Grids stays.
-        const float d = glm::distance(g->GetTransform().GetPosition(), from);
-        if (!cell || d < best) {
-            cell = g;
-            best = d;
-        }
-    }
+    combat::GridElement* cell = FreeCellForPurchase();
     if (!cell || !towersManager) {
         return;
     }
@@ -90,6 +75,26 @@ void LevelController::BuyNewTower() {
     GetEngine().GetTrace().Emit("buy", Json{{"template", choice->Name}, {"cell", CellOf(*cell)}});
     combat::GameSounds::Play(GetEngine(), "buy");
     OnBuyTower.Raise(tower);
+}
+
+combat::GridElement* LevelController::FreeCellForPurchase() const {
+    SceneObject* base = enemyBase.Get();
+    const glm::vec3 from = base ? base->GetTransform().GetPosition() : glm::vec3(0.0f);
+    combat::GridElement* cell = nullptr;
+    float best = 0.0f;
+    for (const auto& ref : grids) {
+        combat::GridElement* g = ref.Get();
+        if (!g || g->CurrentTower() || !g->IsCanPlaceTower || IsDragStart(*g)) {
+            continue;
+        }
+        // Strictly nearer: among equal distances the first in Grids stays.
+        const float d = glm::distance(g->GetTransform().GetPosition(), from);
+        if (!cell || d < best) {
+            cell = g;
+            best = d;
+        }
+    }
+    return cell;
 }
 
 } // namespace cellkeep::level

@@ -160,6 +160,8 @@ void LevelController::ReportFinish(const char* result) {
 }
 
 void LevelController::Lose_Enter() {
+    // A tower still held goes back to its cell before the end screen shows.
+    CancelDrag();
     StopAllRoutines();
     // The enemies go without their death events; the list keeps its entries.
     for (auto& unit : currentUnitsOnWave) {
@@ -172,6 +174,7 @@ void LevelController::Lose_Enter() {
 }
 
 void LevelController::Win_Enter() {
+    CancelDrag();
     // The reward and the advance to the next level are stored together: a crash between them would
     // pay the level again when it is replayed.
     SaveDataManager::WriteGroup win;
@@ -186,7 +189,8 @@ void LevelController::Win_Enter() {
     }
     combat::GameSounds::Play(GetEngine(), "win");
     ReportFinish("win");
-    if (levelData->Number == 1) {
+    // The exit hint belongs to the tutorial's pass; a later pass goes on to the next level as usual.
+    if (levelData->Number == 1 && SaveDataManager::LevelLoop() == 1) {
         if (tutorialController) {
             tutorialController->ShowExitTutorial();
         }

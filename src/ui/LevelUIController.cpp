@@ -9,6 +9,7 @@
 
 #include "data/LevelData.h"
 #include "data/LevelStoreManager.h"
+#include "data/LevelsManager.h"
 #include "data/SaveDataManager.h"
 #include "platform/core/Engine.h"
 #include "platform/motion/ParticleEffect.h"
@@ -17,6 +18,7 @@
 #include "platform/widgets/Image.h"
 #include "platform/widgets/RectTransform.h"
 #include "platform/widgets/Text.h"
+#include "ui/InterfaceBurst.h"
 
 namespace cellkeep::ui {
 
@@ -34,6 +36,7 @@ constexpr float HEART_FALL_TURN_DEGREES = 90.0f;
 constexpr double FIRST_STAR_DELAY = 0.5;
 constexpr double STAR_INTERVAL = 0.5;
 constexpr float STAR_GROW_SECONDS = 0.8f;
+constexpr float BUY_SLIDE_SECONDS = 0.25f;
 
 void Show(const Ref<SceneObject>& object, bool shown) {
     if (SceneObject* o = object.Get()) {
@@ -65,6 +68,14 @@ CELLKEEP_DEFINE_COMPONENT(LevelUIController, level::LevelView) {
     type.Field("speedText", &LevelUIController::speedText);
     type.Field("levelText", &LevelUIController::levelText);
     type.Field("waveText", &LevelUIController::waveText);
+    type.Field("heartSlotsTransform", &LevelUIController::heartSlotsTransform);
+    type.Field("emptyHeartSprite", &LevelUIController::emptyHeartSprite);
+    type.Field("campaignCompleteObject", &LevelUIController::campaignCompleteObject);
+    type.Field("campaignPassText", &LevelUIController::campaignPassText);
+    type.Field("loseWaveText", &LevelUIController::loseWaveText);
+    type.Field("boardFullObject", &LevelUIController::boardFullObject);
+    type.Field("buyPriceObject", &LevelUIController::buyPriceObject);
+    type.Field("winMenuButtonTransform", &LevelUIController::winMenuButtonTransform);
     type.Operation("SaveReplay", &LevelUIController::SaveReplay);
 }
 
@@ -116,6 +127,16 @@ void LevelUIController::OnStart() {
     // it too: every level must be startable.
     Subscribe(level->OnBuyTower,
               std::function<void(combat::Tower*)>([this](combat::Tower*) { OnTowerBought(); }));
+    // A purchase fills a cell and a merge frees one: the board-full look follows both at once.
+    Subscribe(level->OnMergeTowers, std::function<void(combat::Tower*)>([this](combat::Tower*) {
+                  RefreshBuyButton(levelStoreManager->Money().Value());
+              }));
+    if (Button* button = buyButton.Get()) {
+        if (auto* rect = button->Object().GetComponent<RectTransform>()) {
+            buyBesideStartX = rect->GetAnchoredPosition().x;
+        }
+    }
+    PlaceBuyButton();
 
     Subscribe(level->OnTimeControlChanged, std::function<void()>([this] { OnTimeControlChanged(); }));
     OnTimeControlChanged();
@@ -133,6 +154,29 @@ void LevelUIController::OnFrame() {
         level && level->CurrentWaveIndex() != shownWaveIndex) {
         SetWaveText();
     }
+    PlaceBuyButton();
+}
+
+void LevelUIController::PlaceBuyButton() {
+    Button* button = buyButton.Get();
+    RectTransform* start = startWaveButtonTransform.Get();
+    auto* rect = button ? button->Object().GetComponent<RectTransform>() : nullptr;
+    if (!rect || !start) {
+        return;
+    }
+    const bool centre = !start->Object().IsShown();
+    if (buyPlaced && centre == buyCentred) {
+        return;
+    }
+    const glm::vec2 to(centre ? 0.0f : buyBesideStartX, rect->GetAnchoredPosition().y);
+    buyCentred = centre;
+    // The first placement, at start, is at once; later ones slide.
+    if (!buyPlaced) {
+        buyPlaced = true;
+        rect->SetAnchoredPosition(to);
+        return;
+    }
+    Tweens(GetEngine()).AnchoredMove(*rect, to, BUY_SLIDE_SECONDS).SetEase(Ease::OutCubic);
 }
 
 void LevelUIController::SetWaveText() {
@@ -171,6 +215,10 @@ std::string LevelUIController::WaveLabel(int32_t waveIndex, int32_t waveCount) {
     return "Wave " + std::to_string(shown) + "/" + std::to_string(std::max(waveCount, 0));
 }
 
+std::string LevelUIController::PassLabel(int32_t pass) {
+    return "Pass " + std::to_string(pass);
+}
+
 std::string LevelUIController::SpeedLabel(float speed) {
     char buffer[32];
     if (std::fabs(speed - std::round(speed)) < 0.01f) {
@@ -182,6 +230,7 @@ std::string LevelUIController::SpeedLabel(float speed) {
 }
 
 void LevelUIController::OnTowerBought() {
+    RefreshBuyButton(levelStoreManager->Money().Value());
     LevelController* level = levelController.Get();
     if (!level || !level->Fsm().Is(LevelState::Init)) {
         return;
@@ -208,6 +257,11 @@ void LevelUIController::OnChangeState(LevelState levelState) {
         break;
     case LevelState::Lose:
         p = {false, false, false, true};
+        if (Text* text = loseWaveText.Get(); text && levelController) {
+            const data::LevelData* levelData = levelController->CurrentLevelData();
+            text->SetText(WaveLabel(levelController->CurrentWaveIndex(),
+                                    levelData ? int32_t(levelData->Waves.size()) : 0));
+        }
         break;
     case LevelState::Win:
         p = {false, false, true, false};
@@ -222,13 +276,22 @@ void LevelUIController::OnChangeState(LevelState levelState) {
 }
 
 void LevelUIController::OnMoneyChanged(int32_t newMoney) {
-    // Only money decides the flag; a purchase changes money and price in one frame, and the price read
-    // here is already the new one.
-    if (Button* button = buyButton.Get()) {
-        LevelController* level = levelController.Get();
-        button->SetInteractable(level && newMoney >= level->CurrentTowerPrice->Value());
-    }
+    RefreshBuyButton(newMoney);
     SetMoneyText(newMoney);
+}
+
+void LevelUIController::RefreshBuyButton(int32_t money) {
+    // A purchase changes money and price in one frame, and the price read here is already the new
+    // one. On a full board a purchase would do nothing: the button says so instead of the price.
+    LevelController* level = levelController.Get();
+    const bool full = level && !level->FreeCellForPurchase();
+    if (Button* button = buyButton.Get()) {
+        button->SetInteractable(level && !full && money >= level->CurrentTowerPrice->Value());
+    }
+    Show(boardFullObject, full);
+    if (boardFullObject) {
+        Show(buyPriceObject, !full);
+    }
 }
 
 void LevelUIController::SetMoneyText(int32_t money) {
@@ -252,14 +315,13 @@ void LevelUIController::SetHealthCount(int32_t health) {
     }
     const auto hearts = int32_t(row->GetTransform().Children().size());
     if (hearts < health) {
+        if (SceneObject* slots = heartSlotsTransform.Get()) {
+            for (auto i = int32_t(slots->GetTransform().Children().size()); i < health; ++i) {
+                AddHeart(*slots, emptyHeartSprite);
+            }
+        }
         for (int32_t i = hearts; i < health; ++i) {
-            SceneObject& heart = GetScene().CreateObject("Heart", nullptr);
-            heart.GetTransform().SetParent(row, false);
-            heart.AddComponent<RectTransform>();
-            Image& image = heart.AddComponent<Image>();
-            image.SetSprite(hearthSprite);
-            image.PreserveAspect = true;
-            image.RaycastTarget = false;
+            AddHeart(*row, hearthSprite);
         }
         return;
     }
@@ -268,6 +330,16 @@ void LevelUIController::SetHealthCount(int32_t health) {
     for (int32_t i = health; i < hearts; ++i) {
         DropHeart(*row->GetTransform().Children().front());
     }
+}
+
+void LevelUIController::AddHeart(SceneObject& row, const SpriteName& sprite) {
+    SceneObject& heart = GetScene().CreateObject("Heart", nullptr);
+    heart.GetTransform().SetParent(&row, false);
+    heart.AddComponent<RectTransform>();
+    Image& image = heart.AddComponent<Image>();
+    image.SetSprite(sprite);
+    image.PreserveAspect = true;
+    image.RaycastTarget = false;
 }
 
 void LevelUIController::DropHeart(SceneObject& heart) {
@@ -323,6 +395,13 @@ void LevelUIController::StartWaveButtonActive() {
 }
 
 void LevelUIController::HideNextLevelButton() {
+    SceneObject* next = nextLevelButtonObject.Get();
+    RectTransform* menu = winMenuButtonTransform.Get();
+    if (next && menu && next->IsShown()) {
+        if (auto* slot = next->GetComponent<RectTransform>()) {
+            menu->SetAnchoredPosition(slot->GetAnchoredPosition());
+        }
+    }
     Show(nextLevelButtonObject, false);
 }
 
@@ -333,6 +412,14 @@ void LevelUIController::SetFinishScore(int32_t score, int32_t moneyPerScore) {
         if (SceneObject* s = star.Get()) {
             s->GetTransform().SetLocalScale(glm::vec3(0.0f));
         }
+    }
+    // Called before the win advances the stored level: the last level of the list ends the pass.
+    LevelController* level = levelController.Get();
+    const bool passEnds = level && level->levelsManager &&
+                          data::SaveDataManager::Level() >= int32_t(level->levelsManager->Levels.size());
+    Show(campaignCompleteObject, passEnds);
+    if (Text* text = campaignPassText.Get(); text && passEnds) {
+        text->SetText(PassLabel(data::SaveDataManager::LevelLoop()));
     }
     StartRoutine(ShowFinishStars(score));
     StartRoutine(ShowFinishScore(score * moneyPerScore));
@@ -347,6 +434,7 @@ TimedRoutine LevelUIController::ShowFinishStars(int32_t stars) {
         if (index < finishStarsParticles.size()) {
             if (ParticleEffect* burst = finishStarsParticles[index].Get()) {
                 burst->Play();
+                InterfaceBurst::PlayAs(GetEngine(), *burst);
             }
         }
         if (index < finishStars.size()) {

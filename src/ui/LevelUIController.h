@@ -79,21 +79,44 @@ public:
     // Optional: "Level N" and "Wave i/n".
     platform::Ref<platform::Text> levelText;
     platform::Ref<platform::Text> waveText;
+    // Optional: a row laid out as the hearts row, behind it, holding one empty heart per health point
+    // the level started with; the hearts row stands on its right-hand slots, so a lost heart leaves an
+    // empty outline where it was.
+    platform::Ref<platform::SceneObject> heartSlotsTransform;
+    platform::SpriteName emptyHeartSprite;
+    // Optional: shown on the win panel when the win ends a pass through the levels, with the pass
+    // just finished ("Pass 1").
+    platform::Ref<platform::SceneObject> campaignCompleteObject;
+    platform::Ref<platform::Text> campaignPassText;
+    // Optional: how far the player got, on the lose panel ("Wave 2/3").
+    platform::Ref<platform::Text> loseWaveText;
+    // Optional: shown on the buy button instead of the price while no cell is free for a purchase.
+    platform::Ref<platform::SceneObject> boardFullObject;
+    platform::Ref<platform::SceneObject> buyPriceObject;
+    // Optional: the win panel's menu button, which takes the next-level button's place when that is
+    // hidden, so the panel has no hole.
+    platform::Ref<platform::RectTransform> winMenuButtonTransform;
 
     static std::string LevelLabel(int32_t number);
     // waveIndex counts from 0; the label counts from 1 and never beyond the count.
     static std::string WaveLabel(int32_t waveIndex, int32_t waveCount);
     // "1×", "2×"; a speed that is not whole keeps one decimal ("1.5×").
     static std::string SpeedLabel(float speed);
+    static std::string PassLabel(int32_t pass);
 
 private:
     void OnChangeState(LevelState levelState);
     void OnMoneyChanged(int32_t newMoney);
+    // The buy button is usable while the money covers the price and a cell is free for the tower.
+    void RefreshBuyButton(int32_t money);
+    // Buy stands beside the start-wave button while that shows, and in the middle once it has gone.
+    void PlaceBuyButton();
     void SetMoneyText(int32_t money);
     void SetPriceText(int32_t price);
     void SetHealthCount(int32_t health);
     // Takes the first heart out of the row and lets it fall, fading, where it was drawn.
     void DropHeart(platform::SceneObject& heart);
+    void AddHeart(platform::SceneObject& row, const platform::SpriteName& sprite);
     void OnTowerBought();
     void OnTimeControlChanged();
     void SetWaveText();
@@ -101,6 +124,9 @@ private:
     platform::TimedRoutine ShowFinishScore(int32_t score);
 
     int32_t shownWaveIndex = -1;
+    float buyBesideStartX = 0.0f; // the buy button's anchored X in scene data
+    bool buyCentred = false;
+    bool buyPlaced = false;
 };
 
 } // namespace cellkeep::ui

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "combat/GameSounds.h"
 #include "data/LevelStoreManager.h"
 #include "data/LevelsManager.h"
 #include "data/SaveDataManager.h"
@@ -14,6 +15,7 @@
 #include "platform/widgets/Button.h"
 #include "platform/widgets/HorizontalLayout.h"
 #include "platform/widgets/Text.h"
+#include "ui/InterfaceBurst.h"
 #include "ui/WalkingDino.h"
 
 namespace cellkeep::ui {
@@ -66,6 +68,8 @@ CELLKEEP_DEFINE_COMPONENT(MainMenuController, Component) {
     type.Field("damageEffectText", &MainMenuController::damageEffectText);
     type.Field("luckEffectText", &MainMenuController::luckEffectText);
     type.Field("incomeEffectText", &MainMenuController::incomeEffectText);
+    type.Field("passObject", &MainMenuController::passObject);
+    type.Field("passText", &MainMenuController::passText);
     type.Operation("UpgradeDamage", &MainMenuController::UpgradeDamage);
     type.Operation("UpgradeLuck", &MainMenuController::UpgradeLuck);
     type.Operation("UpgradeIncome", &MainMenuController::UpgradeIncome);
@@ -93,6 +97,13 @@ void MainMenuController::OnStart() {
     if (Text* text = playLevelText.Get()) {
         // The level list plays level 1 for a stored level below 1.
         text->SetText("Level " + std::to_string(std::max(SaveDataManager::Level(), 1)));
+    }
+    const int32_t pass = SaveDataManager::LevelLoop();
+    if (SceneObject* badge = passObject.Get()) {
+        badge->SetShown(pass > 1);
+    }
+    if (Text* text = passText.Get()) {
+        text->SetText("Pass " + std::to_string(pass));
     }
     Button* damage = damageButton.Get();
     SceneObject* hand = handBuyTransform.Get();
@@ -235,7 +246,10 @@ bool MainMenuController::Buy(const Upgrade& upgrade) {
     }
     if (upgrade.Particle) {
         upgrade.Particle->Play();
+        // The effect's particles belong to the world's drawing; on the card they are drawn as sparks.
+        InterfaceBurst::PlayAs(GetEngine(), *upgrade.Particle);
     }
+    combat::GameSounds::Play(GetEngine(), "coin");
     RefreshUpdateButtons();
     ButtonAnimation(upgrade.BuyButton);
     UpdateMoney();

@@ -88,6 +88,9 @@ public:
     platform::Ref<platform::Text> damageEffectText;
     platform::Ref<platform::Text> luckEffectText;
     platform::Ref<platform::Text> incomeEffectText;
+    // Optional: the pass the player is on ("Pass 2"), shown once past the first pass.
+    platform::Ref<platform::SceneObject> passObject;
+    platform::Ref<platform::Text> passText;
 
 private:
     struct Upgrade {

@@ -6,8 +6,11 @@
 // screenshots show there).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +20,7 @@
 
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
+#include "data/LevelStoreManager.h"
 #include "data/LevelsManager.h"
 #include "data/SaveDataManager.h"
 #include "level/LevelController.h"
@@ -30,6 +34,7 @@
 #include "support/TestAssets.h"
 #include "ui/LevelUIController.h"
 #include "ui/MainMenuController.h"
+#include "ui/WalkingDino.h"
 
 using namespace cellkeep;
 using platform::Json;
@@ -78,8 +83,8 @@ public:
         platform::Canvas::RefreshAll(engine->GetScene());
     }
     // The object's rectangle in screen pixels (origin top left), or none when it is not shown.
-    std::optional<UiRect> Rect(const std::string& path) const {
-        platform::SceneObject* o = engine->GetScene().Find(path);
+    std::optional<UiRect> Rect(const std::string& path) const { return Rect(engine->GetScene().Find(path)); }
+    std::optional<UiRect> Rect(platform::SceneObject* o) const {
         if (!o || !o->IsShownInHierarchy()) {
             return std::nullopt;
         }
@@ -161,6 +166,10 @@ bool White(std::array<int, 3> c) {
 bool Dark(std::array<int, 3> c) {
     return c[0] + c[1] + c[2] < 3 * 90;
 }
+// The tutorial hands' light skin tone.
+bool Skin(std::array<int, 3> c) {
+    return c[0] >= 200 && c[1] >= 160 && c[2] >= 120 && c[0] > c[2] + 25;
+}
 int Luma(std::array<int, 3> c) {
     return (c[0] * 3 + c[1] * 6 + c[2]) / 10;
 }
@@ -187,12 +196,15 @@ struct Shot {
 
 class PlayScreensTest : public ::testing::Test {
 protected:
-    Shot TakeShot(const std::string& name, const std::string& scenario, glm::ivec2 screen) {
+    // extra: more command-line arguments (an asset overlay, a frame time).
+    Shot TakeShot(const std::string& name, const std::string& scenario, glm::ivec2 screen,
+                  const std::string& extra = "") {
         files.Write(name + ".json", scenario);
         const std::string png = (files.Folder() / (name + ".png")).string();
         const auto r = test::RunCellkeep(
             "--screenshot " + png + " --memory-store --trace - --screen " + std::to_string(screen.x) + "x" +
-                std::to_string(screen.y) + " --scenario " + (files.Folder() / (name + ".json")).string(),
+                std::to_string(screen.y) + " --scenario " + (files.Folder() / (name + ".json")).string() +
+                (extra.empty() ? "" : " " + extra),
             "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0");
         Shot shot{r.Status, r.Output, {}};
         if (r.Status == 0) {
@@ -242,7 +254,7 @@ TEST_F(PlayScreensTest, HeadsUpDisplayControlsStayApartOnScreenAndOffTheBoardsFa
         ShippedScene s(shape.Size, 4, 2);
         s.LoadLevel(4);
         ASSERT_EQ(s.Click("LevelInterface/Game/BuyButton"), platform::EventSystem::ClickResult::Clicked);
-        s.Frames(1);
+        s.Frames(30); // Buy slides aside for the start-wave button
         std::vector<std::pair<std::string, UiRect>> rects;
         for (const char* path : HUD) {
             const auto r = s.Rect(path);
@@ -409,10 +421,9 @@ TEST_F(PlayScreensTest, PauseButtonOpensThePauseScreenOverTheDimmedGame) {
     const UiRect window = *s.Rect("LevelInterface/Pause/Window");
     const char* buttons[] = {parts[1], parts[2], parts[3], parts[4]};
     const Picture& p = paused.Image;
-    // The window's cream face behind its title, the green Resume button.
+    // The panel's blue header behind its title, the green Resume button.
     const UiRect title = *s.Rect("LevelInterface/Pause/Window/Title");
-    EXPECT_GT(p.Share(title, [](std::array<int, 3> c) { return c[0] > 220 && c[1] > 215 && c[2] > 200; }),
-              0.5);
+    EXPECT_GT(p.Share(title, [](std::array<int, 3> c) { return c[2] > 200 && c[2] > c[0] + 100; }), 0.4);
     EXPECT_GT(p.Share(*s.Rect(buttons[0]),
                       [](std::array<int, 3> c) { return c[1] > c[0] + 40 && c[1] > c[2] + 40; }),
               0.6);
@@ -465,6 +476,376 @@ TEST_F(PlayScreensTest, MenuAfterLevelOnePointsTheHintAtDamage) {
     EXPECT_EQ(TextIn(menu, "Canvas/Upgrades/DamageButton/EffectText"), "+8% damage");
     ShippedScene s(screen, 2, 1, 100);
     s.Load("MainMenu_scene");
-    EXPECT_GT(shot.Image.Share(*s.Rect("Canvas/Hand"), White), 0.15)
+    EXPECT_GT(shot.Image.Share(*s.Rect("Canvas/Hand"), Skin), 0.15)
         << "the hand is not drawn where it stands";
 }
+
+// --- The interface's panels, hearts, stars and the menu at every screen shape ---
+
+namespace {
+
+// The level's waves replaced by quick ones (enemies that run to the base in a few seconds, one hit
+// kills them), so that a test reaches the end of a level with a chosen number of hearts lost. Each
+// entry is a wave's enemy count; a negative one is a quiet wave, whose one enemy comes after a minute.
+void WriteQuickLevel(const test::TestAssets& files, int number, const std::vector<int>& waves) {
+    char name[32];
+    std::snprintf(name, sizeof name, "data/levels/level_%02d.json", number);
+    std::ifstream in(std::string(CELLKEEP_SOURCE_ASSETS) + "/" + name);
+    Json level = Json::parse(in);
+    level["Waves"] = Json::array();
+    for (int count : waves) {
+        Json parts = Json::array();
+        if (count < 0) {
+            parts.push_back(
+                {{"UnitTemplate", nullptr}, {"UnitCount", 1}, {"Delay", 0}, {"DelayForNextPart", 60}});
+        }
+        parts.push_back({{"UnitTemplate", {{"template", "enemies/basic"}}},
+                         {"UnitCount", std::abs(count)},
+                         {"Delay", 0.3},
+                         {"DelayForNextPart", 0}});
+        level["Waves"].push_back({{"WaveParts", parts}});
+    }
+    files.Write(std::string("overlay/") + name, level.dump());
+    files.Write("overlay/data/enemies/basic.json", R"({"type": "UnitStats", "Speed": 9, "Hp": 1})");
+}
+
+bool Gold(std::array<int, 3> c) {
+    return c[0] > 200 && c[1] > 150 && c[2] < 100;
+}
+bool Cream(std::array<int, 3> c) {
+    return c[0] > 230 && c[1] > 220 && c[2] > 180 && c[2] < 240;
+}
+
+// The rectangles of a panel's parts lie inside the screen and inside its window, apart from each other.
+void ExpectPanelFits(ShippedScene& s, const std::string& window, const std::vector<std::string>& parts,
+                     glm::ivec2 screen) {
+    const auto frame = s.Rect(window);
+    ASSERT_TRUE(frame) << window << " is not shown";
+    EXPECT_TRUE(Inside(*frame, screen)) << window << " " << Describe(*frame);
+    std::vector<UiRect> rects;
+    for (const std::string& part : parts) {
+        const auto r = s.Rect(part);
+        ASSERT_TRUE(r) << part << " is not shown";
+        EXPECT_TRUE(Inside(*r, screen)) << part << " " << Describe(*r);
+        rects.push_back(*r);
+    }
+    for (size_t i = 0; i < rects.size(); ++i) {
+        for (size_t j = i + 1; j < rects.size(); ++j) {
+            EXPECT_FALSE(Overlap(rects[i], rects[j])) << parts[i] << " / " << parts[j];
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(PlayScreensTest, EveryPanelAndItsButtonsFitTheScreenAtEveryShape) {
+    const std::string W = "LevelInterface/Win/", L = "LevelInterface/Lose/",
+                      P = "LevelInterface/Pause/Window/";
+    for (const ScreenShape& shape : SHAPES) {
+        SCOPED_TRACE(shape.Name);
+        {
+            // The last level of the list: the win panel with the campaign's end above it.
+            ShippedScene s(shape.Size, 30, 1);
+            s.LoadLevel(30);
+            s.Engine().GetScene().FindFirst<level::LevelController>()->Fsm().ChangeState(
+                level::LevelController::LevelState::Win);
+            s.Frames(40);
+            ExpectPanelFits(s, W + "Window",
+                            {W + "Campaign", W + "Title", W + "Stars", W + "RewardRow", W + "NextLevelButton",
+                             W + "MenuButton"},
+                            shape.Size);
+            const UiRect window = *s.Rect(W + "Window");
+            for (const char* part : {"Title", "Stars", "RewardRow", "NextLevelButton", "MenuButton"}) {
+                const UiRect r = *s.Rect(W + part);
+                EXPECT_TRUE(Contains(window, r.Min) && Contains(window, r.Max)) << part;
+            }
+        }
+        {
+            ShippedScene s(shape.Size, 4, 2);
+            s.LoadLevel(4);
+            auto* level = s.Engine().GetScene().FindFirst<level::LevelController>();
+            level->levelStoreManager->Health().SetValue(0);
+            s.Frames(40);
+            ExpectPanelFits(s, L + "Window",
+                            {L + "Title", L + "Skull", L + "WaveText", L + "RestartButton", L + "MenuButton"},
+                            shape.Size);
+            EXPECT_LT(s.Rect(L + "RestartButton")->Max.y, s.Rect(L + "MenuButton")->Min.y) << "Restart first";
+        }
+        {
+            ShippedScene s(shape.Size, 4, 2);
+            s.LoadLevel(4);
+            ASSERT_EQ(s.Click("LevelInterface/Game/PauseButton"),
+                      platform::EventSystem::ClickResult::Clicked);
+            s.Frames(1);
+            ExpectPanelFits(s, "LevelInterface/Pause/Window",
+                            {P + "Title", P + "ResumeButton", P + "RestartButton", P + "SaveReplayButton",
+                             P + "MenuButton"},
+                            shape.Size);
+        }
+        {
+            ShippedScene s(shape.Size, 3, 1);
+            s.Load("MainMenu_scene");
+            ASSERT_EQ(s.Click("Canvas/SettingsButton"), platform::EventSystem::ClickResult::Clicked);
+            s.Frames(30);
+            const std::string S = "Canvas/SettingsPanel/Window/";
+            ExpectPanelFits(s, "Canvas/SettingsPanel/Window",
+                            {S + "Title", S + "Sound", S + "Music", S + "Vibration", S + "CloseButton"},
+                            shape.Size);
+            for (const char* row : {"Sound", "Music", "Vibration"}) {
+                // Icon, name and switch side by side inside the row.
+                const UiRect r = *s.Rect(S + row);
+                std::vector<UiRect> parts;
+                for (const char* part : {"/Icon", "/Label", "/Switch"}) {
+                    parts.push_back(*s.Rect(S + row + part));
+                    EXPECT_TRUE(Contains(r, parts.back().Min) && Contains(r, parts.back().Max))
+                        << row << part;
+                }
+                EXPECT_LT(parts[0].Max.x, parts[1].Min.x + 1) << row;
+                EXPECT_LT(parts[1].Max.x, parts[2].Min.x + 1) << row;
+            }
+        }
+    }
+}
+
+TEST_F(PlayScreensTest, MenuTitleIsInsideTheScreenAndTheCreaturesAreNeverLongBehindACard) {
+    constexpr double STEP = 1.0 / 30.0;
+    constexpr double LONGEST_CROSSING = 0.5; // seconds a creature may spend behind a card
+    for (const ScreenShape& shape : SHAPES) {
+        SCOPED_TRACE(shape.Name);
+        ShippedScene s(shape.Size, 5, 2, 500);
+        s.Load("MainMenu_scene");
+        const auto title = s.Rect("Canvas/Title");
+        ASSERT_TRUE(title);
+        EXPECT_TRUE(Inside(*title, shape.Size)) << Describe(*title);
+        std::vector<UiRect> cards;
+        for (const char* card :
+             {"Canvas/Upgrades/DamageButton", "Canvas/Upgrades/LuckButton", "Canvas/Upgrades/IncomeButton",
+              "Canvas/PlayButton", "Canvas/MoneyRow", "Canvas/Title", "Canvas/Pass"}) {
+            const auto r = s.Rect(card);
+            ASSERT_TRUE(r) << card;
+            cards.push_back(*r);
+        }
+        EXPECT_FALSE(Overlap(*title, cards[0])) << "the title and the first card";
+        platform::Camera* camera = platform::Camera::MainOf(s.Engine().GetScene());
+        auto dinos = s.Engine().GetScene().FindAll<ui::WalkingDino>();
+        ASSERT_EQ(dinos.size(), 3u);
+        std::vector<double> behind(dinos.size(), 0.0), longest(dinos.size(), 0.0);
+        for (double t = 0; t < 30.0; t += STEP) {
+            s.Engine().Frame(STEP);
+            for (size_t i = 0; i < dinos.size(); ++i) {
+                // Seen when the middle of its body is on the screen and on no card.
+                const glm::vec2 p = camera->WorldToScreenPoint(dinos[i]->GetTransform().GetPosition() +
+                                                               glm::vec3(0, 0.4f, 0));
+                bool hidden = !Contains(UiRect{{0, 0}, glm::vec2(shape.Size)}, p);
+                for (const UiRect& card : cards) {
+                    hidden |= Contains(card, p);
+                }
+                behind[i] = hidden ? behind[i] + STEP : 0.0;
+                longest[i] = std::max(longest[i], behind[i]);
+            }
+        }
+        for (size_t i = 0; i < dinos.size(); ++i) {
+            EXPECT_LE(longest[i], LONGEST_CROSSING) << "creature " << i;
+        }
+    }
+}
+
+// One case per screen shape: each takes the game's screenshots at its shape.
+class ShapeScreensTest : public PlayScreensTest, public ::testing::WithParamInterface<ScreenShape> {};
+
+TEST_P(ShapeScreensTest, MenuShowsItsTitleAndThePassOncePastTheFirst) {
+    {
+        const ScreenShape& shape = GetParam();
+        SCOPED_TRACE(shape.Name);
+        const Shot shot = TakeShot(std::string("menu-") + std::to_string(shape.Size.x),
+                                   R"({"store": {"level": 7, "level_loop": 2, "money": 50},
+            "start": {"scene": "MainMenu_scene"}, "steps": [{"wait": 1.0}, {"snapshot": "menu"}]})",
+                                   shape.Size, "--dt 0.1");
+        SKIP_WITHOUT_DISPLAY(shot);
+        ASSERT_EQ(shot.Status, 0) << shot.Output;
+        const Json menu = shot.Snapshot("menu");
+        ASSERT_TRUE(menu.is_object());
+        EXPECT_EQ(TextIn(menu, "Canvas/Title"), "Cellkeep");
+        EXPECT_TRUE(ShownIn(menu, "Canvas/Pass"));
+        EXPECT_EQ(TextIn(menu, "Canvas/Pass/PassText"), "Pass 2");
+        ShippedScene s(shape.Size, 7, 2, 50);
+        s.Load("MainMenu_scene");
+        // The title's cream letters and their dark outline, where the scene puts the title.
+        const UiRect title = *s.Rect("Canvas/Title");
+        EXPECT_GT(shot.Image.Share(title, Cream), 0.12) << Describe(title);
+        EXPECT_GT(shot.Image.Share(title, Dark), 0.06) << Describe(title);
+        // Cards are opaque: the one that cannot be bought shows its own face, not the meadow.
+        UiRect card = *s.Rect("Canvas/Upgrades/IncomeButton");
+        const glm::vec2 inset = 0.15f * (card.Max - card.Min); // off the rounded corners
+        card = UiRect{card.Min + inset, card.Max - inset};
+        EXPECT_LT(
+            shot.Image.Share(card, [](std::array<int, 3> c) { return c[1] > c[0] + 30 && c[1] > c[2] + 30; }),
+            0.02)
+            << "green meadow through the card";
+    }
+}
+
+TEST_P(ShapeScreensTest, FiveHeartSlotsAfterTwoHeartsAreLost) {
+    WriteQuickLevel(files, 4, {2, -1});
+    const std::string overlay = "--assets " + (files.Folder() / "overlay").string();
+    {
+        const ScreenShape& shape = GetParam();
+        SCOPED_TRACE(shape.Name);
+        const Shot shot = TakeShot(std::string("hearts-") + std::to_string(shape.Size.x),
+                                   R"({"store": {"level": 4, "level_loop": 2}, "start": {"level": 4},
+            "steps": [{"wait": 0.3}, {"call": "LevelController.StartLevel"}, {"wait": 10.5},
+                      {"snapshot": "hurt"}]})",
+                                   shape.Size, "--dt 0.1 " + overlay);
+        SKIP_WITHOUT_DISPLAY(shot);
+        ASSERT_EQ(shot.Status, 0) << shot.Output;
+        const Json hurt = shot.Snapshot("hurt");
+        ASSERT_TRUE(hurt.is_object());
+        ASSERT_EQ(hurt["health"], 3) << "two enemies should have reached the base";
+        // The same scene in process, with the same health: where the slots and hearts stand.
+        ShippedScene s(shape.Size, 4, 2);
+        s.LoadLevel(4);
+        auto* level = s.Engine().GetScene().FindFirst<level::LevelController>();
+        level->levelStoreManager->Health().SetValue(4);
+        s.Frames(1);
+        level->levelStoreManager->Health().SetValue(3);
+        s.Frames(80);
+        const auto slots =
+            s.Engine().GetScene().Find("LevelInterface/Game/HeartSlots")->GetTransform().Children();
+        ASSERT_EQ(slots.size(), 5u);
+        std::vector<double> bright;
+        for (size_t i = 0; i < slots.size(); ++i) {
+            const UiRect r = *s.Rect(slots[i]);
+            EXPECT_TRUE(Inside(r, shape.Size)) << "slot " << i << " " << Describe(r);
+            bright.push_back(shot.Image.Share(r, White));
+        }
+        // The two lost hearts are outlines: some white, much less than a heart that fills its slot.
+        for (size_t i = 0; i < 5; ++i) {
+            if (i < 2) {
+                EXPECT_GT(bright[i], 0.015) << "slot " << i << ": no outline";
+            } else {
+                EXPECT_GT(bright[i], 2.0 * std::max(bright[0], bright[1])) << "slot " << i << ": no heart";
+            }
+        }
+    }
+}
+
+TEST_P(ShapeScreensTest, WinPanelShowsEveryStarSlotWithTheEarnedOnesGold) {
+    WriteQuickLevel(files, 3, {2});
+    const std::string overlay = "--assets " + (files.Folder() / "overlay").string();
+    {
+        const ScreenShape& shape = GetParam();
+        SCOPED_TRACE(shape.Name);
+        const Shot shot = TakeShot(std::string("stars-") + std::to_string(shape.Size.x),
+                                   R"({"store": {"level": 3, "level_loop": 2}, "start": {"level": 3},
+            "steps": [{"wait": 0.3}, {"call": "LevelController.StartLevel"}, {"wait": 15},
+                      {"snapshot": "won"}]})",
+                                   shape.Size, "--dt 0.1 " + overlay);
+        SKIP_WITHOUT_DISPLAY(shot);
+        ASSERT_EQ(shot.Status, 0) << shot.Output;
+        const Json won = shot.Snapshot("won");
+        ASSERT_TRUE(won.is_object());
+        ASSERT_EQ(won["state"], "Win");
+        ASSERT_EQ(won["health"], 3);
+        ShippedScene s(shape.Size, 3, 2);
+        s.LoadLevel(3);
+        s.Engine().GetScene().Find("LevelInterface/Win")->SetShown(true);
+        s.Frames(1);
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE("slot " + std::to_string(i));
+            const UiRect r = *s.Rect("LevelInterface/Win/Stars/Slot" + std::to_string(i));
+            EXPECT_TRUE(Inside(r, shape.Size)) << Describe(r);
+            const double gold = shot.Image.Share(r, Gold);
+            if (i < 3) {
+                EXPECT_GT(gold, 0.25) << "an earned star";
+            } else {
+                EXPECT_LT(gold, 0.01) << "an empty slot";
+                EXPECT_GT(shot.Image.Share(r, Dark), 0.25) << "the empty slot is not drawn";
+            }
+        }
+        EXPECT_GT(shot.Image.Share(*s.Rect("LevelInterface/Win/RewardRow/Coin"), Gold), 0.3)
+            << "the reward's coin";
+        EXPECT_EQ(TextIn(won, "LevelInterface/Win/RewardRow/Reward"), "+60");
+    }
+}
+
+TEST_F(PlayScreensTest, EndOfLevelTextsTheCampaignTheLoseWaveBoardFullAndALaterPassesNext) {
+    WriteQuickLevel(files, 30, {2});
+    WriteQuickLevel(files, 1, {1});
+    WriteQuickLevel(files, 6, {1, 6});
+    // A level that starts rich enough to fill its board.
+    {
+        std::ifstream in(std::string(CELLKEEP_SOURCE_ASSETS) + "/scenes/Level_base.json");
+        Json scene = Json::parse(in);
+        for (Json& object : scene["objects"]) {
+            if (object.value("name", "") == "Level") {
+                object["components"][0]["baseMoney"] = 1000000;
+            }
+        }
+        files.Write("rich/scenes/Level_base.json", scene.dump());
+    }
+    const std::string overlay = "--dt 0.1 --assets " + (files.Folder() / "overlay").string();
+    struct Case {
+        const char* Name;
+        std::string Scenario;
+        std::string Extra;
+        std::vector<std::pair<std::string, std::string>> Texts; // shown, with these texts
+        std::vector<std::string> Hidden;
+    };
+    std::string buys;
+    for (int i = 0; i < 70; ++i) {
+        buys += R"({"click": "LevelInterface/Game/BuyButton"},)";
+    }
+    const std::vector<Case> cases = {
+        {"campaign",
+         R"({"store": {"level": 30, "level_loop": 1}, "start": {"level": 30}, "steps": [{"wait": 0.3},
+            {"call": "LevelController.StartLevel"}, {"wait": 9}, {"snapshot": "end"}]})",
+         overlay,
+         {{"LevelInterface/Win/Campaign/Label", "Campaign complete!"},
+          {"LevelInterface/Win/Campaign/PassText", "Pass 1"},
+          {"LevelInterface/Win/Title", "Victory!"},
+          {"LevelInterface/Win/NextLevelButton/Label", "Next"}},
+         {}},
+        {"lose",
+         R"({"store": {"level": 6, "level_loop": 2}, "start": {"level": 6}, "steps": [{"wait": 0.3},
+            {"call": "LevelController.StartLevel"}, {"wait": 12}, {"snapshot": "end"}]})",
+         overlay,
+         {{"LevelInterface/Lose/Title", "Defeat"},
+          {"LevelInterface/Lose/WaveText", "Wave 2/2"},
+          {"LevelInterface/Lose/RestartButton/Label", "Restart"}},
+         {}},
+        {"full",
+         R"({"store": {"level": 4, "level_loop": 2}, "start": {"level": 4}, "steps": [{"wait": 0.3},)" +
+             buys + R"({"wait": 0.2}, {"snapshot": "end"}]})",
+         "--dt 0.1 --assets " + (files.Folder() / "rich").string(),
+         {{"LevelInterface/Game/BuyButton/BoardFull", "Board full"}},
+         {"LevelInterface/Game/BuyButton/Price"}},
+        {"later-pass",
+         R"({"store": {"level": 1, "level_loop": 2}, "start": {"level": 1}, "steps": [{"wait": 0.3},
+            {"call": "LevelController.StartLevel"}, {"wait": 9}, {"snapshot": "end"}]})",
+         overlay,
+         {{"LevelInterface/Win/NextLevelButton/Label", "Next"},
+          {"LevelInterface/Win/MenuButton/Label", "Menu"}},
+         {"LevelInterface/Tutorial/HandExit", "LevelInterface/Win/Campaign"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Shot shot = TakeShot(c.Name, c.Scenario, {540, 960}, c.Extra);
+        SKIP_WITHOUT_DISPLAY(shot);
+        ASSERT_EQ(shot.Status, 0) << shot.Output;
+        const Json end = shot.Snapshot("end");
+        ASSERT_TRUE(end.is_object());
+        for (const auto& [path, text] : c.Texts) {
+            EXPECT_EQ(TextIn(end, path), text) << path;
+            EXPECT_TRUE(ShownIn(end, path)) << path;
+        }
+        for (const std::string& path : c.Hidden) {
+            EXPECT_FALSE(ShownIn(end, path)) << path;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ShapeScreensTest, ::testing::ValuesIn(SHAPES),
+                         [](const ::testing::TestParamInfo<ScreenShape>& info) {
+                             return "w" + std::to_string(info.param.Size.x) + "h" +
+                                    std::to_string(info.param.Size.y);
+                         });

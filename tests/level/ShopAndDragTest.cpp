@@ -352,3 +352,64 @@ TEST_F(DragTest, MergeRulesByTierAndPressReleaseDropsBackAsAMove) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DragTest, OnlyTowersThatWouldMergeLightUpAsMatesTheTopTierSwaps) {
+    auto place = [&](const char* kind, int x, int y) {
+        combat::GridElement* cell = Cell(*level, x, y);
+        auto& made = engine->GetScene().Create(engine->Assets().LoadTemplate(kind),
+                                               level->MakeCreatePosition(*cell), glm::quat(1, 0, 0, 0));
+        level->PlaceTower(*made.GetComponent<combat::Tower>(), *cell);
+    };
+    struct Case {
+        const char* Kind;
+        bool MateLit;
+    };
+    // Two top-tier towers only swap: the other one must not look like a merge partner.
+    for (const Case& c : {Case{"red_2", true}, Case{"red_3", false}}) {
+        place(c.Kind, 0, 0);
+        place(c.Kind, 0, 2);
+        engine->Frame(0.02);
+        engine->Pointer().Press(Screen(0, 0));
+        engine->Frame(1.0 / 60.0);
+        const auto* mate = Cell(*level, 0, 2)->Object().GetComponent<platform::Highlight>();
+        EXPECT_EQ(mate->Lit, c.MateLit) << c.Kind;
+        engine->Pointer().Release();
+        engine->Frame(1.0 / 60.0);
+        for (auto* t : engine->GetScene().FindAll<combat::Tower>()) {
+            t->PlacementGrid()->SetTower(nullptr);
+            engine->GetScene().Remove(t->Object());
+        }
+        engine->Frame(0.02);
+    }
+}
+
+class HeldAtTheEndTest : public DragTest,
+                         public ::testing::WithParamInterface<level::LevelController::LevelState> {};
+
+TEST_P(HeldAtTheEndTest, TowerHeldWhenTheLevelEndsGoesBackToItsCell) {
+    level->BuyNewTower(); // (0, 0)
+    combat::Tower* tower = Cell(*level, 0, 0)->CurrentTower();
+    ASSERT_NE(tower, nullptr);
+    const glm::vec2 over = Over({0, 0}, {0, 2});
+    engine->Pointer().Press(Screen(0, 0));
+    engine->Frame(1.0 / 60.0);
+    engine->Pointer().Move(over);
+    engine->Frame(1.0 / 60.0);
+    ASSERT_EQ(level->DragTower(), tower);
+    level->Fsm().ChangeState(GetParam());
+    EXPECT_EQ(level->DragTower(), nullptr);
+    EXPECT_EQ(Cell(*level, 0, 0)->CurrentTower(), tower);
+    EXPECT_EQ(tower->GetTransform().GetPosition(), level->MakeCreatePosition(*Cell(*level, 0, 0)));
+    EXPECT_FALSE(Cell(*level, 0, 2)->Object().GetComponent<platform::Highlight>()->Lit);
+    engine->Pointer().Release();
+    engine->Frame(1.0 / 60.0);
+    EXPECT_EQ(Cell(*level, 0, 2)->CurrentTower(), nullptr) << "a release after the end moves nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(WinAndLose, HeldAtTheEndTest,
+                         ::testing::Values(level::LevelController::LevelState::Win,
+                                           level::LevelController::LevelState::Lose));
+
+} // namespace

@@ -11,6 +11,7 @@
 #include "platform/widgets/Button.h"
 #include "platform/widgets/EventSystem.h"
 #include "platform/widgets/Image.h"
+#include "platform/widgets/RectTransform.h"
 #include "ui/LevelSceneFixture.h"
 
 using namespace cellkeep;
@@ -79,7 +80,81 @@ TEST_F(LevelUIControllerTest, RowEndsWithExactlyAsManyHeartsAsHealth) {
     }
 }
 
+TEST_F(LevelUIControllerTest, LostHeartsLeaveEmptySlotsWhereTheyStood) {
+    Load();
+    Frames(1);
+    Store().Health().SetValue(4);
+    Frames(1);
+    Store().Health().SetValue(3);
+    Frames(1);
+    test::RunFor(*engine, 1.2);
+    const auto& slots = Find("Game/HeartSlots").GetTransform().Children();
+    const auto& hearts = Find("Game/Hearts").GetTransform().Children();
+    ASSERT_EQ(slots.size(), 5u);
+    ASSERT_EQ(hearts.size(), 3u);
+    for (SceneObject* slot : slots) {
+        EXPECT_EQ(slot->GetComponent<platform::Image>()->Sprite.Value, "heart_outline");
+    }
+    // The hearts left stand on the last three slots; the first two slots are empty outlines.
+    for (size_t i = 0; i < hearts.size(); ++i) {
+        const glm::vec3 heart = hearts[i]->GetTransform().GetPosition();
+        const glm::vec3 slot = slots[i + 2]->GetTransform().GetPosition();
+        EXPECT_NEAR(heart.x, slot.x, 1e-3f) << i;
+        EXPECT_NEAR(heart.y, slot.y, 1e-3f) << i;
+    }
+}
+
 // --- The buy button ---
+
+TEST_F(LevelUIControllerTest, FullBoardTurnsBuyUnusableAndSaysSo) {
+    // 5 x 6 cells with one road column: 24 cells for towers.
+    Load({.BaseMoney = 100000});
+    auto* buy = Find("Game/BuyButton").GetComponent<platform::Button>();
+    for (int i = 0; i < 23; ++i) {
+        level->BuyNewTower();
+    }
+    Frames(1);
+    EXPECT_TRUE(buy->IsInteractable());
+    EXPECT_FALSE(Shown("Game/BuyButton/BoardFull"));
+    EXPECT_TRUE(Shown("Game/BuyButton/Price"));
+    level->BuyNewTower();
+    EXPECT_EQ(engine->GetScene().FindAll<combat::Tower>().size(), 24u);
+    Frames(1);
+    EXPECT_FALSE(buy->IsInteractable());
+    EXPECT_TRUE(Shown("Game/BuyButton/BoardFull"));
+    EXPECT_EQ(TextOf("Game/BuyButton/BoardFull"), "Board full");
+    EXPECT_FALSE(Shown("Game/BuyButton/Price"));
+    // More money does not make a purchase possible.
+    Store().Money().SetValue(Store().Money().Value() + 1000);
+    Frames(1);
+    EXPECT_FALSE(buy->IsInteractable());
+    // A merge frees a cell: the price comes back at once.
+    combat::Tower* any = engine->GetScene().FindAll<combat::Tower>().front();
+    any->PlacementGrid()->SetTower(nullptr);
+    level->OnMergeTowers.Raise(nullptr);
+    EXPECT_TRUE(buy->IsInteractable());
+    EXPECT_FALSE(Shown("Game/BuyButton/BoardFull"));
+    EXPECT_TRUE(Shown("Game/BuyButton/Price"));
+}
+
+TEST_F(LevelUIControllerTest, BuyStandsBesideStartWhileItShowsAndInTheMiddleOtherwise) {
+    Load({.BaseMoney = 1000});
+    auto x = [&] {
+        return Find("Game/BuyButton").GetComponent<platform::RectTransform>()->GetAnchoredPosition().x;
+    };
+    test::RunFor(*engine, 0.4);
+    EXPECT_FLOAT_EQ(x(), 0.0f) << "no start button yet";
+    level->BuyNewTower(); // level 2 in Init: the start button shows
+    test::RunFor(*engine, 0.4);
+    ASSERT_TRUE(Shown("Game/StartWaveButton"));
+    const float beside = x();
+    EXPECT_LT(beside, -50.0f);
+    ASSERT_EQ(Events(*engine).Click(Find("Game/StartWaveButton")),
+              platform::EventSystem::ClickResult::Clicked);
+    Find("Game/StartWaveButton").SetShown(false); // the scene's binding hides it
+    test::RunFor(*engine, 0.4);
+    EXPECT_FLOAT_EQ(x(), 0.0f) << "centred once Start has gone";
+}
 
 TEST_F(LevelUIControllerTest, BuyButtonFollowsMoneyAndNotPrice) {
     Load();
@@ -208,7 +283,7 @@ TEST_F(LevelUIControllerTest, WinGrowsStarsHalfASecondApartAndCountsTheReward) {
     for (SceneObject* s : stars) {
         EXPECT_EQ(s->GetTransform().GetLocalScale().x, 0.0f);
     }
-    std::vector<std::string> rewards{TextOf("Win/Reward")};
+    std::vector<std::string> rewards{TextOf("Win/RewardRow/Reward")};
     auto scaleOf = [&](int i) { return stars[size_t(i)]->GetTransform().GetLocalScale().x; };
     // Star i starts at 0.5 + 0.5 i s.
     struct Probe {
@@ -220,7 +295,7 @@ TEST_F(LevelUIControllerTest, WinGrowsStarsHalfASecondApartAndCountsTheReward) {
     for (const Probe& p : probes) {
         while (engine->GetClock().Time() < t0 + p.At) {
             engine->Frame(DT);
-            rewards.push_back(TextOf("Win/Reward"));
+            rewards.push_back(TextOf("Win/RewardRow/Reward"));
         }
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(scaleOf(i) > 0.0f, i < p.Growing) << "star " << i << " at " << p.At;
@@ -248,17 +323,69 @@ TEST_F(LevelUIControllerTest, WinGrowsStarsHalfASecondApartAndCountsTheReward) {
 TEST_F(LevelUIControllerTest, RewardOfZeroShowsAtOnce) {
     Load();
     ui->SetFinishScore(0, 10);
-    EXPECT_EQ(TextOf("Win/Reward"), "+0");
+    EXPECT_EQ(TextOf("Win/RewardRow/Reward"), "+0");
 }
 
-TEST_F(LevelUIControllerTest, WinningLevelOneHidesTheNextLevelButton) {
-    Load({.LevelNumber = 1, .LevelLoop = 2});
-    level->Fsm().ChangeState(LevelState::Win);
-    EXPECT_FALSE(Shown("Win/NextLevelButton"));
-    EXPECT_TRUE(Shown("Tutorial/HandExit"));
-    EXPECT_FALSE(Shown("Tutorial/HandBuy"));
-    EXPECT_FALSE(Shown("Tutorial/HandMerge"));
-    EXPECT_FALSE(Shown("Tutorial/HandStart"));
+TEST_F(LevelUIControllerTest, WinningLevelOneOfTheFirstPassPointsAtMenuALaterPassKeepsNext) {
+    struct Case {
+        int Loop;
+        bool Next, ExitHand;
+    };
+    for (const Case& c : {Case{1, false, true}, Case{2, true, false}, Case{3, true, false}}) {
+        Load({.LevelNumber = 1, .LevelLoop = c.Loop});
+        level->Fsm().ChangeState(LevelState::Win);
+        EXPECT_EQ(Shown("Win/NextLevelButton"), c.Next) << "pass " << c.Loop;
+        EXPECT_EQ(Shown("Tutorial/HandExit"), c.ExitHand) << "pass " << c.Loop;
+        // Without Next the menu button takes its place, so the panel has no hole.
+        auto at = [&](const char* path) {
+            return Find(path).GetComponent<platform::RectTransform>()->GetAnchoredPosition();
+        };
+        EXPECT_EQ(at("Win/MenuButton") == at("Win/NextLevelButton"), !c.Next) << "pass " << c.Loop;
+        if (c.Loop > 1) {
+            EXPECT_FALSE(Shown("Tutorial/HandBuy"));
+            EXPECT_FALSE(Shown("Tutorial/HandMerge"));
+            EXPECT_FALSE(Shown("Tutorial/HandStart"));
+        }
+        EXPECT_FALSE(Shown("Win/Campaign")) << "level 1 of 2 ends no pass";
+        engine.reset();
+    }
+}
+
+TEST_F(LevelUIControllerTest, WinningTheLastLevelSaysTheCampaignIsCompleteWithThePassJustFinished) {
+    for (int loop : {1, 4}) {
+        Load({.LevelNumber = 2, .LevelLoop = loop});
+        level->Fsm().ChangeState(LevelState::Win);
+        EXPECT_TRUE(Shown("Win/Campaign"));
+        EXPECT_EQ(TextOf("Win/Campaign/Label"), "Campaign complete!");
+        EXPECT_EQ(TextOf("Win/Campaign/PassText"), "Pass " + std::to_string(loop));
+        EXPECT_TRUE(Shown("Win/NextLevelButton"));
+        EXPECT_EQ(data::SaveDataManager::LevelLoop(), loop + 1);
+        EXPECT_EQ(data::SaveDataManager::Level(), 1);
+        engine.reset();
+    }
+}
+
+TEST_F(LevelUIControllerTest, StarSlotsStayAndTheEarnedStarsFillThemAtEveryCount) {
+    for (int stars = 0; stars <= 5; ++stars) {
+        Load();
+        // The win panel as the Win state shows it, with the score given (a won level has at least one
+        // heart left; the panel itself takes any count).
+        Find("Win").SetShown(true);
+        ui->SetFinishScore(stars, 10);
+        test::RunFor(*engine, 3.5);
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE("stars " + std::to_string(stars) + ", slot " + std::to_string(i));
+            SceneObject& slot = Find("Win/Stars/Slot" + std::to_string(i));
+            EXPECT_TRUE(slot.IsShownInHierarchy());
+            EXPECT_EQ(slot.GetComponent<platform::Image>()->Sprite.Value, "star");
+            EXPECT_FLOAT_EQ(slot.GetTransform().GetLocalScale().x, 1.0f);
+            SceneObject& star = Find("Win/Stars/Star" + std::to_string(i));
+            EXPECT_NEAR(star.GetTransform().GetLocalScale().x, i < stars ? 1.0f : 0.0f, 1e-4f);
+            // The star grows over its own slot.
+            EXPECT_EQ(star.GetTransform().GetPosition(), slot.GetTransform().GetPosition());
+        }
+        engine.reset();
+    }
 }
 
 TEST_F(LevelUIControllerTest, LevelOneOfALaterPassCanBeStarted) {

@@ -5,6 +5,7 @@
 #include "data/LevelData.h"
 #include "data/LevelsManager.h"
 #include "platform/motion/ParticleEffect.h"
+#include "platform/services/AudioService.h"
 #include "platform/widgets/Button.h"
 #include "support/CommitRecordingStore.h"
 #include "ui/MainMenuController.h"
@@ -197,6 +198,68 @@ TEST_F(MainMenuControllerTest, PlayStopsTheCreaturesAndLoadsTheStoredLevel) {
     EXPECT_EQ(engine->SceneName(), "MenuTest_scene");
     test::RunFor(*engine, 0.2);
     EXPECT_EQ(engine->SceneName(), "Level_scene");
+}
+
+} // namespace
+
+namespace {
+
+class RecordingAudio : public platform::AudioService {
+public:
+    explicit RecordingAudio(std::vector<std::string>& played) : played(played) {}
+    void Play(std::string_view name) override { played.emplace_back(name); }
+    void SetSoundOn(bool) override {}
+    void SetMusicOn(bool) override {}
+    bool SoundOn() const override { return true; }
+    bool MusicOn() const override { return true; }
+
+private:
+    std::vector<std::string>& played;
+};
+
+TEST_F(MainMenuControllerTest, PassShowsOncePastTheFirstPass) {
+    struct Case {
+        int Loop;
+        bool Shown;
+    };
+    for (const Case& c : {Case{1, false}, Case{2, true}, Case{7, true}}) {
+        Load({{"level_loop", c.Loop}, {"level", 3}});
+        EXPECT_EQ(Shown("Canvas/Pass"), c.Shown) << c.Loop;
+        if (c.Shown) {
+            EXPECT_EQ(TextOf("Canvas/Pass/PassText"), "Pass " + std::to_string(c.Loop));
+        }
+        engine.reset();
+    }
+}
+
+TEST_F(MainMenuControllerTest, PurchaseBurstsFromItsCardAndPlaysTheCoinSound) {
+    Load({{"money", 1000}, {"level", 5}});
+    std::vector<std::string> played;
+    engine->SetAudio(std::make_unique<RecordingAudio>(played));
+    for (const char* upgrade : {"Damage", "Luck", "Income"}) {
+        played.clear();
+        engine->Frame(1.0 / 60.0); // at most two copies of one sound start in a frame
+        ASSERT_EQ(Click(std::string("Canvas/Upgrades/") + upgrade + "Button"),
+                  EventSystem::ClickResult::Clicked);
+        EXPECT_EQ(played, std::vector<std::string>{"coin"}) << upgrade;
+        platform::SceneObject& burst = Find(std::string("Canvas/Upgrades/") + upgrade + "Button/Burst");
+        EXPECT_TRUE(burst.GetComponent<platform::ParticleEffect>()->IsPlaying()) << upgrade;
+        // Drawn on the card: the effect's count of sparks fly out from it, and are gone after their
+        // lifetime.
+        const auto& emission = burst.GetComponent<platform::ParticleEffect>()->Emission;
+        EXPECT_EQ(int(burst.GetTransform().Children().size()), emission.BurstCount) << upgrade;
+        for (int i = 0; i < 60 * emission.StartLifetime.Max + 2; ++i) {
+            engine->Frame(1.0 / 60.0);
+        }
+        EXPECT_TRUE(burst.GetTransform().Children().empty()) << upgrade;
+    }
+    // Below the price nothing plays.
+    engine.reset();
+    Load({{"money", 0}, {"level", 5}});
+    played.clear();
+    engine->SetAudio(std::make_unique<RecordingAudio>(played));
+    Menu().UpgradeDamage();
+    EXPECT_TRUE(played.empty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/widgets/Text.h"
 #include "platform/widgets/Toggle.h"
 #include "ui/MenuSceneFixture.h"
 #include "ui/SettingsController.h"
@@ -38,7 +39,15 @@ TEST_F(SettingsControllerTest, OpeningShowsTheOppositeOfTheSwitchesAndStoresNoth
         EXPECT_EQ(Toggle("Sound").IsOn(), c.SoundOn);
         EXPECT_EQ(Toggle("Music").IsOn(), c.MusicOn);
         EXPECT_EQ(Toggle("Vibration").IsOn(), c.VibrationOn);
-        EXPECT_EQ(Find("Canvas/SettingsPanel/Window/Sound/Box/Check").IsShown(), c.SoundOn);
+        // Each row says plainly what is on: the switch's own "ON" look while the feature is on, the
+        // "OFF" look with the icon struck through (the toggle's graphic) while it is off.
+        for (auto [row, on] :
+             {std::pair{"Sound", c.SoundOn}, {"Music", c.MusicOn}, {"Vibration", c.VibrationOn}}) {
+            const std::string base = std::string("Canvas/SettingsPanel/Window/") + row;
+            EXPECT_EQ(Find(base + "/Off").IsShown(), on) << row;
+            EXPECT_EQ(Find(base + "/Off/State").GetComponent<platform::Text>()->GetText(), "OFF");
+            EXPECT_EQ(Find(base + "/Switch/State").GetComponent<platform::Text>()->GetText(), "ON");
+        }
         // Nothing written: absent keys stay absent, stored ones keep their exact values.
         for (auto [key, value] :
              {std::pair{"sound", c.Sound}, {"music", c.Music}, {"vibration", c.Vibration}}) {

@@ -183,7 +183,7 @@ TEST_F(TutorialControllerTest, MergedTowerMergedAwayIsNotRead) {
     ExpectHands({false, false, false, false}, "lost");
 }
 
-TEST_F(TutorialControllerTest, LaterPassShowsNoHandButTheExitHand) {
+TEST_F(TutorialControllerTest, LaterPassShowsNoHandEvenAfterTheWin) {
     Load({.LevelNumber = 1, .LevelLoop = 2, .BaseMoney = 1000});
     EXPECT_FALSE(tutorial->IsRunning());
     Tower* first = Buy();
@@ -192,18 +192,20 @@ TEST_F(TutorialControllerTest, LaterPassShowsNoHandButTheExitHand) {
     Move({first});
     ToPlay();
     ExpectHands({false, false, false, false}, "later pass");
+    // A later pass goes on to the next level: no exit hint.
     level->Fsm().ChangeState(LevelState::Win);
-    ExpectHands({false, false, false, true}, "won");
+    ExpectHands({false, false, false, false}, "won");
 }
 
 TEST_F(TutorialControllerTest, DestroyedTutorialHearsNoMoreEvents) {
     LoadTutorial();
     const size_t buyListeners = level->OnBuyTower.Count();
     const size_t stateListeners = level->Fsm().OnChange.Count();
+    const size_t mergeListeners = level->OnMergeTowers.Count();
     engine->GetScene().Remove(Find("Tutorial"));
     Frames(1);
     EXPECT_EQ(level->OnBuyTower.Count(), buyListeners - 1);
-    EXPECT_EQ(level->OnMergeTowers.Count(), 0u);
+    EXPECT_EQ(level->OnMergeTowers.Count(), mergeListeners - 1) << "the interface's own stays";
     EXPECT_EQ(level->OnMoveTowers.Count(), 0u);
     EXPECT_EQ(level->Fsm().OnChange.Count(), stateListeners - 1);
     Buy();

@@ -86,6 +86,54 @@ SpriteSample GearShade(vec2 p, float pixel) {
     return SpriteSample{1.0f, Coverage(gear, pixel)};
 }
 
+// A capsule filling the picture's width: stretched by its 9-slice borders it is a pill of any length
+// (a switch's track).
+float PillShape(vec2 p) {
+    return RoundedBox(p, vec2(0.0f), vec2(0.94f, 0.94f), 0.94f);
+}
+
+// One stroke from lower left to upper right: struck through, as on a muted speaker.
+float SlashShape(vec2 p) {
+    return Capsule(p, vec2(-0.72f, -0.72f), vec2(0.72f, 0.72f), 0.12f);
+}
+
+// A speaker: a box and a cone opening to the right, with two sound arcs.
+float SpeakerShape(vec2 p) {
+    static const std::array<vec2, 4> cone = {vec2(-0.5f, 0.2f), vec2(0.02f, 0.58f), vec2(0.02f, -0.58f),
+                                             vec2(-0.5f, -0.2f)};
+    float d = std::min(RoundedBox(p, vec2(-0.62f, 0.0f), vec2(0.2f, 0.22f), 0.05f), Polygon(p, cone));
+    for (float r : {0.36f, 0.66f}) {
+        const vec2 q = p - vec2(0.04f, 0.0f);
+        const float arc = std::abs(glm::length(q) - r) - 0.07f;
+        // Only the right-hand part of each ring, between about -50 and 50 degrees.
+        const float wedge = std::abs(std::atan2(q.y, q.x)) - 0.85f;
+        d = std::min(d, std::max(arc, wedge * glm::length(q)));
+    }
+    return d;
+}
+
+// A musical note: two heads joined by a beam.
+float NoteShape(vec2 p) {
+    const vec2 head(0.22f, 0.15f);
+    auto headAt = [&](vec2 c) { return glm::length((p - c) / head) * std::min(head.x, head.y) - 0.16f; };
+    float d = std::min(headAt(vec2(-0.42f, -0.5f)), headAt(vec2(0.42f, -0.36f)));
+    d = std::min(d, Capsule(p, vec2(-0.24f, -0.48f), vec2(-0.24f, 0.52f), 0.06f));
+    d = std::min(d, Capsule(p, vec2(0.6f, -0.34f), vec2(0.6f, 0.66f), 0.06f));
+    static const std::array<vec2, 4> beam = {vec2(-0.3f, 0.42f), vec2(0.66f, 0.56f), vec2(0.66f, 0.78f),
+                                             vec2(-0.3f, 0.64f)};
+    return std::min(d, Polygon(p, beam));
+}
+
+// A phone with wave marks on both sides: vibration.
+float PhoneShape(vec2 p) {
+    const float body = RoundedBox(p, vec2(0.0f), vec2(0.32f, 0.62f), 0.1f);
+    float d = Subtract(body, RoundedBox(p, vec2(0.0f, 0.04f), vec2(0.22f, 0.44f), 0.03f));
+    const vec2 m(std::abs(p.x), p.y);
+    d = std::min(d, Capsule(m, vec2(0.52f, 0.3f), vec2(0.52f, -0.3f), 0.06f));
+    d = std::min(d, Capsule(m, vec2(0.72f, 0.18f), vec2(0.72f, -0.18f), 0.06f));
+    return d;
+}
+
 } // namespace
 
 // --- The table of names ---
@@ -111,6 +159,13 @@ std::vector<std::pair<std::string, SpriteDefinition>> SpriteRegistry::BuiltInDef
     add("pause", Solid(PauseShape));
     add("fast", Solid(FastShape));
     add("gear", Shaded(GearShade));
+    SpriteDefinition pill = Solid(PillShape);
+    pill.BorderLeft = pill.BorderRight = pill.BorderTop = pill.BorderBottom = 0.5f;
+    add("pill", pill);
+    add("slash", Solid(SlashShape));
+    add("speaker", Solid(SpeakerShape));
+    add("note", Solid(NoteShape));
+    add("phone", Solid(PhoneShape));
     return table;
 }
 
