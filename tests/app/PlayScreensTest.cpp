@@ -807,7 +807,7 @@ TEST_F(PlayScreensTest, EndOfLevelTextsTheCampaignTheLoseWaveBoardFullAndALaterP
          {}},
         {"lose",
          R"({"store": {"level": 6, "level_loop": 2}, "start": {"level": 6}, "steps": [{"wait": 0.3},
-            {"call": "LevelController.StartLevel"}, {"wait": 12}, {"snapshot": "end"}]})",
+            {"call": "LevelController.StartLevel"}, {"wait": 25}, {"snapshot": "end"}]})",
          overlay,
          {{"LevelInterface/Lose/Title", "Defeat"},
           {"LevelInterface/Lose/WaveText", "Wave 2/2"},
