@@ -13,6 +13,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/graphics/Lighting.h"
 #include "platform/graphics/SpriteSystem.h"
 #include "platform/widgets/Canvas.h"
 #include "platform/widgets/Text.h"
@@ -27,7 +28,9 @@ using namespace platform;
 namespace {
 
 // Lighting per vertex: the meshes are low-poly and flat-faced, so the fragment stage only passes the
-// colour on (a software rasteriser spends most of a frame in fragment shading).
+// colour on (a software rasteriser spends most of a frame in fragment shading). The scene's Lighting
+// gives the key light, the sky/ground ambient, the rim, the edge darkening and the fog; a vertex may
+// carry paint (aPaint: rgb times the instance's colour, alpha a glow), as the ground does.
 constexpr const char* MESH_VERTEX = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -36,14 +39,14 @@ layout(location = 3) in vec4 iModel1;
 layout(location = 4) in vec4 iModel2;
 layout(location = 5) in vec4 iModel3;
 layout(location = 6) in vec4 iColor;
-layout(location = 7) in float iEmission;
+layout(location = 7) in vec2 iMaterial; // emission; 1 where the shape darkens toward the ground it stands on
+layout(location = 8) in vec4 aPaint;
 uniform mat4 uViewProj;
 uniform vec3 uLightDir; // toward the light, unit length
 uniform vec3 uEye;
+uniform vec3 uSun, uSky, uGround, uRim, uFog; // colours times their strengths
+uniform vec3 uShade; // edge darkening, fog start, 1 / fog length
 out vec4 vColor; // premultiplied alpha
-const vec3 LIGHT = vec3(1.0, 0.96, 0.88);
-const vec3 SKY = vec3(0.58, 0.64, 0.74);
-const vec3 GROUND = vec3(0.36, 0.32, 0.30);
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
@@ -51,13 +54,22 @@ void main() {
     // For a model of translation, rotation and scale, the normal matrix is R S^-1 = M S^-2.
     vec3 scale2 = vec3(dot(linear[0], linear[0]), dot(linear[1], linear[1]), dot(linear[2], linear[2]));
     vec3 n = normalize(linear * (aNormal / max(scale2, vec3(1e-8))));
+    vec3 base = iColor.rgb * aPaint.rgb;
     float diffuse = max(dot(n, uLightDir), 0.0);
-    vec3 ambient = mix(GROUND, SKY, 0.5 + 0.5 * n.y);
-    vec3 view = normalize(uEye - world.xyz);
+    vec3 ambient = mix(uGround, uSky, 0.5 + 0.5 * n.y);
+    vec3 toEye = uEye - world.xyz;
+    vec3 view = normalize(toEye);
+    float facing = max(dot(n, view), 0.0);
     float specular = pow(max(dot(n, normalize(uLightDir + view)), 0.0), 24.0) * 0.18;
-    float rim = pow(1.0 - max(dot(n, view), 0.0), 3.0) * 0.12;
-    vec3 lit = iColor.rgb * (ambient * 0.75 + LIGHT * diffuse * 0.7) + LIGHT * specular + rim;
-    vColor = vec4(mix(lit, iColor.rgb, clamp(iEmission, 0.0, 1.0)) * iColor.a, iColor.a);
+    float rim = pow(1.0 - facing, 4.0);
+    // Contact occlusion: a standing shape darkens over its lowest half unit.
+    float occlusion = mix(1.0, 0.55 + 0.45 * smoothstep(0.0, 0.55, world.y), iMaterial.y);
+    vec3 lit = base * (ambient * occlusion + uSun * (diffuse * mix(1.0, occlusion, 0.5))) + uSun * specular
+               + uRim * rim;
+    lit *= 1.0 - uShade.x * (1.0 - smoothstep(0.0, 0.6, facing));
+    lit = mix(lit, base, clamp(max(iMaterial.x, aPaint.a), 0.0, 1.0));
+    lit = mix(lit, uFog, clamp((length(toEye) - uShade.y) * uShade.z, 0.0, 1.0));
+    vColor = vec4(lit * iColor.a, iColor.a);
     gl_Position = uViewProj * world;
 }
 )";
@@ -218,6 +230,8 @@ unsigned Link(const char* vertex, const char* fragment, std::string& error) {
 }
 
 constexpr size_t MAX_QUADS_PER_DRAW = 16384;
+// The mesh shader's light uniforms, in the order of Renderer::meshLight.
+constexpr const char* MESH_LIGHT_UNIFORMS[] = {"uSun", "uSky", "uGround", "uRim", "uFog", "uShade"};
 // The world target is sampled from this unit; 0 and 1 hold the atlases.
 constexpr int WORLD_TEXTURE_UNIT = 2;
 // Around-the-axis segments of the round meshes: enough for smooth outlines at phone sizes, few enough
@@ -277,6 +291,9 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &m.Vertices);
         glDeleteBuffers(1, &m.Indices);
     }
+    glDeleteVertexArrays(1, &terrainMesh.Vao);
+    glDeleteBuffers(1, &terrainMesh.Vertices);
+    glDeleteBuffers(1, &terrainMesh.Indices);
     glDeleteBuffers(1, &instanceBuffer);
     glDeleteVertexArrays(1, &quadVao);
     glDeleteBuffers(1, &quadBuffer);
@@ -325,6 +342,9 @@ std::string Renderer::Init() {
     meshViewProj = glGetUniformLocation(meshProgram, "uViewProj");
     meshLightDir = glGetUniformLocation(meshProgram, "uLightDir");
     meshEye = glGetUniformLocation(meshProgram, "uEye");
+    for (size_t u = 0; u < meshLight.size(); ++u) {
+        meshLight[u] = glGetUniformLocation(meshProgram, MESH_LIGHT_UNIFORMS[u]);
+    }
 
     glGenBuffers(1, &instanceBuffer);
     for (int k = 0; k <= SMOOTH_CYLINDER; ++k) {
@@ -354,6 +374,8 @@ std::string Renderer::Init() {
             glVertexAttribDivisor(a, 1);
         }
     }
+    // Shapes carry no paint: theirs is this constant (the colour as it is, no glow).
+    glVertexAttrib4f(8, 1.0f, 1.0f, 1.0f, 0.0f);
 
     glGenVertexArrays(1, &quadVao);
     glBindVertexArray(quadVao);
@@ -609,7 +631,12 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
     }
     const bool scaled = worldSize != size;
     glViewport(0, 0, worldSize.x, worldSize.y);
-    glClearColor(0.62f, 0.74f, 0.80f, 1.0f);
+    if (const Lighting* light = camera ? Lighting::Of(scene) : nullptr) {
+        clearColor = {light->Fog.R, light->Fog.G, light->Fog.B};
+    } else {
+        clearColor = {0.62f, 0.74f, 0.80f};
+    }
+    glClearColor(clearColor.r, clearColor.g, clearColor.b, 1.0f);
     glClearDepthf(1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -629,6 +656,7 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         glCullFace(GL_BACK);
         glFrontFace(GL_CW); // see the class comment: the left-handed world reaches the screen unmirrored
         glDisable(GL_BLEND);
+        UseLighting(engine);
         DrawMeshes(engine, viewProj, eye.GetPosition(),
                    0.5f * float(worldSize.y) * camera->ProjectionMatrix()[1][1]);
         // A software driver starts shading the meshes on its worker threads while the quads are built.

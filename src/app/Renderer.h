@@ -115,8 +115,9 @@ private:
         glm::mat4 Model;
         glm::vec4 Color;
         float Emission;
-        float Depth; // along the view, for sorting only (the shader does not read it)
-        float Pad[2];
+        float Occlusion; // 1: darkens toward the ground it stands on (shapes that cast shadows)
+        float Depth;     // along the view, for sorting only (the shader does not read it)
+        float Pad;
     };
     // A surface shadows lie on: a footprint (|x|, |z| <= Footprint in the frame of Inverse) at a height.
     struct GroundPatch {
@@ -151,6 +152,10 @@ private:
     // is its size times this over its w).
     void DrawMeshes(platform::Engine& engine, const glm::mat4& viewProj, const glm::vec3& eye,
                     float pixelsPerUnit);
+    // Sets the mesh shader's light from the scene's Lighting (the defaults without one).
+    void UseLighting(platform::Engine& engine);
+    // The instance of the scene's ground (its mesh made or remade as needed), or false without one.
+    bool PrepareTerrain(platform::Engine& engine, MeshInstance& instance);
     void AddShadowsAndGlyphs(platform::Engine& engine, const glm::vec3& right, const glm::vec3& up);
     // Sorts each kind's instances and appends them to the staging list, one run per kind.
     void AppendInstanceRuns(std::array<std::vector<MeshInstance>, MESH_LIST_COUNT>& lists,
@@ -190,6 +195,14 @@ private:
     uint64_t atlasEngine = 0; // Serial of the engine whose sprites the atlas holds (0: none yet)
     unsigned meshProgram = 0;
     int meshViewProj = -1, meshLightDir = -1, meshEye = -1;
+    std::array<int, 6> meshLight{-1, -1, -1, -1, -1, -1}; // sun, sky, ground, rim, fog, shade
+    // The scene's light for this frame (its Lighting, or the defaults).
+    glm::vec3 towardSun{0.0f, 1.0f, 0.0f};
+    glm::vec4 shadowColor{0.0f};
+    glm::vec3 clearColor{0.62f, 0.74f, 0.80f};
+    // The ground of the scene's first shown Terrain, rebuilt when its Key changes.
+    GpuMesh terrainMesh;
+    uint64_t terrainKey = 0;
     std::array<QuadProgram, QUAD_KIND_COUNT> quadPrograms{};
     // One per mesh kind, then one per kind with fewer segments (COARSE: for shapes small on screen),
     // then SMOOTH_CYLINDER: a finer cylinder for translucent ones.
