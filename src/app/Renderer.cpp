@@ -188,6 +188,19 @@ void main() {
 }
 )";
 
+// The world target drawn at a whole multiple of its size: each of its pixels becomes a square of
+// screen pixels (uPixel: one over the multiple times the target's size), read unfiltered (its texture
+// samples the nearest texel): sharp edges, and cheaper than filtering.
+constexpr const char* PIXEL_UPSCALE_FRAGMENT = R"(#version 300 es
+precision highp float;
+uniform sampler2D uWorld;
+uniform vec2 uPixel;
+out vec4 oColor;
+void main() {
+    oColor = texture(uWorld, gl_FragCoord.xy * uPixel);
+}
+)";
+
 unsigned Compile(GLenum kind, const char* source, std::string& error) {
     const GLuint shader = glCreateShader(kind);
     glShaderSource(shader, 1, &source, nullptr);
@@ -307,6 +320,7 @@ Renderer::~Renderer() {
     }
     glDeleteVertexArrays(1, &upscaleVao);
     glDeleteProgram(upscaleProgram);
+    glDeleteProgram(pixelUpscaleProgram);
     glDeleteProgram(meshProgram);
     for (const QuadProgram& q : quadPrograms) {
         glDeleteProgram(q.Program);
@@ -333,11 +347,21 @@ std::string Renderer::Init() {
         glUniform1i(glGetUniformLocation(q.Program, "uGlyphs"), 1);
     }
     upscaleProgram = Link(UPSCALE_VERTEX, UPSCALE_FRAGMENT, error);
-    if (!upscaleProgram) {
+    pixelUpscaleProgram = upscaleProgram ? Link(UPSCALE_VERTEX, PIXEL_UPSCALE_FRAGMENT, error) : 0;
+    if (!pixelUpscaleProgram) {
         return error;
     }
-    glUseProgram(upscaleProgram);
-    glUniform1i(glGetUniformLocation(upscaleProgram, "uWorld"), WORLD_TEXTURE_UNIT);
+    for (unsigned program : {upscaleProgram, pixelUpscaleProgram}) {
+        glUseProgram(program);
+        glUniform1i(glGetUniformLocation(program, "uWorld"), WORLD_TEXTURE_UNIT);
+    }
+    pixelUpscalePixel = glGetUniformLocation(pixelUpscaleProgram, "uPixel");
+    // A graphics processor draws the world at the screen's own pixels; a software renderer (each
+    // pixel is the processor's work) at the budget.
+    const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!worldBudgetSet && !IsSoftwareRenderer(rendererName ? rendererName : "")) {
+        worldPixelBudget = LONG_MAX;
+    }
     glGenVertexArrays(1, &upscaleVao);
     meshViewProj = glGetUniformLocation(meshProgram, "uViewProj");
     meshLightDir = glGetUniformLocation(meshProgram, "uLightDir");
@@ -571,14 +595,39 @@ void Renderer::FlushQuads(const glm::mat4& viewProj) {
 
 // --- A frame ---
 
+bool Renderer::IsSoftwareRenderer(std::string_view name) {
+    for (std::string_view software : {"llvmpipe", "softpipe", "SwiftShader", "Software"}) {
+        if (name.find(software) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int Renderer::WorldDivisor(glm::ivec2 size, long budget) {
+    const double pixels = double(size.x) * double(size.y);
+    if (pixels <= double(budget) * PIXEL_DOUBLING_FROM * PIXEL_DOUBLING_FROM) {
+        return 1;
+    }
+    for (int n = 2;; ++n) {
+        const double part = std::ceil(double(size.x) / n) * std::ceil(double(size.y) / n);
+        if (part <= double(budget) * WORLD_BUDGET_SLACK) {
+            return n;
+        }
+    }
+}
+
 glm::ivec2 Renderer::WorldSize(glm::ivec2 size) const {
+    if (const int n = WorldDivisor(size, worldPixelBudget); n > 1) {
+        return (size + glm::ivec2(n - 1)) / n;
+    }
     const double pixels = double(size.x) * double(size.y);
     const double scale = std::min(1.0, std::sqrt(double(worldPixelBudget) / std::max(pixels, 1.0)));
     return glm::max(glm::ivec2(glm::dvec2(size) * scale + 0.5), glm::ivec2(1));
 }
 
-bool Renderer::BindWorldTarget(glm::ivec2 worldSize) {
-    if (worldSize == worldTargetSize) {
+bool Renderer::BindWorldTarget(glm::ivec2 worldSize, bool whole) {
+    if (worldSize == worldTargetSize && whole == worldTargetWhole) {
         glBindFramebuffer(GL_FRAMEBUFFER, worldFramebuffer);
         return true;
     }
@@ -594,8 +643,10 @@ bool Renderer::BindWorldTarget(glm::ivec2 worldSize) {
     glActiveTexture(GL_TEXTURE0 + WORLD_TEXTURE_UNIT);
     glBindTexture(GL_TEXTURE_2D, worldTexture);
     glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, worldSize.x, worldSize.y);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Unfiltered when it is drawn at a whole multiple of its size.
+    const GLint filter = whole ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glActiveTexture(GL_TEXTURE0);
@@ -605,6 +656,7 @@ bool Renderer::BindWorldTarget(glm::ivec2 worldSize) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, worldTexture, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, worldDepth);
     worldTargetSize = worldSize;
+    worldTargetWhole = whole;
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         std::fprintf(stderr, "cellkeep: no off-screen target for the world here; it is drawn at full size\n");
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -626,7 +678,7 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
     // The world goes to a smaller target on large screens and is scaled up onto the screen: its pixel
     // work stays within the budget whatever the screen (the interface is drawn at full size).
     glm::ivec2 worldSize = camera ? WorldSize(size) : size;
-    if (worldSize != size && !BindWorldTarget(worldSize)) {
+    if (worldSize != size && !BindWorldTarget(worldSize, WorldDivisor(size, worldPixelBudget) > 1)) {
         worldSize = size;
     }
     const bool scaled = worldSize != size;
@@ -688,7 +740,14 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glDisable(GL_BLEND);
-        glUseProgram(upscaleProgram);
+        const int divisor = WorldDivisor(size, worldPixelBudget);
+        if (divisor > 1) {
+            glUseProgram(pixelUpscaleProgram);
+            glUniform2f(pixelUpscalePixel, 1.0f / float(divisor * worldSize.x),
+                        1.0f / float(divisor * worldSize.y));
+        } else {
+            glUseProgram(upscaleProgram);
+        }
         glActiveTexture(GL_TEXTURE0 + WORLD_TEXTURE_UNIT);
         glBindTexture(GL_TEXTURE_2D, worldTexture);
         glActiveTexture(GL_TEXTURE0);

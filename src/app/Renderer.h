@@ -77,11 +77,24 @@ public:
     void EndOverlay();
 
     // The most pixels the world is drawn with: on a larger screen the world is drawn smaller and scaled
-    // up (the interface always at full size). 0 or less: always at full size. By default the default
-    // window's pixels: a 1080×1920 phone draws the world at half its size each way, which keeps a
-    // software renderer's frame within 33 ms (at 1280×720 pixels it took 35–37 ms).
-    void SetWorldPixelBudget(long pixels) { worldPixelBudget = pixels > 0 ? pixels : LONG_MAX; }
+    // up (the interface always at full size). 0 or less: always at full size. By default, on a software
+    // renderer, the default window's pixels: a 1080×1920 phone draws the world at half its size each way,
+    // which keeps such a frame within 33 ms (at 1280×720 pixels it took 35–37 ms); on a graphics
+    // processor the world is drawn at the screen's pixels.
+    void SetWorldPixelBudget(long pixels) {
+        worldPixelBudget = pixels > 0 ? pixels : LONG_MAX;
+        worldBudgetSet = true;
+    }
     static constexpr long DEFAULT_WORLD_PIXEL_BUDGET = 540L * 960L;
+    // A screen this many times the budget's size each way, or more, draws the world at its size divided
+    // by a whole number, each world pixel a square of screen pixels (sharp, and the cheapest scaling);
+    // a smaller one scales it up filtered. The whole-number size may exceed the budget by the slack.
+    static constexpr double PIXEL_DOUBLING_FROM = 1.5;
+    static constexpr double WORLD_BUDGET_SLACK = 1.25;
+    // The whole number the world's size is divided by on a screen of size (1: filtered or not scaled).
+    static int WorldDivisor(glm::ivec2 size, long budget);
+    // Whether GL_RENDERER's name is that of a renderer that runs on the processor.
+    static bool IsSoftwareRenderer(std::string_view name);
 
     // Reads the framebuffer (size pixels) as RGBA rows from the bottom up.
     static std::vector<uint8_t> ReadPixels(glm::ivec2 size);
@@ -182,9 +195,9 @@ private:
 
     // --- Renderer.cpp ---
     glm::ivec2 WorldSize(glm::ivec2 screen) const;
-    // Binds the off-screen world target, (re)made at worldSize; false (and no more scaling) when the
-    // driver cannot make one.
-    bool BindWorldTarget(glm::ivec2 worldSize);
+    // Binds the off-screen world target, (re)made at worldSize (unfiltered when whole); false (and no
+    // more scaling) when the driver cannot make one.
+    bool BindWorldTarget(glm::ivec2 worldSize, bool whole);
     void UploadAtlases();
     void FlushQuads(const glm::mat4& viewProj);
     // Reorders the batched quads by kind, keeping the order within each kind.
@@ -223,7 +236,12 @@ private:
     unsigned worldFramebuffer = 0, worldTexture = 0, worldDepth = 0;
     // Draws the world target over the whole screen; its vertex array holds no attributes.
     unsigned upscaleProgram = 0, upscaleVao = 0;
+    // Draws it at a whole multiple of its size, unfiltered.
+    unsigned pixelUpscaleProgram = 0;
+    int pixelUpscalePixel = -1;
+    bool worldBudgetSet = false; // SetWorldPixelBudget was called: the budget holds on any renderer
     glm::ivec2 worldTargetSize{0};
+    bool worldTargetWhole = false; // drawn at a whole multiple of its size (unfiltered)
     long worldPixelBudget = DEFAULT_WORLD_PIXEL_BUDGET;
     std::vector<QuadVertex> quads, quadScratch;
     // The sprite atlas's smaller levels, 1 (half size) onwards, kept to update only the rows that change.
