@@ -134,10 +134,10 @@ def shell(rng, s):
 
 STYLES = {
     "Beach": {
-        "light": {"Sun": "#fff3dc", "SunStrength": 0.66, "SunDirection": [-0.6, 1.0, -0.3], "Sky": "#b7dcf2",
-                  "Ground": "#d8c79e", "AmbientStrength": 0.55, "Rim": "#ffffff", "RimStrength": 0.16,
+        "light": {"Sun": "#fff3dc", "SunStrength": 0.73, "SunDirection": [-0.6, 1.0, -0.3], "Sky": "#b7dcf2",
+                  "Ground": "#d8c79e", "AmbientStrength": 0.61, "Rim": "#ffffff", "RimStrength": 0.16,
                   "EdgeDarkening": 0.22, "Fog": "#8fd3ea", "FogStart": 44, "FogEnd": 95, "Shadow": "#1e3040a0"},
-        "terrain": {"ClearingColor": "#eedcae", "Color": "#e8d29b", "ColorAlt": "#dcc287", "PatchSize": 5,
+        "terrain": {"ClearingColor": "#d6b878", "Color": "#efd38e", "ColorAlt": "#e2bf76", "PatchSize": 5,
                     "Hills": 0.6, "HillSize": 7, "Slope": -0.3, "SlopeDirection": [1, 0.5], "LiquidLevel": -0.45,
                     "LiquidColor": "#1f8fc4", "LiquidColorAlt": "#4fc3e3", "LiquidGlow": 0.35,
                     "ShoreColor": "#f6e9c4", "ShoreHeight": 0.35},
@@ -149,7 +149,7 @@ STYLES = {
         "light": {"Sun": "#fff0d0", "SunStrength": 0.63, "SunDirection": [-0.55, 1.0, -0.35], "Sky": "#bfe0c8",
                   "Ground": "#5d6b3e", "AmbientStrength": 0.56, "Rim": "#f4ffe0", "RimStrength": 0.14,
                   "EdgeDarkening": 0.25, "Fog": "#9cc7a2", "FogStart": 42, "FogEnd": 91, "Shadow": "#12220fa8"},
-        "terrain": {"ClearingColor": "#7fa95a", "Color": "#5f9a45", "ColorAlt": "#4b853a", "PatchSize": 3.5,
+        "terrain": {"ClearingColor": "#5a7a3c", "Color": "#5f9e44", "ColorAlt": "#4a8838", "PatchSize": 3.5,
                     "Hills": 2.2, "HillSize": 6, "Slope": 0.12},
         "props": [(pine, 6), (round_tree, 3), (bush, 3), (rock, 1)],
         "count": 44,
@@ -158,7 +158,7 @@ STYLES = {
         "light": {"Sun": "#ffc89a", "SunStrength": 0.59, "SunDirection": [-0.5, 1.0, -0.2], "Sky": "#b07a70",
                   "Ground": "#ff6a2a", "AmbientStrength": 0.48, "Rim": "#ff9a50", "RimStrength": 0.3,
                   "EdgeDarkening": 0.3, "Fog": "#4a2420", "FogStart": 40, "FogEnd": 87, "Shadow": "#000000b8"},
-        "terrain": {"ClearingColor": "#6e5e57", "Color": "#5a4640", "ColorAlt": "#463632", "PatchSize": 3,
+        "terrain": {"ClearingColor": "#3e322e", "Color": "#5a4640", "ColorAlt": "#463632", "PatchSize": 3,
                     "Hills": 2.4, "HillSize": 5, "Slope": -0.02, "LiquidLevel": -0.35,
                     "LiquidColor": "#ff5412", "LiquidColorAlt": "#ffb43a", "LiquidGlow": 0.92,
                     "ShoreColor": "#1e1515", "ShoreHeight": 0.4},
@@ -168,10 +168,10 @@ STYLES = {
         "prop_colours": {rock: "#4a3d3a"},
     },
     "Twilight": {
-        "light": {"Sun": "#ffb8a0", "SunStrength": 0.53, "SunDirection": [-0.9, 0.55, 0.15], "Sky": "#8c86d8",
+        "light": {"Sun": "#ffb8a0", "SunStrength": 0.53, "SunDirection": [-0.9, 0.55, 0.15], "Sky": "#b8a4ea",
                   "Ground": "#3a3358", "AmbientStrength": 0.61, "Rim": "#ff9ad0", "RimStrength": 0.34,
-                  "EdgeDarkening": 0.3, "Fog": "#2e3160", "FogStart": 38, "FogEnd": 85, "Shadow": "#08061ab0"},
-        "terrain": {"ClearingColor": "#5a6494", "Color": "#3e4c7e", "ColorAlt": "#34406c", "PatchSize": 4,
+                  "EdgeDarkening": 0.3, "Fog": "#5a4f8c", "FogStart": 38, "FogEnd": 85, "Shadow": "#08061ab0"},
+        "terrain": {"ClearingColor": "#3a3f6e", "Color": "#4f6a9a", "ColorAlt": "#435a8a", "PatchSize": 4,
                     "Hills": 1.8, "HillSize": 6, "Slope": 0.08},
         "props": [(mushroom, 4), (lantern, 2), (pine, 3), (bush, 2)],
         "count": 36,
@@ -180,8 +180,8 @@ STYLES = {
     "Gray": {
         "light": {"Sun": "#f4f6ff", "SunStrength": 0.61, "SunDirection": [-0.5, 1.0, -0.4], "Sky": "#c9d2de",
                   "Ground": "#6c6a66", "AmbientStrength": 0.56, "Rim": "#ffffff", "RimStrength": 0.14,
-                  "EdgeDarkening": 0.28, "Fog": "#a9b1bb", "FogStart": 42, "FogEnd": 91, "Shadow": "#101418a8"},
-        "terrain": {"ClearingColor": "#9a9c9f", "Color": "#7c7f84", "ColorAlt": "#686b70", "PatchSize": 2.5,
+                  "EdgeDarkening": 0.28, "Fog": "#b4bcc6", "FogStart": 42, "FogEnd": 91, "Shadow": "#101418a8"},
+        "terrain": {"ClearingColor": "#66696e", "Color": "#85898f", "ColorAlt": "#6c7076", "PatchSize": 2.5,
                     "Hills": 2.6, "HillSize": 5, "Slope": 0.15},
         "props": [(pillar, 3), (wall, 2), (rock, 4), (bush, 1)],
         "count": 36,
@@ -200,8 +200,11 @@ def props(style, number):
     while len(out) < look["count"] and tries < 4000:
         tries += 1
         side = rng.choice([-1, 1])
-        if rng.random() < 0.22:  # beyond the far end, behind the enemy base
+        where = rng.random()
+        if where < 0.22:  # beyond the far end, behind the enemy base
             x, z = rng.uniform(-16, 16), rng.uniform(11.5, PROP_Z[1])
+        elif where < 0.32:  # the near corners, beside the player's base
+            x, z = side * rng.uniform(3.8, 9.0), rng.uniform(-14.0, -10.2)
         else:
             # denser near the board, where a phone's screen shows them
             x = side * (PROP_X[0] + (PROP_X[1] - PROP_X[0]) * rng.random() ** 1.6)

@@ -61,7 +61,7 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
         list.push_back({model,
                         {mesh->Tint.R, mesh->Tint.G, mesh->Tint.B, std::min(mesh->Tint.A, 1.0f)},
                         mesh->Emission,
-                        mesh->CastShadow && mesh->Mesh != MeshKind::Plane ? 1.0f : 0.0f,
+                        !translucent && mesh->CastShadow && mesh->Mesh != MeshKind::Plane ? 1.0f : 0.0f,
                         0.0f,
                         0.0f});
         ++total;
