@@ -169,9 +169,9 @@ STYLES = {
     },
     "Twilight": {
         "light": {"Sun": "#ffb8a0", "SunStrength": 0.53, "SunDirection": [-0.9, 0.55, 0.15], "Sky": "#b8a4ea",
-                  "Ground": "#3a3358", "AmbientStrength": 0.61, "Rim": "#ff9ad0", "RimStrength": 0.34,
-                  "EdgeDarkening": 0.3, "Fog": "#5a4f8c", "FogStart": 38, "FogEnd": 85, "Shadow": "#08061ab0"},
-        "terrain": {"ClearingColor": "#3a3f6e", "Color": "#4f6a9a", "ColorAlt": "#435a8a", "PatchSize": 4,
+                  "Ground": "#4a4070", "AmbientStrength": 0.7, "Rim": "#ff9ad0", "RimStrength": 0.34,
+                  "EdgeDarkening": 0.3, "Fog": "#76679f", "FogStart": 38, "FogEnd": 85, "Shadow": "#08061ab0"},
+        "terrain": {"ClearingColor": "#443f78", "Color": "#5a74a8", "ColorAlt": "#4b6296", "PatchSize": 4,
                     "Hills": 1.8, "HillSize": 6, "Slope": 0.08},
         "props": [(mushroom, 4), (lantern, 2), (pine, 3), (bush, 2)],
         "count": 36,

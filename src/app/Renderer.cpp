@@ -55,6 +55,10 @@ void main() {
     vec3 scale2 = vec3(dot(linear[0], linear[0]), dot(linear[1], linear[1]), dot(linear[2], linear[2]));
     vec3 n = normalize(linear * (aNormal / max(scale2, vec3(1e-8))));
     vec3 base = iColor.rgb * aPaint.rgb;
+    // Shapes that lie on the ground (cells, road, decoration) each vary a little in shade, by where
+    // they stand, so a board of one template reads as laid tiles rather than one sheet.
+    float grain = fract(sin(dot(floor(iModel3.xz * 2.0 + 0.5), vec2(12.9898, 78.233))) * 43758.5453);
+    base *= 1.0 + (1.0 - iMaterial.y) * (grain - 0.5) * 0.07;
     float diffuse = max(dot(n, uLightDir), 0.0);
     vec3 ambient = mix(uGround, uSky, 0.5 + 0.5 * n.y);
     vec3 toEye = uEye - world.xyz;
