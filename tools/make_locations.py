@@ -160,7 +160,7 @@ STYLES = {
                   "EdgeDarkening": 0.3, "Fog": "#4a2420", "FogStart": 40, "FogEnd": 87, "Shadow": "#000000b8"},
         "terrain": {"ClearingColor": "#3e322e", "Color": "#5a4640", "ColorAlt": "#463632", "PatchSize": 3,
                     "Hills": 2.4, "HillSize": 5, "Slope": -0.02, "LiquidLevel": -0.35,
-                    "LiquidColor": "#ff5412", "LiquidColorAlt": "#ffb43a", "LiquidGlow": 0.92,
+                    "LiquidColor": "#8a2a10", "LiquidColorAlt": "#c8501c", "LiquidGlow": 0.35,
                     "ShoreColor": "#1e1515", "ShoreHeight": 0.4},
         "liquid": {"Color": "#ff7a1ee0", "Emission": 0.85},
         "props": [(spire, 5), (ember_crystal, 3), (rock, 2)],
@@ -204,12 +204,12 @@ def props(style, number):
         if where < 0.22:  # beyond the far end, behind the enemy base
             x, z = rng.uniform(-16, 16), rng.uniform(11.5, PROP_Z[1])
         elif where < 0.32:  # the near corners, beside the player's base
-            x, z = side * rng.uniform(3.8, 9.0), rng.uniform(-14.0, -10.2)
+            x, z = side * rng.uniform(5.6, 9.5), rng.uniform(-14.0, -10.2)
         else:
             # denser near the board, where a phone's screen shows them
             x = side * (PROP_X[0] + (PROP_X[1] - PROP_X[0]) * rng.random() ** 1.6)
             z = rng.uniform(*PROP_Z)
-        s = rng.uniform(0.75, 1.25)
+        s = rng.uniform(0.75, 1.25) if z > -10 else rng.uniform(0.55, 0.85)
         if any(math.hypot(x - px, z - pz) < 1.6 * (s + ps) for px, pz, ps in placed):
             continue
         maker = makers[rng.randrange(len(makers))]
