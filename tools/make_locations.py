@@ -136,19 +136,18 @@ STYLES = {
     "Beach": {
         "light": {"Sun": "#fff3dc", "SunStrength": 0.73, "SunDirection": [-0.6, 1.0, -0.3], "Sky": "#b7dcf2",
                   "Ground": "#d8c79e", "AmbientStrength": 0.61, "Rim": "#ffffff", "RimStrength": 0.16,
-                  "EdgeDarkening": 0.22, "Fog": "#8fd3ea", "FogStart": 44, "FogEnd": 95, "Shadow": "#1e3040a0"},
+                  "EdgeDarkening": 0.22, "Fog": "#8fd3ea", "FogStart": 38, "FogEnd": 56, "Shadow": "#1e3040a0"},
         "terrain": {"ClearingColor": "#d6b878", "Color": "#efd38e", "ColorAlt": "#e2bf76", "PatchSize": 5,
                     "Hills": 0.6, "HillSize": 7, "Slope": -0.3, "SlopeDirection": [1, 0.5], "LiquidLevel": -0.45,
                     "LiquidColor": "#1f8fc4", "LiquidColorAlt": "#4fc3e3", "LiquidGlow": 0.35,
-                    "ShoreColor": "#f6e9c4", "ShoreHeight": 0.35},
-        "liquid": {"Color": "#3ab7e0b8", "Emission": 0.3},
+                    "Surface": "#3ab7e0b8", "SurfaceGlow": 0.3, "ShoreColor": "#f6e9c4", "ShoreHeight": 0.35},
         "props": [(palm, 5), (rock, 2), (bush, 2), (shell, 2)],
         "count": 30,
     },
     "Forest": {
         "light": {"Sun": "#fff0d0", "SunStrength": 0.63, "SunDirection": [-0.55, 1.0, -0.35], "Sky": "#bfe0c8",
                   "Ground": "#5d6b3e", "AmbientStrength": 0.56, "Rim": "#f4ffe0", "RimStrength": 0.14,
-                  "EdgeDarkening": 0.25, "Fog": "#9cc7a2", "FogStart": 42, "FogEnd": 91, "Shadow": "#12220fa8"},
+                  "EdgeDarkening": 0.25, "Fog": "#9cc7a2", "FogStart": 36, "FogEnd": 56, "Shadow": "#12220fa8"},
         "terrain": {"ClearingColor": "#5a7a3c", "Color": "#5f9e44", "ColorAlt": "#4a8838", "PatchSize": 3.5,
                     "Hills": 2.2, "HillSize": 6, "Slope": 0.12},
         "props": [(pine, 6), (round_tree, 3), (bush, 3), (rock, 1)],
@@ -157,12 +156,12 @@ STYLES = {
     "Lava": {
         "light": {"Sun": "#ffc89a", "SunStrength": 0.59, "SunDirection": [-0.5, 1.0, -0.2], "Sky": "#b07a70",
                   "Ground": "#ff6a2a", "AmbientStrength": 0.48, "Rim": "#ff9a50", "RimStrength": 0.3,
-                  "EdgeDarkening": 0.3, "Fog": "#4a2420", "FogStart": 40, "FogEnd": 87, "Shadow": "#000000b8"},
+                  "EdgeDarkening": 0.3, "Fog": "#4a2420", "FogStart": 34, "FogEnd": 56, "Shadow": "#000000b8"},
         "terrain": {"ClearingColor": "#3e322e", "Color": "#5a4640", "ColorAlt": "#463632", "PatchSize": 3,
                     "Hills": 2.4, "HillSize": 5, "Slope": -0.02, "LiquidLevel": -0.35,
                     "LiquidColor": "#8a2a10", "LiquidColorAlt": "#c8501c", "LiquidGlow": 0.35,
+                    "Surface": "#ff7a1ee0", "SurfaceGlow": 0.85,
                     "ShoreColor": "#1e1515", "ShoreHeight": 0.4},
-        "liquid": {"Color": "#ff7a1ee0", "Emission": 0.85},
         "props": [(spire, 5), (ember_crystal, 3), (rock, 2)],
         "count": 34,
         "prop_colours": {rock: "#4a3d3a"},
@@ -170,7 +169,7 @@ STYLES = {
     "Twilight": {
         "light": {"Sun": "#ffb8a0", "SunStrength": 0.53, "SunDirection": [-0.9, 0.55, 0.15], "Sky": "#b8a4ea",
                   "Ground": "#4a4070", "AmbientStrength": 0.7, "Rim": "#ff9ad0", "RimStrength": 0.34,
-                  "EdgeDarkening": 0.3, "Fog": "#76679f", "FogStart": 38, "FogEnd": 85, "Shadow": "#08061ab0"},
+                  "EdgeDarkening": 0.3, "Fog": "#76679f", "FogStart": 32, "FogEnd": 56, "Shadow": "#08061ab0"},
         "terrain": {"ClearingColor": "#443f78", "Color": "#5a74a8", "ColorAlt": "#4b6296", "PatchSize": 4,
                     "Hills": 1.8, "HillSize": 6, "Slope": 0.08},
         "props": [(mushroom, 4), (lantern, 2), (pine, 3), (bush, 2)],
@@ -180,7 +179,7 @@ STYLES = {
     "Gray": {
         "light": {"Sun": "#f4f6ff", "SunStrength": 0.61, "SunDirection": [-0.5, 1.0, -0.4], "Sky": "#c9d2de",
                   "Ground": "#6c6a66", "AmbientStrength": 0.56, "Rim": "#ffffff", "RimStrength": 0.14,
-                  "EdgeDarkening": 0.28, "Fog": "#b4bcc6", "FogStart": 42, "FogEnd": 91, "Shadow": "#101418a8"},
+                  "EdgeDarkening": 0.28, "Fog": "#b4bcc6", "FogStart": 36, "FogEnd": 56, "Shadow": "#101418a8"},
         "terrain": {"ClearingColor": "#66696e", "Color": "#85898f", "ColorAlt": "#6c7076", "PatchSize": 2.5,
                     "Hills": 2.6, "HillSize": 5, "Slope": 0.15},
         "props": [(pillar, 3), (wall, 2), (rock, 4), (bush, 1)],
@@ -229,30 +228,18 @@ def props(style, number):
 def location(style, number):
     look = STYLES[style]
     light = dict(look["light"])
-    terrain = {"type": "Terrain", "Size": 84, "Step": 1.3125, "Clearing": CLEARING, "ClearingBlend": 2.5,
+    terrain = {"type": "Terrain", "Size": 104, "Step": 1.625, "Clearing": CLEARING, "ClearingBlend": 2.5,
                "ContactShadow": 0.4, "Seed": number * 7 + len(style)}
     terrain.update(look["terrain"])
     return {
         "name": f"Location_{style}_{number}",
         "children": [
             {"name": "Light", "components": [dict({"type": "Lighting"}, **light)]},
-            # Far beyond the generated ground, under it, in the colour the distance fades to.
-            part("Ground", {"type": "MeshRenderer", "Mesh": "Plane", "Scale": [400, 1, 400], "Color": light["Fog"],
-                            "CastShadow": False}, position=(0, -6, 0)),
-            # Just under the board's cells, whose tops are at 0.
+            # Just under the board's cells, whose tops are at 0. Beyond its edge, faded out in the fog,
+            # is the fog's colour the screen is cleared with.
             {"name": "Terrain", "position": [0, -0.14, 0], "components": [terrain], "children": props(style, number)},
-        ] + liquid(look, terrain),
+        ],
     }
-
-
-def liquid(look, terrain):
-    """The liquid's surface over the ground's bed: translucent, so the bed's colours show through, and
-    where the ground rises through it the depth test draws a sharp shore line."""
-    if "LiquidLevel" not in terrain:
-        return []
-    surface = look["liquid"]
-    return [part("Liquid", dict({"type": "MeshRenderer", "Mesh": "Plane", "Scale": [84, 1, 84], "CastShadow": False},
-                                **surface), position=(0, round(-0.14 + terrain["LiquidLevel"], 3), 0))]
 
 
 def main():

@@ -308,9 +308,11 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &m.Vertices);
         glDeleteBuffers(1, &m.Indices);
     }
-    glDeleteVertexArrays(1, &terrainMesh.Vao);
-    glDeleteBuffers(1, &terrainMesh.Vertices);
-    glDeleteBuffers(1, &terrainMesh.Indices);
+    for (GpuMesh* m : {&terrainMesh, &surfaceMesh}) {
+        glDeleteVertexArrays(1, &m->Vao);
+        glDeleteBuffers(1, &m->Vertices);
+        glDeleteBuffers(1, &m->Indices);
+    }
     glDeleteBuffers(1, &instanceBuffer);
     glDeleteVertexArrays(1, &quadVao);
     glDeleteBuffers(1, &quadBuffer);

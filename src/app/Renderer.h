@@ -147,6 +147,8 @@ private:
         float Radius;
         float Height;
     };
+    // InstanceRun::Mesh of the scene's ground and its liquid's surface.
+    static constexpr size_t TERRAIN_RUN = 1000, SURFACE_RUN = 1001;
     // Instances of one mesh drawn with one call, from First in the instance buffer.
     struct InstanceRun {
         size_t Mesh, First, Count;
@@ -167,7 +169,7 @@ private:
                     float pixelsPerUnit);
     // Sets the mesh shader's light from the scene's Lighting (the defaults without one).
     void UseLighting(platform::Engine& engine);
-    // The instance of the scene's ground (its mesh made or remade as needed), or false without one.
+    // The instance of the scene's ground (its meshes made or remade as needed), or false without one.
     bool PrepareTerrain(platform::Engine& engine, MeshInstance& instance);
     void AddShadowsAndGlyphs(platform::Engine& engine, const glm::vec3& right, const glm::vec3& up);
     // Sorts each kind's instances and appends them to the staging list, one run per kind.
@@ -213,8 +215,10 @@ private:
     glm::vec3 towardSun{0.0f, 1.0f, 0.0f};
     glm::vec4 shadowColor{0.0f};
     glm::vec3 clearColor{0.62f, 0.74f, 0.80f};
-    // The ground of the scene's first shown Terrain, rebuilt when its Key changes.
-    GpuMesh terrainMesh;
+    // The ground of the scene's first shown Terrain and its liquid's surface (translucent), rebuilt
+    // when its Key changes.
+    GpuMesh terrainMesh, surfaceMesh;
+    float surfaceAlpha = 0.0f;
     uint64_t terrainKey = 0;
     std::array<QuadProgram, QUAD_KIND_COUNT> quadPrograms{};
     // One per mesh kind, then one per kind with fewer segments (COARSE: for shapes small on screen),

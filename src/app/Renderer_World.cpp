@@ -87,8 +87,15 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
         auto at = std::find_if(instanceRuns.begin(), instanceRuns.end(), [](const InstanceRun& r) {
             return r.Mesh < size_t(SMOOTH_CYLINDER) && MeshKind(r.Mesh % COARSE) == MeshKind::Plane;
         });
-        instanceRuns.insert(at, {meshes.size(), instanceStaging.size(), 1, false});
+        instanceRuns.insert(at, {TERRAIN_RUN, instanceStaging.size(), 1, false});
         instanceStaging.push_back(ground);
+        if (surfaceMesh.IndexCount > 0 && surfaceAlpha > 0.0f) {
+            // The liquid first among the translucent ones: it lies under all of them.
+            MeshInstance surface = ground;
+            surface.Color.a = surfaceAlpha;
+            instanceRuns.push_back({SURFACE_RUN, instanceStaging.size(), 1, true});
+            instanceStaging.push_back(surface);
+        }
     }
     AppendInstanceRuns(translucentInstances, depthRow, true);
     // One upload into fresh storage before any draw: a software driver waits for the draws that still
@@ -101,7 +108,9 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
             glEnable(GL_BLEND);
             glDepthMask(GL_FALSE);
         }
-        const GpuMesh& m = run.Mesh < meshes.size() ? meshes[run.Mesh] : terrainMesh;
+        const GpuMesh& m = run.Mesh == TERRAIN_RUN   ? terrainMesh
+                           : run.Mesh == SURFACE_RUN ? surfaceMesh
+                                                     : meshes[run.Mesh];
         glBindVertexArray(m.Vao);
         const GLsizei stride = sizeof(MeshInstance);
         const size_t base = run.First * sizeof(MeshInstance);
@@ -173,6 +182,42 @@ void Renderer::UseLighting(Engine& engine) {
     }
 }
 
+namespace {
+// Sends a ground's triangles into mesh (its vertex array made at the first call): position, normal and
+// paint per vertex, the instance attributes as for the shapes.
+template <class GpuMesh> void Upload(const TerrainMesh& data, GpuMesh& mesh) {
+    if (!mesh.Vao) {
+        glGenVertexArrays(1, &mesh.Vao);
+        glGenBuffers(1, &mesh.Vertices);
+        glGenBuffers(1, &mesh.Indices);
+        glBindVertexArray(mesh.Vao);
+        glBindBuffer(GL_ARRAY_BUFFER, mesh.Vertices);
+        const GLsizei stride = sizeof(TerrainVertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(TerrainVertex, Normal)));
+        glEnableVertexAttribArray(8);
+        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(TerrainVertex, Color)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.Indices);
+        for (GLuint a = 2; a <= 7; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+    }
+    glBindVertexArray(mesh.Vao);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.Vertices);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.Vertices.size() * sizeof(TerrainVertex)),
+                 data.Vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.Indices.size() * sizeof(uint16_t)),
+                 data.Indices.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    mesh.IndexCount = int(data.Indices.size());
+}
+} // namespace
+
 bool Renderer::PrepareTerrain(Engine& engine, MeshInstance& instance) {
     const Terrain* terrain = nullptr;
     for (const Terrain* t : engine.GetScene().FindAll<Terrain>()) {
@@ -185,38 +230,11 @@ bool Renderer::PrepareTerrain(Engine& engine, MeshInstance& instance) {
         return false;
     }
     if (const uint64_t key = terrain->Key(); key != terrainKey || !terrainMesh.Vao) {
-        const TerrainMesh data = terrain->Build(terrain->ChildSpots());
-        if (!terrainMesh.Vao) {
-            glGenVertexArrays(1, &terrainMesh.Vao);
-            glGenBuffers(1, &terrainMesh.Vertices);
-            glGenBuffers(1, &terrainMesh.Indices);
-            glBindVertexArray(terrainMesh.Vao);
-            glBindBuffer(GL_ARRAY_BUFFER, terrainMesh.Vertices);
-            const GLsizei stride = sizeof(TerrainVertex);
-            glEnableVertexAttribArray(0);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-            glEnableVertexAttribArray(1);
-            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<void*>(offsetof(TerrainVertex, Normal)));
-            glEnableVertexAttribArray(8);
-            glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<void*>(offsetof(TerrainVertex, Color)));
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, terrainMesh.Indices);
-            for (GLuint a = 2; a <= 7; ++a) {
-                glEnableVertexAttribArray(a);
-                glVertexAttribDivisor(a, 1);
-            }
-        }
-        glBindVertexArray(terrainMesh.Vao);
-        glBindBuffer(GL_ARRAY_BUFFER, terrainMesh.Vertices);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.Vertices.size() * sizeof(TerrainVertex)),
-                     data.Vertices.data(), GL_STATIC_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.Indices.size() * sizeof(uint16_t)),
-                     data.Indices.data(), GL_STATIC_DRAW);
-        glBindVertexArray(0);
-        terrainMesh.IndexCount = int(data.Indices.size());
+        Upload(terrain->Build(terrain->ChildSpots()), terrainMesh);
+        Upload(terrain->BuildSurface(), surfaceMesh);
         terrainKey = key;
     }
+    surfaceAlpha = std::clamp(terrain->Surface.A, 0.0f, 1.0f);
     instance = {terrain->GetTransform().WorldMatrix(), {1.0f, 1.0f, 1.0f, 1.0f}, 0.0f, 0.0f, 0.0f, 0.0f};
     return true;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <glm/geometric.hpp>
 
 #include "platform/core/Engine.h"
@@ -88,6 +91,17 @@ TEST(TerrainTest, TheMeshFacesUpIsLevelAndPlainInTheClearingAndGlowsUnderTheLiqu
     EXPECT_LT(bed.Position.y, -1.0f) << "the bed lies under the liquid's surface";
     EXPECT_GT(bed.Color.a, 0.6f);
     EXPECT_GT(bed.Color.r, bed.Color.b + 0.5f) << "painted in the liquid's colours";
+
+    // The liquid's surface: flat at its level, over the flooded cells only (none near the clearing).
+    const TerrainMesh surface = l->terrain->BuildSurface();
+    ASSERT_FALSE(surface.Vertices.empty());
+    EXPECT_LT(surface.Vertices.size(), mesh.Vertices.size());
+    EXPECT_EQ(surface.Indices.size() * 4, surface.Vertices.size() * 6) << "a quad per flooded cell";
+    for (const TerrainVertex& v : surface.Vertices) {
+        ASSERT_FLOAT_EQ(v.Position.y, -1.0f);
+        ASSERT_GT(std::max(std::abs(v.Position.x), std::abs(v.Position.z)), 2.5f)
+            << "a surface over the clearing";
+    }
 }
 
 TEST(TerrainTest, TheGroundDarkensUnderItsChildrenAndItsKeyFollowsThem) {

@@ -28,6 +28,8 @@ CELLKEEP_DEFINE_COMPONENT(Terrain, Component) {
     type.Field("LiquidColor", &Terrain::LiquidColor);
     type.Field("LiquidColorAlt", &Terrain::LiquidColorAlt);
     type.Field("LiquidGlow", &Terrain::LiquidGlow);
+    type.Field("Surface", &Terrain::Surface);
+    type.Field("SurfaceGlow", &Terrain::SurfaceGlow);
     type.Field("ShoreColor", &Terrain::ShoreColor);
     type.Field("ShoreHeight", &Terrain::ShoreHeight);
     type.Field("ContactShadow", &Terrain::ContactShadow);
@@ -123,8 +125,42 @@ std::vector<glm::vec3> Terrain::ChildSpots() const {
     return spots;
 }
 
+int Terrain::Cells() const {
+    return std::clamp(int(std::ceil(Size / std::max(Step, 1e-3f))), 1, MAX_CELLS);
+}
+
+TerrainMesh Terrain::BuildSurface() const {
+    const int cells = Cells();
+    const float step = Size / float(cells), half = 0.5f * Size;
+    TerrainMesh mesh;
+    const auto at = [&](int i, int j) { return glm::vec2(-half + step * float(i), -half + step * float(j)); };
+    for (int j = 0; j < cells; ++j) {
+        for (int i = 0; i < cells; ++i) {
+            if (std::min({Height(at(i, j)), Height(at(i + 1, j)), Height(at(i, j + 1)),
+                          Height(at(i + 1, j + 1))}) >= LiquidLevel) {
+                continue;
+            }
+            if (mesh.Vertices.size() + 4 > 65536) {
+                return mesh;
+            }
+            const auto first = uint16_t(mesh.Vertices.size());
+            for (const glm::ivec2 corner :
+                 {glm::ivec2(0, 0), glm::ivec2(0, 1), glm::ivec2(1, 1), glm::ivec2(1, 0)}) {
+                const glm::vec2 p = at(i + corner.x, j + corner.y);
+                // Ripples: the surface a little lighter and darker in patches.
+                const float ripple = Noise(p / 1.7f, Seed + 211) - 0.5f;
+                const glm::vec3 colour = Rgb(Surface) * (1.0f + 0.22f * ripple);
+                mesh.Vertices.push_back({{p.x, LiquidLevel, p.y}, {0.0f, 1.0f, 0.0f}, {colour, SurfaceGlow}});
+            }
+            mesh.Indices.insert(mesh.Indices.end(), {first, uint16_t(first + 1), uint16_t(first + 2), first,
+                                                     uint16_t(first + 2), uint16_t(first + 3)});
+        }
+    }
+    return mesh;
+}
+
 TerrainMesh Terrain::Build(const std::vector<glm::vec3>& shadowSpots) const {
-    const int cells = std::clamp(int(std::ceil(Size / std::max(Step, 1e-3f))), 1, MAX_CELLS);
+    const int cells = Cells();
     const float step = Size / float(cells), half = 0.5f * Size;
     TerrainMesh mesh;
     mesh.Vertices.resize(size_t(cells + 1) * size_t(cells + 1));
@@ -192,7 +228,10 @@ uint64_t Terrain::Key() const {
                     ShoreHeight, ContactShadow, float(Seed)}) {
         mix(f);
     }
-    for (const Color* c : {&ClearingColor, &Tint, &TintAlt, &LiquidColor, &LiquidColorAlt, &ShoreColor}) {
+    mix(SurfaceGlow);
+    mix(Surface.A);
+    for (const Color* c :
+         {&ClearingColor, &Tint, &TintAlt, &LiquidColor, &LiquidColorAlt, &ShoreColor, &Surface}) {
         mix(c->R);
         mix(c->G);
         mix(c->B);

@@ -41,8 +41,9 @@ struct TerrainMesh {
 //   where negative) per unit of distance from the clearing; "SlopeDirection": [x, z], the way it rises
 //   most ([0, 0]: the same all round).
 // - "LiquidLevel": where the ground is lower it is the bed of a liquid (water, lava), painted
-//   "LiquidColor" to "LiquidColorAlt" in patches and glowing by "LiquidGlow" in [0, 1]; the liquid's
-//   surface is a shape of its own (a translucent plane at that level cuts a sharp shore line);
+//   "LiquidColor" to "LiquidColorAlt" in patches and glowing by "LiquidGlow" in [0, 1]; its surface
+//   ("Surface": colour, its alpha the opacity; "SurfaceGlow" in [0, 1]) covers the grid's cells that
+//   reach below the level, flat at it, so the ground rising through it cuts a sharp shore line.
 //   "ShoreColor" paints the ground up to "ShoreHeight" above it.
 // - "ContactShadow": how much the ground darkens under its children, in [0, 1]; "Seed" varies the noise.
 class Terrain : public Component {
@@ -65,6 +66,8 @@ public:
     Color LiquidColor{0.2f, 0.5f, 0.8f, 1.0f};
     Color LiquidColorAlt{0.3f, 0.6f, 0.9f, 1.0f};
     float LiquidGlow = 0.0f;
+    Color Surface{0.2f, 0.6f, 0.9f, 0.7f};
+    float SurfaceGlow = 0.0f;
     Color ShoreColor{0.9f, 0.82f, 0.6f, 1.0f};
     float ShoreHeight = 0.0f;
     float ContactShadow = 0.35f;
@@ -76,6 +79,9 @@ public:
     float Height(glm::vec2 at) const;
     // The mesh in the object's frame, darkened under the given spots (x, z and radius, object frame).
     TerrainMesh Build(const std::vector<glm::vec3>& shadowSpots) const;
+    // The liquid's surface over the cells of Build's grid that reach below LiquidLevel (none without
+    // such cells); colours straight, the opacity left to the one who draws it (Surface's alpha).
+    TerrainMesh BuildSurface() const;
     // The spots under the children, as Build takes them.
     std::vector<glm::vec3> ChildSpots() const;
     // Changes whenever a field or a child's spot that shapes or paints the mesh changes (the front end
@@ -84,6 +90,7 @@ public:
 
 private:
     float ClearingDistance(glm::vec2 at) const;
+    int Cells() const; // of the grid, along a side
 };
 
 } // namespace cellkeep::platform
