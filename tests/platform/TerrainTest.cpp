@@ -95,7 +95,7 @@ TEST(TerrainTest, TheMeshFacesUpIsLevelAndPlainInTheClearingAndGlowsUnderTheLiqu
     // The liquid's surface: flat at its level, over the flooded cells only (none near the clearing).
     const TerrainMesh surface = l->terrain->BuildSurface();
     ASSERT_FALSE(surface.Vertices.empty());
-    EXPECT_LT(surface.Vertices.size(), mesh.Vertices.size());
+    EXPECT_LT(surface.Vertices.size() / 4, 40u * 40u) << "dry cells have no surface";
     EXPECT_EQ(surface.Indices.size() * 4, surface.Vertices.size() * 6) << "a quad per flooded cell";
     for (const TerrainVertex& v : surface.Vertices) {
         ASSERT_FLOAT_EQ(v.Position.y, -1.0f);
