@@ -215,10 +215,9 @@ private:
     glm::vec3 towardSun{0.0f, 1.0f, 0.0f};
     glm::vec4 shadowColor{0.0f};
     glm::vec3 clearColor{0.62f, 0.74f, 0.80f};
-    // The ground of the scene's first shown Terrain and its liquid's surface (translucent), rebuilt
-    // when its Key changes.
+    // The ground of the scene's first shown Terrain and its liquid's surface, rebuilt when its Key
+    // changes.
     GpuMesh terrainMesh, surfaceMesh;
-    float surfaceAlpha = 0.0f;
     uint64_t terrainKey = 0;
     std::array<QuadProgram, QUAD_KIND_COUNT> quadPrograms{};
     // One per mesh kind, then one per kind with fewer segments (COARSE: for shapes small on screen),

@@ -89,12 +89,13 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
         });
         instanceRuns.insert(at, {TERRAIN_RUN, instanceStaging.size(), 1, false});
         instanceStaging.push_back(ground);
-        if (surfaceMesh.IndexCount > 0 && surfaceAlpha > 0.0f) {
-            // The liquid first among the translucent ones: it lies under all of them.
-            MeshInstance surface = ground;
-            surface.Color.a = surfaceAlpha;
-            instanceRuns.push_back({SURFACE_RUN, instanceStaging.size(), 1, true});
-            instanceStaging.push_back(surface);
+        if (surfaceMesh.IndexCount > 0) {
+            // The liquid's surface, opaque, before the ground: where it lies over the bed the bed's
+            // pixels then fail the depth test.
+            at = std::find_if(instanceRuns.begin(), instanceRuns.end(),
+                              [](const InstanceRun& r) { return r.Mesh == TERRAIN_RUN; });
+            instanceRuns.insert(at, {SURFACE_RUN, instanceStaging.size(), 1, false});
+            instanceStaging.push_back(ground);
         }
     }
     AppendInstanceRuns(translucentInstances, depthRow, true);
@@ -234,7 +235,6 @@ bool Renderer::PrepareTerrain(Engine& engine, MeshInstance& instance) {
         Upload(terrain->BuildSurface(), surfaceMesh);
         terrainKey = key;
     }
-    surfaceAlpha = std::clamp(terrain->Surface.A, 0.0f, 1.0f);
     instance = {terrain->GetTransform().WorldMatrix(), {1.0f, 1.0f, 1.0f, 1.0f}, 0.0f, 0.0f, 0.0f, 0.0f};
     return true;
 }

@@ -125,6 +125,14 @@ std::vector<glm::vec3> Terrain::ChildSpots() const {
     return spots;
 }
 
+glm::vec4 Terrain::Bed(glm::vec2 at, float ground) const {
+    const float patch = Noise(at / std::max(PatchSize, 0.1f), Seed + 101);
+    const float depth = std::clamp((LiquidLevel - ground) / 1.5f, 0.0f, 1.0f);
+    const glm::vec3 colour = glm::mix(Rgb(LiquidColorAlt), Rgb(LiquidColor),
+                                      glm::smoothstep(0.3f, 0.7f, patch) * 0.6f + depth * 0.4f);
+    return {colour, LiquidGlow * (0.75f + 0.25f * patch)};
+}
+
 int Terrain::Cells() const {
     return std::clamp(int(std::ceil(Size / std::max(Step, 1e-3f))), 1, MAX_CELLS);
 }
@@ -149,8 +157,16 @@ TerrainMesh Terrain::BuildSurface() const {
                 const glm::vec2 p = at(i + corner.x, j + corner.y);
                 // Ripples: the surface a little lighter and darker in patches.
                 const float ripple = Noise(p / 1.7f, Seed + 211) - 0.5f;
-                const glm::vec3 colour = Rgb(Surface) * (1.0f + 0.22f * ripple);
-                mesh.Vertices.push_back({{p.x, LiquidLevel, p.y}, {0.0f, 1.0f, 0.0f}, {colour, SurfaceGlow}});
+                // Opaque, showing the bed below as a surface of its opacity would (the bed's colour
+                // where the ground is dry: the shore's edge).
+                const float ground = Height(p);
+                const glm::vec4 bed =
+                    ground < LiquidLevel ? Bed(p, ground) : glm::vec4(Rgb(LiquidColorAlt), LiquidGlow);
+                const float opacity = std::clamp(Surface.A, 0.0f, 1.0f);
+                const glm::vec3 colour =
+                    glm::mix(glm::vec3(bed), Rgb(Surface) * (1.0f + 0.22f * ripple), opacity);
+                const float glow = glm::mix(bed.a, SurfaceGlow, opacity);
+                mesh.Vertices.push_back({{p.x, LiquidLevel, p.y}, {0.0f, 1.0f, 0.0f}, {colour, glow}});
             }
             mesh.Indices.insert(mesh.Indices.end(), {first, uint16_t(first + 1), uint16_t(first + 2), first,
                                                      uint16_t(first + 2), uint16_t(first + 3)});
@@ -178,10 +194,9 @@ TerrainMesh Terrain::Build(const std::vector<glm::vec3>& shadowSpots) const {
             glm::vec3 colour;
             float glow = 0.0f;
             if (ground < LiquidLevel) {
-                const float depth = std::clamp((LiquidLevel - ground) / 1.5f, 0.0f, 1.0f);
-                colour = glm::mix(Rgb(LiquidColorAlt), Rgb(LiquidColor),
-                                  glm::smoothstep(0.3f, 0.7f, patch) * 0.6f + depth * 0.4f);
-                glow = LiquidGlow * (0.75f + 0.25f * patch);
+                const glm::vec4 bed = Bed(at, ground);
+                colour = glm::vec3(bed);
+                glow = bed.a;
             } else {
                 colour = glm::mix(Rgb(Tint), Rgb(TintAlt), glm::smoothstep(0.35f, 0.65f, patch));
                 colour *= 1.0f + 0.10f * speck;

@@ -42,8 +42,10 @@ struct TerrainMesh {
 //   most ([0, 0]: the same all round).
 // - "LiquidLevel": where the ground is lower it is the bed of a liquid (water, lava), painted
 //   "LiquidColor" to "LiquidColorAlt" in patches and glowing by "LiquidGlow" in [0, 1]; its surface
-//   ("Surface": colour, its alpha the opacity; "SurfaceGlow" in [0, 1]) covers the grid's cells that
-//   reach below the level, flat at it, so the ground rising through it cuts a sharp shore line.
+//   ("Surface": colour, its alpha how much it hides the bed; "SurfaceGlow" in [0, 1]) covers the
+//   grid's cells that reach below the level, flat at it, so the ground rising through it cuts a
+//   sharp shore line. The surface is opaque: the bed's colours are mixed into it as a translucent
+//   one would show them (cheaper to draw, and no blending).
 //   "ShoreColor" paints the ground up to "ShoreHeight" above it.
 // - "ContactShadow": how much the ground darkens under its children, in [0, 1]; "Seed" varies the noise.
 class Terrain : public Component {
@@ -80,7 +82,7 @@ public:
     // The mesh in the object's frame, darkened under the given spots (x, z and radius, object frame).
     TerrainMesh Build(const std::vector<glm::vec3>& shadowSpots) const;
     // The liquid's surface over the cells of Build's grid that reach below LiquidLevel (none without
-    // such cells); colours straight, the opacity left to the one who draws it (Surface's alpha).
+    // such cells), opaque.
     TerrainMesh BuildSurface() const;
     // The spots under the children, as Build takes them.
     std::vector<glm::vec3> ChildSpots() const;
@@ -91,6 +93,8 @@ public:
 private:
     float ClearingDistance(glm::vec2 at) const;
     int Cells() const; // of the grid, along a side
+    // The liquid's bed's paint at a point whose ground lies at `ground`, below the level: colour, glow.
+    glm::vec4 Bed(glm::vec2 at, float ground) const;
 };
 
 } // namespace cellkeep::platform
