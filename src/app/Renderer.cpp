@@ -66,8 +66,8 @@ void main() {
     float facing = max(dot(n, view), 0.0);
     float specular = pow(max(dot(n, normalize(uLightDir + view)), 0.0), 24.0) * 0.18;
     float rim = pow(1.0 - facing, 4.0);
-    // Contact occlusion: a standing shape darkens over its lowest half unit.
-    float occlusion = mix(1.0, 0.55 + 0.45 * smoothstep(0.0, 0.55, world.y), iMaterial.y);
+    // Contact occlusion: a standing shape darkens toward the ground over its lowest 0.4 units.
+    float occlusion = mix(1.0, 0.7 + 0.3 * smoothstep(0.0, 0.4, world.y), iMaterial.y);
     vec3 lit = base * (ambient * occlusion + uSun * (diffuse * mix(1.0, occlusion, 0.5))) + uSun * specular
                + uRim * rim;
     lit *= 1.0 - uShade.x * (1.0 - smoothstep(0.0, 0.6, facing));
