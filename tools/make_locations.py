@@ -136,7 +136,7 @@ STYLES = {
     "Beach": {
         "light": {"Sun": "#fff3dc", "SunStrength": 0.73, "SunDirection": [-0.6, 1.0, -0.3], "Sky": "#b7dcf2",
                   "Ground": "#d8c79e", "AmbientStrength": 0.61, "Rim": "#ffffff", "RimStrength": 0.16,
-                  "EdgeDarkening": 0.22, "Fog": "#8fd3ea", "FogStart": 38, "FogEnd": 56, "Shadow": "#1e3040a0"},
+                  "EdgeDarkening": 0.22, "ContactDarkening": 0.3, "Grain": 0.07, "Fog": "#8fd3ea", "FogStart": 38, "FogEnd": 56, "Shadow": "#1e3040a0"},
         "terrain": {"ClearingColor": "#d6b878", "Color": "#efd38e", "ColorAlt": "#e2bf76", "PatchSize": 5,
                     "Hills": 0.6, "HillSize": 7, "Slope": -0.3, "SlopeDirection": [1, 0.5], "LiquidLevel": -0.45,
                     "LiquidColor": "#1f8fc4", "LiquidColorAlt": "#4fc3e3", "LiquidGlow": 0.35,
@@ -147,7 +147,7 @@ STYLES = {
     "Forest": {
         "light": {"Sun": "#fff0d0", "SunStrength": 0.63, "SunDirection": [-0.55, 1.0, -0.35], "Sky": "#bfe0c8",
                   "Ground": "#5d6b3e", "AmbientStrength": 0.56, "Rim": "#f4ffe0", "RimStrength": 0.14,
-                  "EdgeDarkening": 0.25, "Fog": "#9cc7a2", "FogStart": 36, "FogEnd": 56, "Shadow": "#12220fa8"},
+                  "EdgeDarkening": 0.25, "ContactDarkening": 0.3, "Grain": 0.07, "Fog": "#9cc7a2", "FogStart": 36, "FogEnd": 56, "Shadow": "#12220fa8"},
         "terrain": {"ClearingColor": "#5a7a3c", "Color": "#5f9e44", "ColorAlt": "#4a8838", "PatchSize": 3.5,
                     "Hills": 2.2, "HillSize": 6, "Slope": 0.12},
         "props": [(pine, 6), (round_tree, 3), (bush, 3), (rock, 1)],
@@ -156,7 +156,7 @@ STYLES = {
     "Lava": {
         "light": {"Sun": "#ffc89a", "SunStrength": 0.59, "SunDirection": [-0.5, 1.0, -0.2], "Sky": "#b07a70",
                   "Ground": "#ff6a2a", "AmbientStrength": 0.48, "Rim": "#ff9a50", "RimStrength": 0.3,
-                  "EdgeDarkening": 0.3, "Fog": "#4a2420", "FogStart": 34, "FogEnd": 56, "Shadow": "#000000b8"},
+                  "EdgeDarkening": 0.3, "ContactDarkening": 0.3, "Grain": 0.07, "Fog": "#4a2420", "FogStart": 34, "FogEnd": 56, "Shadow": "#000000b8"},
         "terrain": {"ClearingColor": "#3e322e", "Color": "#5a4640", "ColorAlt": "#463632", "PatchSize": 3,
                     "Hills": 2.4, "HillSize": 5, "Slope": -0.02, "LiquidLevel": -0.35,
                     "LiquidColor": "#8a2a10", "LiquidColorAlt": "#c8501c", "LiquidGlow": 0.35,
@@ -169,7 +169,7 @@ STYLES = {
     "Twilight": {
         "light": {"Sun": "#ffb8a0", "SunStrength": 0.53, "SunDirection": [-0.9, 0.55, 0.15], "Sky": "#b8a4ea",
                   "Ground": "#4a4070", "AmbientStrength": 0.7, "Rim": "#ff9ad0", "RimStrength": 0.34,
-                  "EdgeDarkening": 0.3, "Fog": "#76679f", "FogStart": 32, "FogEnd": 56, "Shadow": "#08061ab0"},
+                  "EdgeDarkening": 0.3, "ContactDarkening": 0.3, "Grain": 0.07, "Fog": "#76679f", "FogStart": 32, "FogEnd": 56, "Shadow": "#08061ab0"},
         "terrain": {"ClearingColor": "#443f78", "Color": "#5a74a8", "ColorAlt": "#4b6296", "PatchSize": 4,
                     "Hills": 1.8, "HillSize": 6, "Slope": 0.08},
         "props": [(mushroom, 4), (lantern, 2), (pine, 3), (bush, 2)],
@@ -179,7 +179,7 @@ STYLES = {
     "Gray": {
         "light": {"Sun": "#f4f6ff", "SunStrength": 0.61, "SunDirection": [-0.5, 1.0, -0.4], "Sky": "#c9d2de",
                   "Ground": "#6c6a66", "AmbientStrength": 0.56, "Rim": "#ffffff", "RimStrength": 0.14,
-                  "EdgeDarkening": 0.28, "Fog": "#b4bcc6", "FogStart": 36, "FogEnd": 56, "Shadow": "#101418a8"},
+                  "EdgeDarkening": 0.28, "ContactDarkening": 0.3, "Grain": 0.07, "Fog": "#b4bcc6", "FogStart": 36, "FogEnd": 56, "Shadow": "#101418a8"},
         "terrain": {"ClearingColor": "#66696e", "Color": "#85898f", "ColorAlt": "#6c7076", "PatchSize": 2.5,
                     "Hills": 2.6, "HillSize": 5, "Slope": 0.15},
         "props": [(pillar, 3), (wall, 2), (rock, 4), (bush, 1)],

@@ -45,7 +45,8 @@ uniform mat4 uViewProj;
 uniform vec3 uLightDir; // toward the light, unit length
 uniform vec3 uEye;
 uniform vec3 uSun, uSky, uGround, uRim, uFog; // colours times their strengths
-uniform vec3 uShade; // edge darkening, fog start, 1 / fog length
+uniform vec4 uShade; // edge darkening, fog start, 1 / fog length, contact darkening
+uniform float uGrain; // how much shapes on the ground vary in shade
 out vec4 vColor; // premultiplied alpha
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
@@ -58,16 +59,16 @@ void main() {
     // Shapes that lie on the ground (cells, road, decoration) each vary a little in shade, by where
     // they stand, so a board of one template reads as laid tiles rather than one sheet.
     float grain = fract(sin(dot(floor(iModel3.xz * 2.0 + 0.5), vec2(12.9898, 78.233))) * 43758.5453);
-    base *= 1.0 + (1.0 - iMaterial.y) * (grain - 0.5) * 0.07;
+    base *= 1.0 + (1.0 - iMaterial.y) * (grain - 0.5) * uGrain;
     float diffuse = max(dot(n, uLightDir), 0.0);
     vec3 ambient = mix(uGround, uSky, 0.5 + 0.5 * n.y);
     vec3 toEye = uEye - world.xyz;
     vec3 view = normalize(toEye);
     float facing = max(dot(n, view), 0.0);
     float specular = pow(max(dot(n, normalize(uLightDir + view)), 0.0), 24.0) * 0.18;
-    float rim = pow(1.0 - facing, 4.0);
+    float rim = pow(1.0 - facing, 3.0);
     // Contact occlusion: a standing shape darkens toward the ground over its lowest 0.4 units.
-    float occlusion = mix(1.0, 0.7 + 0.3 * smoothstep(0.0, 0.4, world.y), iMaterial.y);
+    float occlusion = 1.0 - uShade.w * iMaterial.y * (1.0 - smoothstep(0.0, 0.4, world.y));
     vec3 lit = base * (ambient * occlusion + uSun * (diffuse * mix(1.0, occlusion, 0.5))) + uSun * specular
                + uRim * rim;
     lit *= 1.0 - uShade.x * (1.0 - smoothstep(0.0, 0.6, facing));
@@ -248,7 +249,7 @@ unsigned Link(const char* vertex, const char* fragment, std::string& error) {
 
 constexpr size_t MAX_QUADS_PER_DRAW = 16384;
 // The mesh shader's light uniforms, in the order of Renderer::meshLight.
-constexpr const char* MESH_LIGHT_UNIFORMS[] = {"uSun", "uSky", "uGround", "uRim", "uFog", "uShade"};
+constexpr const char* MESH_LIGHT_UNIFORMS[] = {"uSun", "uSky", "uGround", "uRim", "uFog", "uShade", "uGrain"};
 // The world target is sampled from this unit; 0 and 1 hold the atlases.
 constexpr int WORLD_TEXTURE_UNIT = 2;
 // Around-the-axis segments of the round meshes: enough for smooth outlines at phone sizes, few enough

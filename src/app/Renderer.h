@@ -210,7 +210,7 @@ private:
     uint64_t atlasEngine = 0; // Serial of the engine whose sprites the atlas holds (0: none yet)
     unsigned meshProgram = 0;
     int meshViewProj = -1, meshLightDir = -1, meshEye = -1;
-    std::array<int, 6> meshLight{-1, -1, -1, -1, -1, -1}; // sun, sky, ground, rim, fog, shade
+    std::array<int, 7> meshLight{-1, -1, -1, -1, -1, -1, -1}; // sun, sky, ground, rim, fog, shade, grain
     // The scene's light for this frame (its Lighting, or the defaults).
     glm::vec3 towardSun{0.0f, 1.0f, 0.0f};
     glm::vec4 shadowColor{0.0f};

@@ -169,18 +169,17 @@ void Renderer::UseLighting(Engine& engine) {
     towardSun = light.TowardSun();
     shadowColor = {light.Shadow.R, light.Shadow.G, light.Shadow.B, light.Shadow.A};
     const auto rgb = [](const Color& c, float strength) { return glm::vec3(c.R, c.G, c.B) * strength; };
-    const std::array<glm::vec3, 6> values = {
-        rgb(light.Sun, light.SunStrength),
-        rgb(light.Sky, light.AmbientStrength),
-        rgb(light.Ground, light.AmbientStrength),
-        rgb(light.Rim, light.RimStrength),
-        rgb(light.Fog, 1.0f),
-        glm::vec3(std::clamp(light.EdgeDarkening, 0.0f, 1.0f), light.FogStart,
-                  1.0f / std::max(light.FogEnd - light.FogStart, 1e-3f))};
+    const std::array<glm::vec3, 5> values = {
+        rgb(light.Sun, light.SunStrength), rgb(light.Sky, light.AmbientStrength),
+        rgb(light.Ground, light.AmbientStrength), rgb(light.Rim, light.RimStrength), rgb(light.Fog, 1.0f)};
     glUseProgram(meshProgram);
     for (size_t u = 0; u < values.size(); ++u) {
         glUniform3fv(meshLight[u], 1, glm::value_ptr(values[u]));
     }
+    glUniform4f(meshLight[5], std::clamp(light.EdgeDarkening, 0.0f, 1.0f), light.FogStart,
+                1.0f / std::max(light.FogEnd - light.FogStart, 1e-3f),
+                std::clamp(light.ContactDarkening, 0.0f, 1.0f));
+    glUniform1f(meshLight[6], std::clamp(light.Grain, 0.0f, 1.0f));
 }
 
 namespace {

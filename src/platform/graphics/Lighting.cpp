@@ -17,6 +17,8 @@ CELLKEEP_DEFINE_COMPONENT(Lighting, Component) {
     type.Field("Rim", &Lighting::Rim);
     type.Field("RimStrength", &Lighting::RimStrength);
     type.Field("EdgeDarkening", &Lighting::EdgeDarkening);
+    type.Field("ContactDarkening", &Lighting::ContactDarkening);
+    type.Field("Grain", &Lighting::Grain);
     type.Field("Fog", &Lighting::Fog);
     type.Field("FogStart", &Lighting::FogStart);
     type.Field("FogEnd", &Lighting::FogEnd);

@@ -20,6 +20,10 @@ class Scene;
 // - "Rim", "RimStrength": light along the silhouettes, as from behind the shapes.
 // - "EdgeDarkening": in [0, 1]; how much surfaces turned away from the eye darken, so that shapes stand
 //   out against what lies behind them.
+// - "ContactDarkening": in [0, 1]; how much shapes that cast shadows darken toward the ground they
+//   stand on, over their lowest 0.4 units.
+// - "Grain": in [0, 1]; how much shapes that cast no shadow (board cells, decoration) vary in shade
+//   by where they stand, so a board of one template reads as laid tiles.
 // - "Fog", "FogStart", "FogEnd": the colour the world fades to with distance from the eye (world
 //   units; fully faded at FogEnd); also the colour behind everything.
 // - "Shadow": the colour and opacity (alpha) of the soft shadows on the ground.
@@ -36,6 +40,8 @@ public:
     Color Rim{1.0f, 1.0f, 1.0f, 1.0f};
     float RimStrength = 0.12f;
     float EdgeDarkening = 0.0f;
+    float ContactDarkening = 0.0f;
+    float Grain = 0.0f;
     Color Fog{0.62f, 0.74f, 0.80f, 1.0f};
     float FogStart = 1e6f;
     float FogEnd = 2e6f;
