@@ -13,6 +13,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/graphics/Lighting.h"
 #include "platform/graphics/SpriteSystem.h"
 #include "platform/widgets/Canvas.h"
 #include "platform/widgets/Text.h"
@@ -27,7 +28,9 @@ using namespace platform;
 namespace {
 
 // Lighting per vertex: the meshes are low-poly and flat-faced, so the fragment stage only passes the
-// colour on (a software rasteriser spends most of a frame in fragment shading).
+// colour on (a software rasteriser spends most of a frame in fragment shading). The scene's Lighting
+// gives the key light, the sky/ground ambient, the rim, the edge darkening and the fog; a vertex may
+// carry paint (aPaint: rgb times the instance's colour, alpha a glow), as the ground does.
 constexpr const char* MESH_VERTEX = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -36,14 +39,15 @@ layout(location = 3) in vec4 iModel1;
 layout(location = 4) in vec4 iModel2;
 layout(location = 5) in vec4 iModel3;
 layout(location = 6) in vec4 iColor;
-layout(location = 7) in float iEmission;
+layout(location = 7) in vec2 iMaterial; // emission; 1 where the shape darkens toward the ground it stands on
+layout(location = 8) in vec4 aPaint;
 uniform mat4 uViewProj;
 uniform vec3 uLightDir; // toward the light, unit length
 uniform vec3 uEye;
+uniform vec3 uSun, uSky, uGround, uRim, uFog; // colours times their strengths
+uniform vec4 uShade; // edge darkening, fog start, 1 / fog length, contact darkening
+uniform float uGrain; // how much shapes on the ground vary in shade
 out vec4 vColor; // premultiplied alpha
-const vec3 LIGHT = vec3(1.0, 0.96, 0.88);
-const vec3 SKY = vec3(0.58, 0.64, 0.74);
-const vec3 GROUND = vec3(0.36, 0.32, 0.30);
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
@@ -51,13 +55,26 @@ void main() {
     // For a model of translation, rotation and scale, the normal matrix is R S^-1 = M S^-2.
     vec3 scale2 = vec3(dot(linear[0], linear[0]), dot(linear[1], linear[1]), dot(linear[2], linear[2]));
     vec3 n = normalize(linear * (aNormal / max(scale2, vec3(1e-8))));
+    vec3 base = iColor.rgb * aPaint.rgb;
+    // Shapes that lie on the ground (cells, road, decoration) each vary a little in shade, by where
+    // they stand, so a board of one template reads as laid tiles rather than one sheet.
+    float grain = fract(sin(dot(floor(iModel3.xz * 2.0 + 0.5), vec2(12.9898, 78.233))) * 43758.5453);
+    base *= 1.0 + (1.0 - iMaterial.y) * (grain - 0.5) * uGrain;
     float diffuse = max(dot(n, uLightDir), 0.0);
-    vec3 ambient = mix(GROUND, SKY, 0.5 + 0.5 * n.y);
-    vec3 view = normalize(uEye - world.xyz);
+    vec3 ambient = mix(uGround, uSky, 0.5 + 0.5 * n.y);
+    vec3 toEye = uEye - world.xyz;
+    vec3 view = normalize(toEye);
+    float facing = max(dot(n, view), 0.0);
     float specular = pow(max(dot(n, normalize(uLightDir + view)), 0.0), 24.0) * 0.18;
-    float rim = pow(1.0 - max(dot(n, view), 0.0), 3.0) * 0.12;
-    vec3 lit = iColor.rgb * (ambient * 0.75 + LIGHT * diffuse * 0.7) + LIGHT * specular + rim;
-    vColor = vec4(mix(lit, iColor.rgb, clamp(iEmission, 0.0, 1.0)) * iColor.a, iColor.a);
+    float rim = pow(1.0 - facing, 3.0);
+    // Contact occlusion: a standing shape darkens toward the ground over its lowest 0.4 units.
+    float occlusion = 1.0 - uShade.w * iMaterial.y * (1.0 - smoothstep(0.0, 0.4, world.y));
+    vec3 lit = base * (ambient * occlusion + uSun * (diffuse * mix(1.0, occlusion, 0.5))) + uSun * specular
+               + uRim * rim;
+    lit *= 1.0 - uShade.x * (1.0 - smoothstep(0.0, 0.6, facing));
+    lit = mix(lit, base, clamp(max(iMaterial.x, aPaint.a), 0.0, 1.0));
+    lit = mix(lit, uFog, clamp((length(toEye) - uShade.y) * uShade.z, 0.0, 1.0));
+    vColor = vec4(lit * iColor.a, iColor.a);
     gl_Position = uViewProj * world;
 }
 )";
@@ -176,6 +193,19 @@ void main() {
 }
 )";
 
+// The world target drawn at a whole multiple of its size: each of its pixels becomes a square of
+// screen pixels (uPixel: one over the multiple times the target's size), read unfiltered (its texture
+// samples the nearest texel): sharp edges, and cheaper than filtering.
+constexpr const char* PIXEL_UPSCALE_FRAGMENT = R"(#version 300 es
+precision highp float;
+uniform sampler2D uWorld;
+uniform vec2 uPixel;
+out vec4 oColor;
+void main() {
+    oColor = texture(uWorld, gl_FragCoord.xy * uPixel);
+}
+)";
+
 unsigned Compile(GLenum kind, const char* source, std::string& error) {
     const GLuint shader = glCreateShader(kind);
     glShaderSource(shader, 1, &source, nullptr);
@@ -218,6 +248,8 @@ unsigned Link(const char* vertex, const char* fragment, std::string& error) {
 }
 
 constexpr size_t MAX_QUADS_PER_DRAW = 16384;
+// The mesh shader's light uniforms, in the order of Renderer::meshLight.
+constexpr const char* MESH_LIGHT_UNIFORMS[] = {"uSun", "uSky", "uGround", "uRim", "uFog", "uShade", "uGrain"};
 // The world target is sampled from this unit; 0 and 1 hold the atlases.
 constexpr int WORLD_TEXTURE_UNIT = 2;
 // Around-the-axis segments of the round meshes: enough for smooth outlines at phone sizes, few enough
@@ -277,6 +309,11 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &m.Vertices);
         glDeleteBuffers(1, &m.Indices);
     }
+    for (GpuMesh* m : {&terrainMesh, &surfaceMesh}) {
+        glDeleteVertexArrays(1, &m->Vao);
+        glDeleteBuffers(1, &m->Vertices);
+        glDeleteBuffers(1, &m->Indices);
+    }
     glDeleteBuffers(1, &instanceBuffer);
     glDeleteVertexArrays(1, &quadVao);
     glDeleteBuffers(1, &quadBuffer);
@@ -290,6 +327,7 @@ Renderer::~Renderer() {
     }
     glDeleteVertexArrays(1, &upscaleVao);
     glDeleteProgram(upscaleProgram);
+    glDeleteProgram(pixelUpscaleProgram);
     glDeleteProgram(meshProgram);
     for (const QuadProgram& q : quadPrograms) {
         glDeleteProgram(q.Program);
@@ -316,15 +354,28 @@ std::string Renderer::Init() {
         glUniform1i(glGetUniformLocation(q.Program, "uGlyphs"), 1);
     }
     upscaleProgram = Link(UPSCALE_VERTEX, UPSCALE_FRAGMENT, error);
-    if (!upscaleProgram) {
+    pixelUpscaleProgram = upscaleProgram ? Link(UPSCALE_VERTEX, PIXEL_UPSCALE_FRAGMENT, error) : 0;
+    if (!pixelUpscaleProgram) {
         return error;
     }
-    glUseProgram(upscaleProgram);
-    glUniform1i(glGetUniformLocation(upscaleProgram, "uWorld"), WORLD_TEXTURE_UNIT);
+    for (unsigned program : {upscaleProgram, pixelUpscaleProgram}) {
+        glUseProgram(program);
+        glUniform1i(glGetUniformLocation(program, "uWorld"), WORLD_TEXTURE_UNIT);
+    }
+    pixelUpscalePixel = glGetUniformLocation(pixelUpscaleProgram, "uPixel");
+    // A graphics processor draws the world at the screen's own pixels; a software renderer (each
+    // pixel is the processor's work) at the budget.
+    const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!worldBudgetSet && !IsSoftwareRenderer(rendererName ? rendererName : "")) {
+        worldPixelBudget = LONG_MAX;
+    }
     glGenVertexArrays(1, &upscaleVao);
     meshViewProj = glGetUniformLocation(meshProgram, "uViewProj");
     meshLightDir = glGetUniformLocation(meshProgram, "uLightDir");
     meshEye = glGetUniformLocation(meshProgram, "uEye");
+    for (size_t u = 0; u < meshLight.size(); ++u) {
+        meshLight[u] = glGetUniformLocation(meshProgram, MESH_LIGHT_UNIFORMS[u]);
+    }
 
     glGenBuffers(1, &instanceBuffer);
     for (int k = 0; k <= SMOOTH_CYLINDER; ++k) {
@@ -354,6 +405,8 @@ std::string Renderer::Init() {
             glVertexAttribDivisor(a, 1);
         }
     }
+    // Shapes carry no paint: theirs is this constant (the colour as it is, no glow).
+    glVertexAttrib4f(8, 1.0f, 1.0f, 1.0f, 0.0f);
 
     glGenVertexArrays(1, &quadVao);
     glBindVertexArray(quadVao);
@@ -549,14 +602,39 @@ void Renderer::FlushQuads(const glm::mat4& viewProj) {
 
 // --- A frame ---
 
+bool Renderer::IsSoftwareRenderer(std::string_view name) {
+    for (std::string_view software : {"llvmpipe", "softpipe", "SwiftShader", "Software"}) {
+        if (name.find(software) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int Renderer::WorldDivisor(glm::ivec2 size, long budget) {
+    const double pixels = double(size.x) * double(size.y);
+    if (pixels <= double(budget) * PIXEL_DOUBLING_FROM * PIXEL_DOUBLING_FROM) {
+        return 1;
+    }
+    for (int n = 2;; ++n) {
+        const double part = std::ceil(double(size.x) / n) * std::ceil(double(size.y) / n);
+        if (part <= double(budget) * WORLD_BUDGET_SLACK) {
+            return n;
+        }
+    }
+}
+
 glm::ivec2 Renderer::WorldSize(glm::ivec2 size) const {
+    if (const int n = WorldDivisor(size, worldPixelBudget); n > 1) {
+        return (size + glm::ivec2(n - 1)) / n;
+    }
     const double pixels = double(size.x) * double(size.y);
     const double scale = std::min(1.0, std::sqrt(double(worldPixelBudget) / std::max(pixels, 1.0)));
     return glm::max(glm::ivec2(glm::dvec2(size) * scale + 0.5), glm::ivec2(1));
 }
 
-bool Renderer::BindWorldTarget(glm::ivec2 worldSize) {
-    if (worldSize == worldTargetSize) {
+bool Renderer::BindWorldTarget(glm::ivec2 worldSize, bool whole) {
+    if (worldSize == worldTargetSize && whole == worldTargetWhole) {
         glBindFramebuffer(GL_FRAMEBUFFER, worldFramebuffer);
         return true;
     }
@@ -572,8 +650,10 @@ bool Renderer::BindWorldTarget(glm::ivec2 worldSize) {
     glActiveTexture(GL_TEXTURE0 + WORLD_TEXTURE_UNIT);
     glBindTexture(GL_TEXTURE_2D, worldTexture);
     glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, worldSize.x, worldSize.y);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Unfiltered when it is drawn at a whole multiple of its size.
+    const GLint filter = whole ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glActiveTexture(GL_TEXTURE0);
@@ -583,6 +663,7 @@ bool Renderer::BindWorldTarget(glm::ivec2 worldSize) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, worldTexture, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, worldDepth);
     worldTargetSize = worldSize;
+    worldTargetWhole = whole;
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         std::fprintf(stderr, "cellkeep: no off-screen target for the world here; it is drawn at full size\n");
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -604,12 +685,17 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
     // The world goes to a smaller target on large screens and is scaled up onto the screen: its pixel
     // work stays within the budget whatever the screen (the interface is drawn at full size).
     glm::ivec2 worldSize = camera ? WorldSize(size) : size;
-    if (worldSize != size && !BindWorldTarget(worldSize)) {
+    if (worldSize != size && !BindWorldTarget(worldSize, WorldDivisor(size, worldPixelBudget) > 1)) {
         worldSize = size;
     }
     const bool scaled = worldSize != size;
     glViewport(0, 0, worldSize.x, worldSize.y);
-    glClearColor(0.62f, 0.74f, 0.80f, 1.0f);
+    if (const Lighting* light = camera ? Lighting::Of(scene) : nullptr) {
+        clearColor = {light->Fog.R, light->Fog.G, light->Fog.B};
+    } else {
+        clearColor = {0.62f, 0.74f, 0.80f};
+    }
+    glClearColor(clearColor.r, clearColor.g, clearColor.b, 1.0f);
     glClearDepthf(1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -629,6 +715,7 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         glCullFace(GL_BACK);
         glFrontFace(GL_CW); // see the class comment: the left-handed world reaches the screen unmirrored
         glDisable(GL_BLEND);
+        UseLighting(engine);
         DrawMeshes(engine, viewProj, eye.GetPosition(),
                    0.5f * float(worldSize.y) * camera->ProjectionMatrix()[1][1]);
         // A software driver starts shading the meshes on its worker threads while the quads are built.
@@ -663,7 +750,14 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glDisable(GL_BLEND);
-        glUseProgram(upscaleProgram);
+        const int divisor = WorldDivisor(size, worldPixelBudget);
+        if (divisor > 1) {
+            glUseProgram(pixelUpscaleProgram);
+            glUniform2f(pixelUpscalePixel, 1.0f / float(divisor * worldSize.x),
+                        1.0f / float(divisor * worldSize.y));
+        } else {
+            glUseProgram(upscaleProgram);
+        }
         glActiveTexture(GL_TEXTURE0 + WORLD_TEXTURE_UNIT);
         glBindTexture(GL_TEXTURE_2D, worldTexture);
         glActiveTexture(GL_TEXTURE0);

@@ -78,11 +78,24 @@ public:
     void EndOverlay();
 
     // The most pixels the world is drawn with: on a larger screen the world is drawn smaller and scaled
-    // up (the interface always at full size). 0 or less: always at full size. By default the default
-    // window's pixels: a 1080×1920 phone draws the world at half its size each way, which keeps a
-    // software renderer's frame within 33 ms (at 1280×720 pixels it took 35–37 ms).
-    void SetWorldPixelBudget(long pixels) { worldPixelBudget = pixels > 0 ? pixels : LONG_MAX; }
+    // up (the interface always at full size). 0 or less: always at full size. By default, on a software
+    // renderer, the default window's pixels: a 1080×1920 phone draws the world at half its size each way,
+    // which keeps such a frame within 33 ms (at 1280×720 pixels it took 35–37 ms); on a graphics
+    // processor the world is drawn at the screen's pixels.
+    void SetWorldPixelBudget(long pixels) {
+        worldPixelBudget = pixels > 0 ? pixels : LONG_MAX;
+        worldBudgetSet = true;
+    }
     static constexpr long DEFAULT_WORLD_PIXEL_BUDGET = 540L * 960L;
+    // A screen this many times the budget's size each way, or more, draws the world at its size divided
+    // by a whole number, each world pixel a square of screen pixels (sharp, and the cheapest scaling);
+    // a smaller one scales it up filtered. The whole-number size may exceed the budget by the slack.
+    static constexpr double PIXEL_DOUBLING_FROM = 1.5;
+    static constexpr double WORLD_BUDGET_SLACK = 1.25;
+    // The whole number the world's size is divided by on a screen of size (1: filtered or not scaled).
+    static int WorldDivisor(glm::ivec2 size, long budget);
+    // Whether GL_RENDERER's name is that of a renderer that runs on the processor.
+    static bool IsSoftwareRenderer(std::string_view name);
 
     // Reads the framebuffer (size pixels) as RGBA rows from the bottom up.
     static std::vector<uint8_t> ReadPixels(glm::ivec2 size);
@@ -119,8 +132,9 @@ private:
         glm::mat4 Model;
         glm::vec4 Color;
         float Emission;
-        float Depth; // along the view, for sorting only (the shader does not read it)
-        float Pad[2];
+        float Occlusion; // 1: darkens toward the ground it stands on (shapes that cast shadows)
+        float Depth;     // along the view, for sorting only (the shader does not read it)
+        float Pad;
     };
     // A surface shadows lie on: a footprint (|x|, |z| <= Footprint in the frame of Inverse) at a height.
     struct GroundPatch {
@@ -137,6 +151,8 @@ private:
         float Radius;
         float Height;
     };
+    // InstanceRun::Mesh of the scene's ground and its liquid's surface.
+    static constexpr size_t TERRAIN_RUN = 1000, SURFACE_RUN = 1001;
     // Instances of one mesh drawn with one call, from First in the instance buffer.
     struct InstanceRun {
         size_t Mesh, First, Count;
@@ -155,6 +171,10 @@ private:
     // is its size times this over its w).
     void DrawMeshes(platform::Engine& engine, const glm::mat4& viewProj, const glm::vec3& eye,
                     float pixelsPerUnit);
+    // Sets the mesh shader's light from the scene's Lighting (the defaults without one).
+    void UseLighting(platform::Engine& engine);
+    // The instance of the scene's ground (its meshes made or remade as needed), or false without one.
+    bool PrepareTerrain(platform::Engine& engine, MeshInstance& instance);
     void AddShadowsAndGlyphs(platform::Engine& engine, const glm::vec3& right, const glm::vec3& up);
     // Sorts each kind's instances and appends them to the staging list, one run per kind.
     void AppendInstanceRuns(std::array<std::vector<MeshInstance>, MESH_LIST_COUNT>& lists,
@@ -193,9 +213,9 @@ private:
 
     // --- Renderer.cpp ---
     glm::ivec2 WorldSize(glm::ivec2 screen) const;
-    // Binds the off-screen world target, (re)made at worldSize; false (and no more scaling) when the
-    // driver cannot make one.
-    bool BindWorldTarget(glm::ivec2 worldSize);
+    // Binds the off-screen world target, (re)made at worldSize (unfiltered when whole); false (and no
+    // more scaling) when the driver cannot make one.
+    bool BindWorldTarget(glm::ivec2 worldSize, bool whole);
     void UploadAtlases();
     void FlushQuads(const glm::mat4& viewProj);
     // Reorders the batched quads by kind, keeping the order within each kind.
@@ -206,6 +226,15 @@ private:
     uint64_t atlasEngine = 0; // Serial of the engine whose sprites the atlas holds (0: none yet)
     unsigned meshProgram = 0;
     int meshViewProj = -1, meshLightDir = -1, meshEye = -1;
+    std::array<int, 7> meshLight{-1, -1, -1, -1, -1, -1, -1}; // sun, sky, ground, rim, fog, shade, grain
+    // The scene's light for this frame (its Lighting, or the defaults).
+    glm::vec3 towardSun{0.0f, 1.0f, 0.0f};
+    glm::vec4 shadowColor{0.0f};
+    glm::vec3 clearColor{0.62f, 0.74f, 0.80f};
+    // The ground of the scene's first shown Terrain and its liquid's surface, rebuilt when its Key
+    // changes.
+    GpuMesh terrainMesh, surfaceMesh;
+    uint64_t terrainKey = 0;
     std::array<QuadProgram, QUAD_KIND_COUNT> quadPrograms{};
     // One per mesh kind, then one per kind with fewer segments (COARSE: for shapes small on screen),
     // then SMOOTH_CYLINDER: a finer cylinder for translucent ones.
@@ -226,7 +255,12 @@ private:
     unsigned worldFramebuffer = 0, worldTexture = 0, worldDepth = 0;
     // Draws the world target over the whole screen; its vertex array holds no attributes.
     unsigned upscaleProgram = 0, upscaleVao = 0;
+    // Draws it at a whole multiple of its size, unfiltered.
+    unsigned pixelUpscaleProgram = 0;
+    int pixelUpscalePixel = -1;
+    bool worldBudgetSet = false; // SetWorldPixelBudget was called: the budget holds on any renderer
     glm::ivec2 worldTargetSize{0};
+    bool worldTargetWhole = false; // drawn at a whole multiple of its size (unfiltered)
     long worldPixelBudget = DEFAULT_WORLD_PIXEL_BUDGET;
     std::vector<QuadVertex> quads, quadScratch;
     // The sprite atlas's smaller levels, 1 (half size) onwards, kept to update only the rows that change.

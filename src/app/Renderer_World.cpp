@@ -13,7 +13,9 @@
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/graphics/Highlight.h"
+#include "platform/graphics/Lighting.h"
 #include "platform/graphics/MeshRenderer.h"
+#include "platform/graphics/Terrain.h"
 #include "platform/motion/ParticleEffect.h"
 
 namespace cellkeep::app {
@@ -21,10 +23,6 @@ namespace cellkeep::app {
 using namespace platform;
 
 namespace {
-// Toward the sun: high on the left and a little to the front, so shadows fall to the right, beside
-// the shapes rather than hidden behind them.
-const glm::vec3 LIGHT_DIRECTION = glm::normalize(glm::vec3(-0.6f, 1.0f, -0.25f));
-constexpr float SHADOW_ALPHA = 0.5f;
 constexpr float SHADOW_SPREAD = 1.4f;      // blob diameter over footprint diameter, on the ground
 constexpr float SHADOW_FADE_HEIGHT = 4.0f; // world units above the ground where a blob has faded out
 constexpr float GROUND_LIFT = 0.01f;       // blobs float this far above the ground they lie on
@@ -64,17 +62,20 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
         list.push_back({model,
                         {mesh->Tint.R, mesh->Tint.G, mesh->Tint.B, std::min(mesh->Tint.A, 1.0f)},
                         mesh->Emission,
+                        !translucent && mesh->CastShadow && mesh->Mesh != MeshKind::Plane ? 1.0f : 0.0f,
                         0.0f,
-                        {0.0f, 0.0f}});
+                        0.0f});
         ++total;
     }
+    MeshInstance ground{};
+    const bool hasGround = PrepareTerrain(engine, ground);
     stats.Meshes = int(total);
-    if (total == 0) {
+    if (total == 0 && !hasGround) {
         return;
     }
     glUseProgram(meshProgram);
     glUniformMatrix4fv(meshViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform3fv(meshLightDir, 1, glm::value_ptr(LIGHT_DIRECTION));
+    glUniform3fv(meshLightDir, 1, glm::value_ptr(towardSun));
     glUniform3fv(meshEye, 1, glm::value_ptr(eye));
     // Opaque meshes nearest first within each kind, and the kinds in the order of their nearest
     // instance with planes (the ground) last: hidden pixels then fail the depth test before they are
@@ -82,6 +83,22 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
     instanceStaging.clear();
     instanceRuns.clear();
     AppendInstanceRuns(instances, depthRow, false);
+    if (hasGround) {
+        // After the shapes that stand on it, before the planes that lie under it.
+        auto at = std::find_if(instanceRuns.begin(), instanceRuns.end(), [](const InstanceRun& r) {
+            return r.Mesh < size_t(SMOOTH_CYLINDER) && MeshKind(r.Mesh % COARSE) == MeshKind::Plane;
+        });
+        instanceRuns.insert(at, {TERRAIN_RUN, instanceStaging.size(), 1, false});
+        instanceStaging.push_back(ground);
+        if (surfaceMesh.IndexCount > 0) {
+            // The liquid's surface, opaque, before the ground: where it lies over the bed the bed's
+            // pixels then fail the depth test.
+            at = std::find_if(instanceRuns.begin(), instanceRuns.end(),
+                              [](const InstanceRun& r) { return r.Mesh == TERRAIN_RUN; });
+            instanceRuns.insert(at, {SURFACE_RUN, instanceStaging.size(), 1, false});
+            instanceStaging.push_back(ground);
+        }
+    }
     AppendInstanceRuns(translucentInstances, depthRow, true);
     // One upload into fresh storage before any draw: a software driver waits for the draws that still
     // read a buffer before it lets the buffer change.
@@ -93,7 +110,9 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
             glEnable(GL_BLEND);
             glDepthMask(GL_FALSE);
         }
-        const GpuMesh& m = meshes[run.Mesh];
+        const GpuMesh& m = run.Mesh == TERRAIN_RUN   ? terrainMesh
+                           : run.Mesh == SURFACE_RUN ? surfaceMesh
+                                                     : meshes[run.Mesh];
         glBindVertexArray(m.Vao);
         const GLsizei stride = sizeof(MeshInstance);
         const size_t base = run.First * sizeof(MeshInstance);
@@ -103,7 +122,7 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
         }
         glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<void*>(base + offsetof(MeshInstance, Color)));
-        glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, stride,
+        glVertexAttribPointer(7, 2, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<void*>(base + offsetof(MeshInstance, Emission)));
         glDrawElementsInstanced(GL_TRIANGLES, m.IndexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(run.Count));
         ++stats.DrawCalls;
@@ -142,6 +161,82 @@ void Renderer::AppendInstanceRuns(std::array<std::vector<MeshInstance>, MESH_LIS
         instanceRuns.push_back({mesh, instanceStaging.size(), list.size(), translucent});
         instanceStaging.insert(instanceStaging.end(), list.begin(), list.end());
     }
+}
+
+void Renderer::UseLighting(Engine& engine) {
+    static const Lighting defaults;
+    const Lighting* found = Lighting::Of(engine.GetScene());
+    const Lighting& light = found ? *found : defaults;
+    towardSun = light.TowardSun();
+    shadowColor = {light.Shadow.R, light.Shadow.G, light.Shadow.B, light.Shadow.A};
+    const auto rgb = [](const Color& c, float strength) { return glm::vec3(c.R, c.G, c.B) * strength; };
+    const std::array<glm::vec3, 5> values = {
+        rgb(light.Sun, light.SunStrength), rgb(light.Sky, light.AmbientStrength),
+        rgb(light.Ground, light.AmbientStrength), rgb(light.Rim, light.RimStrength), rgb(light.Fog, 1.0f)};
+    glUseProgram(meshProgram);
+    for (size_t u = 0; u < values.size(); ++u) {
+        glUniform3fv(meshLight[u], 1, glm::value_ptr(values[u]));
+    }
+    glUniform4f(meshLight[5], std::clamp(light.EdgeDarkening, 0.0f, 1.0f), light.FogStart,
+                1.0f / std::max(light.FogEnd - light.FogStart, 1e-3f),
+                std::clamp(light.ContactDarkening, 0.0f, 1.0f));
+    glUniform1f(meshLight[6], std::clamp(light.Grain, 0.0f, 1.0f));
+}
+
+namespace {
+// Sends a ground's triangles into mesh (its vertex array made at the first call): position, normal and
+// paint per vertex, the instance attributes as for the shapes.
+template <class GpuMesh> void Upload(const TerrainMesh& data, GpuMesh& mesh) {
+    if (!mesh.Vao) {
+        glGenVertexArrays(1, &mesh.Vao);
+        glGenBuffers(1, &mesh.Vertices);
+        glGenBuffers(1, &mesh.Indices);
+        glBindVertexArray(mesh.Vao);
+        glBindBuffer(GL_ARRAY_BUFFER, mesh.Vertices);
+        const GLsizei stride = sizeof(TerrainVertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(TerrainVertex, Normal)));
+        glEnableVertexAttribArray(8);
+        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(TerrainVertex, Color)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.Indices);
+        for (GLuint a = 2; a <= 7; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+    }
+    glBindVertexArray(mesh.Vao);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.Vertices);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.Vertices.size() * sizeof(TerrainVertex)),
+                 data.Vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.Indices.size() * sizeof(uint16_t)),
+                 data.Indices.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    mesh.IndexCount = int(data.Indices.size());
+}
+} // namespace
+
+bool Renderer::PrepareTerrain(Engine& engine, MeshInstance& instance) {
+    const Terrain* terrain = nullptr;
+    for (const Terrain* t : engine.GetScene().FindAll<Terrain>()) {
+        if (t->Object().IsShownInHierarchy() && !t->Object().IsRemoved()) {
+            terrain = t;
+            break;
+        }
+    }
+    if (!terrain) {
+        return false;
+    }
+    if (const uint64_t key = terrain->Key(); key != terrainKey || !terrainMesh.Vao) {
+        Upload(terrain->Build(terrain->ChildSpots()), terrainMesh);
+        Upload(terrain->BuildSurface(), surfaceMesh);
+        terrainKey = key;
+    }
+    instance = {terrain->GetTransform().WorldMatrix(), {1.0f, 1.0f, 1.0f, 1.0f}, 0.0f, 0.0f, 0.0f, 0.0f};
+    return true;
 }
 
 bool Renderer::IsRound(MeshKind kind) {
@@ -290,10 +385,10 @@ void Renderer::AddShadowsAndGlyphs(Engine& engine, const glm::vec3& right, const
         const float size = 2.0f * blob.Radius * (SHADOW_SPREAD + 0.15f * blob.Height);
         // Pushed a little away from the sun, more for shapes above the ground.
         const glm::vec2 shift =
-            -glm::vec2(LIGHT_DIRECTION.x, LIGHT_DIRECTION.z) * (0.2f * blob.Radius + 0.3f * blob.Height);
+            -glm::vec2(towardSun.x, towardSun.z) * (0.2f * blob.Radius + 0.3f * blob.Height);
         const glm::vec3 at(blob.Centre.x + shift.x, blob.GroundY + GROUND_LIFT, blob.Centre.y + shift.y);
         Billboard(sprites.White(), at, {size, size}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f},
-                  {0.04f, 0.05f, 0.1f, SHADOW_ALPHA * fade}, QUAD_BLOB);
+                  {shadowColor.r, shadowColor.g, shadowColor.b, shadowColor.a * fade}, QUAD_BLOB);
         // The blob's falloff is computed from uvs over 0..1, not from an atlas picture.
         for (size_t k = quads.size() - 4; k < quads.size(); ++k) {
             quads[k].Uv = {k % 4 == 1 || k % 4 == 2 ? 1.0f : 0.0f, k % 4 >= 2 ? 1.0f : 0.0f};

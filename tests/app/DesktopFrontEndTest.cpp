@@ -289,3 +289,55 @@ TEST_F(DesktopFrontEndTest, WindowedOptionsAreCheckedLikeTheOthers) {
         EXPECT_NE(help.Output.find(key), std::string::npos) << key;
     }
 }
+
+TEST_F(DesktopFrontEndTest, TheBoardFillsTheHeightOfAWideScreenAndTheWidthOfAPhone) {
+    // The beach's cells painted one glowing magenta (unlit, unfogged) so the board can be found by its
+    // pixels.
+    for (const char* cell : {"light", "dark", "road"}) {
+        std::ifstream in(std::string(CELLKEEP_SOURCE_ASSETS) + "/templates/board/beach/" + cell + ".json");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t tile = text.find("\"Tile\"");
+        ASSERT_NE(tile, std::string::npos) << cell;
+        const size_t colour = text.find("\"Color\": \"#", tile);
+        ASSERT_NE(colour, std::string::npos) << cell;
+        text.replace(colour, std::string("\"Color\": \"#000000\"").size(),
+                     R"("Color": "#ff00ff", "Emission": 1)");
+        files.Write(std::string("assets/templates/board/beach/") + cell + ".json", text);
+    }
+    files.Write("level.json", R"({"store": {"level": 2, "level_loop": 1}, "start": {"level": 2},
+        "steps": [{"wait": 0.5}]})");
+    struct Case {
+        std::string Screen;
+        double MinHeight, MinWidth; // of the board's picture, parts of the screen's
+    };
+    for (const Case& c : {Case{"1920x1080", 0.52, 0.0}, Case{"540x960", 0.0, 0.75}}) {
+        SCOPED_TRACE(c.Screen);
+        const std::string png = Path("board-" + c.Screen + ".png");
+        const RunResult r =
+            RunWindowed("--screenshot " + png + " --screen " + c.Screen + " --memory-store --scenario " +
+                        Path("level.json") + " --assets " + Path("assets"));
+        SKIP_WITHOUT_DISPLAY(r);
+        ASSERT_EQ(r.Status, 0) << r.Output;
+        const Picture p = Read(png);
+        int top = p.Height, bottom = -1, left = p.Width, right = -1;
+        for (int y = 0; y < p.Height; ++y) {
+            int row = 0;
+            for (int x = 0; x < p.Width; ++x) {
+                const auto q = p.At(x, y);
+                if (q[0] > 200 && q[1] < 80 && q[2] > 200) {
+                    ++row;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+            if (row >= 20) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        ASSERT_GT(bottom, top) << "no board in the picture";
+        EXPECT_GE(double(bottom - top) / p.Height, c.MinHeight) << "rows " << top << ".." << bottom;
+        EXPECT_GE(double(right - left) / p.Width, c.MinWidth) << "columns " << left << ".." << right;
+        EXPECT_NEAR(0.5 * (left + right) / p.Width, 0.5, 0.05) << "off centre";
+    }
+}
