@@ -10,6 +10,22 @@ namespace {
 uint64_t FrameOf(const Json& line) {
     return line.contains("frame") && line["frame"].is_number_unsigned() ? line["frame"].get<uint64_t>() : 0;
 }
+
+// A value or line as it appears in a message: at most limit bytes (never cutting a UTF-8 sequence),
+// then how long the whole was.
+std::string Cut(const std::string& text, size_t limit) {
+    if (text.size() <= limit) {
+        return text;
+    }
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
+constexpr size_t VALUE_LIMIT = 80; // a differing value
+constexpr size_t LINE_LIMIT = 160; // a whole trace line
 } // namespace
 
 std::optional<ReplayCheck::Difference> ReplayCheck::CompareTraces(const Json& recorded,
@@ -22,18 +38,25 @@ std::optional<ReplayCheck::Difference> ReplayCheck::CompareTraces(const Json& re
             continue;
         }
         Difference d;
+        const std::string event = "event " + std::to_string(i + 1) + " of the trace";
         if (haveRecorded && haveReplayed) {
             d.Frame = std::min(FrameOf(recorded[i]), FrameOf(replayed[i]));
-            d.Message = "recorded " + recorded[i].dump() + ", replayed " + replayed[i].dump();
+            const Mismatch m = *FirstMismatch(recorded[i], replayed[i], "");
+            // The member that differs first, then both lines for the context.
+            d.Message = event + (m.Path.empty() ? "" : ", at " + m.Path) + ": recorded " +
+                        Cut(m.A, VALUE_LIMIT) + ", replayed " + Cut(m.B, VALUE_LIMIT) + "\n  recorded " +
+                        Cut(recorded[i].dump(), LINE_LIMIT) + "\n  replayed " +
+                        Cut(replayed[i].dump(), LINE_LIMIT);
         } else if (haveRecorded) {
             d.Frame = FrameOf(recorded[i]);
-            d.Message = "recorded " + recorded[i].dump() + ", the replay has no more events";
+            d.Message = event + ": recorded " + Cut(recorded[i].dump(), LINE_LIMIT) +
+                        ", the replay has no more events";
         } else {
             d.Frame = FrameOf(replayed[i]);
-            d.Message = "the recording has no more events, replayed " + replayed[i].dump();
+            d.Message =
+                event + ": the recording has no more events, replayed " + Cut(replayed[i].dump(), LINE_LIMIT);
         }
-        d.Message = "frame " + std::to_string(d.Frame) + ": " + d.Message + " (event " +
-                    std::to_string(i + 1) + " of the trace)";
+        d.Message = "frame " + std::to_string(d.Frame) + ": " + d.Message;
         return d;
     }
     return std::nullopt;
@@ -77,8 +100,8 @@ std::optional<ReplayCheck::Difference> ReplayCheck::CompareFinal(const Json& rec
     Difference d;
     d.Frame = std::max(FrameOf(recorded), FrameOf(replayed));
     d.Message = "frame " + std::to_string(d.Frame) + ": the final snapshot differs at " +
-                (m->Path.empty() ? std::string("its top") : m->Path) + ": recorded " + m->A + ", replayed " +
-                m->B;
+                (m->Path.empty() ? std::string("its top") : m->Path) + ": recorded " +
+                Cut(m->A, VALUE_LIMIT) + ", replayed " + Cut(m->B, VALUE_LIMIT);
     return d;
 }
 

@@ -97,8 +97,8 @@ Scenario Scenario::Parse(const Json& j, const std::string& file) {
     }
     if (j.contains("dt")) {
         const double dt = FrameTime(j["dt"], file, "dt");
-        if (dt == 0) {
-            Bad(file, "dt", "expected a frame time in seconds above 0, found 0");
+        if (dt < MIN_DT) {
+            Bad(file, "dt", "expected a frame time in seconds from 0.0001 to 1, found " + j["dt"].dump());
         }
         s.Dt = dt;
     }
@@ -218,6 +218,11 @@ Scenario Scenario::Parse(const Json& j, const std::string& file) {
                 const Json& f = st["frames"];
                 step.Kind = StepKind::Frames;
                 if (f.is_number_unsigned()) {
+                    if (f.get<uint64_t>() > uint64_t(MAX_RUN_FRAMES)) {
+                        Bad(file, path + ".frames",
+                            "expected a number of frames from 0 to " + std::to_string(MAX_RUN_FRAMES) +
+                                ", found " + f.dump());
+                    }
                     step.FrameCount = f.get<int64_t>();
                 } else if (f.is_array()) {
                     for (size_t k = 0; k < f.size(); ++k) {

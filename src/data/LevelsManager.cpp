@@ -12,7 +12,7 @@ namespace cellkeep::data {
 CELLKEEP_DEFINE_ASSET(LevelsManager, platform::Asset) {
     type.Field("Levels", &LevelsManager::Levels);
     type.Field("Locations", &LevelsManager::Locations);
-    type.Field("ChangeLocationLevels", &LevelsManager::ChangeLocationLevels);
+    type.Field("ChangeLocationLevels", &LevelsManager::ChangeLocationLevels, 1, 1000);
 }
 
 std::optional<std::string> LevelsManager::ChooseLevel(int32_t number) {

@@ -62,11 +62,20 @@ Json JsonText::Parse(const std::string& text, const std::string& file) {
             }
             break;
         case Json::parse_event_t::key:
+            if (parsed.is_string() && parsed.get_ref<const std::string&>().size() > MAX_TEXT_BYTES) {
+                throw DataError(file, PathOf(frames),
+                                "a key longer than " + std::to_string(MAX_TEXT_BYTES) + " bytes");
+            }
             if (!frames.empty() && parsed.is_string()) {
                 frames.back().Key = parsed.get<std::string>();
             }
             break;
         case Json::parse_event_t::value:
+            if (parsed.is_string() && parsed.get_ref<const std::string&>().size() > MAX_TEXT_BYTES) {
+                throw DataError(file, PathOf(frames),
+                                "a text of " + std::to_string(parsed.get_ref<const std::string&>().size()) +
+                                    " bytes, longer than the " + std::to_string(MAX_TEXT_BYTES) + " allowed");
+            }
             if (!frames.empty() && frames.back().IsArray) {
                 ++frames.back().Count;
             }
