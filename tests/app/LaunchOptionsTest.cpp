@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/RunBinary.h"
@@ -123,6 +124,30 @@ TEST(LaunchOptions, AHeadlessRunAskedForNothingSaysWhatItDidAndHowToSeeMore) {
     RunResult asked = RunCellkeep("--headless --frames 3");
     EXPECT_EQ(asked.Status, 0) << asked.Output;
     EXPECT_EQ(asked.Output, "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(LaunchOptions, RunsThatSucceedPrintNothingOfTheDriversProbes) {
+    // No display, no runtime folder, SDL's own choice of sound back end: the video drivers and ALSA
+    // complain while they probe, and the run works all the same.
+    TestAssets files;
+    const std::string bare = "ASAN_OPTIONS=detect_leaks=0 timeout 120 env -u XDG_RUNTIME_DIR -u SDL_AUDIODRIVER "
+                             "-u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY";
+    RunResult shot = RunCellkeep("--screenshot " + (files.Folder() / "shot.png").string() + " --frames 3", bare);
+    if (shot.Status == 1 && shot.Output.find("cellkeep: cannot") != std::string::npos) {
+        GTEST_SKIP() << "no offscreen GLES context here: " << shot.Output;
+    }
+    EXPECT_EQ(shot.Status, 0) << shot.Output;
+    EXPECT_EQ(shot.Output, "");
+    EXPECT_TRUE(std::filesystem::exists(files.Folder() / "shot.png"));
+    RunResult bench = RunCellkeep("--bench-frames 2", bare);
+    EXPECT_EQ(bench.Status, 0) << bench.Output;
+    for (const char* noise : {"ALSA", "XDG_RUNTIME_DIR", "error"}) {
+        EXPECT_EQ(bench.Output.find(noise), std::string::npos) << noise << "\n" << bench.Output;
+    }
 }
 
 } // namespace
