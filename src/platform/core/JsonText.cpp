@@ -1,5 +1,6 @@
 #include "platform/core/JsonText.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/DataError.h"
@@ -38,9 +39,41 @@ std::string WithoutPrefix(const std::string& message) {
     return bracket == std::string::npos ? message : message.substr(bracket + 2);
 }
 
+// Throws DataError at the first text (a string value or key) longer than MAX_TEXT_BYTES, before the
+// parser builds it; its place is given by line and column, as the parser's own errors are.
+void RefuseLongTexts(const std::string& text, const std::string& file) {
+    for (std::size_t at = text.find('"'); at != std::string::npos;) {
+        std::size_t end = at + 1;
+        for (;; ++end) {
+            end = text.find('"', end);
+            if (end == std::string::npos) {
+                return; // unterminated: the parser says so
+            }
+            std::size_t backslashes = 0;
+            while (text[end - 1 - backslashes] == '\\') {
+                ++backslashes;
+            }
+            if (backslashes % 2 == 0) {
+                break;
+            }
+        }
+        if (end - at - 1 > JsonText::MAX_TEXT_BYTES) {
+            const std::size_t lineStart = text.rfind('\n', at);
+            const std::size_t line = 1 + std::size_t(std::count(text.begin(), text.begin() + long(at), '\n'));
+            const std::size_t column = at - (lineStart == std::string::npos ? 0 : lineStart + 1) + 1;
+            throw DataError(file, "",
+                            "a text of " + std::to_string(end - at - 1) + " bytes at line " +
+                                std::to_string(line) + ", column " + std::to_string(column) +
+                                ", longer than the " + std::to_string(JsonText::MAX_TEXT_BYTES) + " allowed");
+        }
+        at = text.find('"', end + 1);
+    }
+}
+
 } // namespace
 
 Json JsonText::Parse(const std::string& text, const std::string& file) {
+    RefuseLongTexts(text, file);
     std::vector<Frame> frames;
     auto track = [&](int depth, Json::parse_event_t event, Json& parsed) {
         switch (event) {
@@ -62,20 +95,11 @@ Json JsonText::Parse(const std::string& text, const std::string& file) {
             }
             break;
         case Json::parse_event_t::key:
-            if (parsed.is_string() && parsed.get_ref<const std::string&>().size() > MAX_TEXT_BYTES) {
-                throw DataError(file, PathOf(frames),
-                                "a key longer than " + std::to_string(MAX_TEXT_BYTES) + " bytes");
-            }
             if (!frames.empty() && parsed.is_string()) {
                 frames.back().Key = parsed.get<std::string>();
             }
             break;
         case Json::parse_event_t::value:
-            if (parsed.is_string() && parsed.get_ref<const std::string&>().size() > MAX_TEXT_BYTES) {
-                throw DataError(file, PathOf(frames),
-                                "a text of " + std::to_string(parsed.get_ref<const std::string&>().size()) +
-                                    " bytes, longer than the " + std::to_string(MAX_TEXT_BYTES) + " allowed");
-            }
             if (!frames.empty() && frames.back().IsArray) {
                 ++frames.back().Count;
             }
