@@ -28,6 +28,29 @@ constexpr size_t VALUE_LIMIT = 80; // a differing value
 constexpr size_t LINE_LIMIT = 160; // a whole trace line
 } // namespace
 
+ReplayCheck::Difference ReplayCheck::Describe(size_t index, const Json* recorded, const Json* replayed) {
+    Difference d;
+    const std::string event = "event " + std::to_string(index + 1) + " of the trace";
+    if (recorded && replayed) {
+        d.Frame = std::min(FrameOf(*recorded), FrameOf(*replayed));
+        const Mismatch m = *FirstMismatch(*recorded, *replayed, "");
+        // The member that differs first, then both lines for the context.
+        d.Message = event + (m.Path.empty() ? "" : ", at " + m.Path) + ": recorded " + Cut(m.A, VALUE_LIMIT) +
+                    ", replayed " + Cut(m.B, VALUE_LIMIT) + "\n  recorded " +
+                    Cut(recorded->dump(), LINE_LIMIT) + "\n  replayed " + Cut(replayed->dump(), LINE_LIMIT);
+    } else if (recorded) {
+        d.Frame = FrameOf(*recorded);
+        d.Message =
+            event + ": recorded " + Cut(recorded->dump(), LINE_LIMIT) + ", the replay has no more events";
+    } else {
+        d.Frame = FrameOf(*replayed);
+        d.Message =
+            event + ": the recording has no more events, replayed " + Cut(replayed->dump(), LINE_LIMIT);
+    }
+    d.Message = "frame " + std::to_string(d.Frame) + ": " + d.Message;
+    return d;
+}
+
 std::optional<ReplayCheck::Difference> ReplayCheck::CompareTraces(const Json& recorded,
                                                                   const std::vector<Json>& replayed) {
     const size_t count = std::max(recorded.size(), replayed.size());
@@ -37,27 +60,7 @@ std::optional<ReplayCheck::Difference> ReplayCheck::CompareTraces(const Json& re
         if (haveRecorded && haveReplayed && recorded[i] == replayed[i]) {
             continue;
         }
-        Difference d;
-        const std::string event = "event " + std::to_string(i + 1) + " of the trace";
-        if (haveRecorded && haveReplayed) {
-            d.Frame = std::min(FrameOf(recorded[i]), FrameOf(replayed[i]));
-            const Mismatch m = *FirstMismatch(recorded[i], replayed[i], "");
-            // The member that differs first, then both lines for the context.
-            d.Message = event + (m.Path.empty() ? "" : ", at " + m.Path) + ": recorded " +
-                        Cut(m.A, VALUE_LIMIT) + ", replayed " + Cut(m.B, VALUE_LIMIT) + "\n  recorded " +
-                        Cut(recorded[i].dump(), LINE_LIMIT) + "\n  replayed " +
-                        Cut(replayed[i].dump(), LINE_LIMIT);
-        } else if (haveRecorded) {
-            d.Frame = FrameOf(recorded[i]);
-            d.Message = event + ": recorded " + Cut(recorded[i].dump(), LINE_LIMIT) +
-                        ", the replay has no more events";
-        } else {
-            d.Frame = FrameOf(replayed[i]);
-            d.Message =
-                event + ": the recording has no more events, replayed " + Cut(replayed[i].dump(), LINE_LIMIT);
-        }
-        d.Message = "frame " + std::to_string(d.Frame) + ": " + d.Message;
-        return d;
+        return Describe(i, haveRecorded ? &recorded[i] : nullptr, haveReplayed ? &replayed[i] : nullptr);
     }
     return std::nullopt;
 }

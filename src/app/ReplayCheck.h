@@ -24,6 +24,8 @@ public:
                                                   const platform::Json& replayed);
 
 private:
+    // The difference at line index (0-based), either side null when it has no such line.
+    static Difference Describe(size_t index, const platform::Json* recorded, const platform::Json* replayed);
     struct Mismatch {
         std::string Path; // JSON path, empty for the top
         std::string A, B; // the values there, "absent" for a missing member
