@@ -98,23 +98,26 @@ Json AssetDatabase::ReadJson(const std::string& relativePath) const {
     if (!file) {
         throw DataError(relativePath, "", "no such file in the asset folders");
     }
-    // The same file unchanged (its size and time of writing) fails the same way.
-    std::error_code ec;
-    const auto written = std::filesystem::last_write_time(*file, ec).time_since_epoch().count();
-    const std::string key =
-        *file + "\n" + std::to_string(std::filesystem::file_size(*file, ec)) + "\n" + std::to_string(written);
-    if (auto known = unreadable.find(key); known != unreadable.end()) {
-        throw known->second;
-    }
     std::ifstream in(*file, std::ios::binary);
     if (!in) {
         throw DataError(*file, "", "cannot be read");
     }
-    std::stringstream text;
-    text << in.rdbuf();
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str();
+    // The same text of the same file fails the same way (a file that many others use is read again
+    // for each of them).
+    const std::string key =
+        *file + "\n" + std::to_string(text.size()) + "\n" + std::to_string(std::hash<std::string>{}(text));
+    if (auto known = unreadable.find(key); known != unreadable.end()) {
+        throw known->second;
+    }
     try {
-        return JsonText::Parse(text.str(), *file);
+        return JsonText::Parse(text, *file);
     } catch (const DataError& e) {
+        if (unreadable.size() >= 256) {
+            unreadable.clear();
+        }
         unreadable.emplace(key, e);
         throw;
     }

@@ -42,7 +42,7 @@ public:
     // nothing fails with the file and JSON path.
     const Template& LoadTemplate(const std::string& name);
     // Reads and parses assets/<relativePath>; throws DataError naming the file on failure. A file that
-    // does not parse is read once: later reads of it unchanged fail with the same error at once.
+    // does not parse is parsed once: later reads of it unchanged fail with the same error at once.
     Json ReadJson(const std::string& relativePath) const;
     // The file for a relative path in the last folder that has it.
     std::optional<std::string> FindFile(const std::string& relativePath) const;
@@ -69,16 +69,18 @@ public:
     // that does not run. Throws DataError.
     void BuildScene(const std::string& name, Scene& staging);
 
-private:
     // Where a load began: what was registered and which prototype roots stood. A failed load takes
     // back everything registered since, since any of it may point into the failed part; nothing
-    // registered before it can point at what came after.
+    // registered before it can point at what came after. Tools that try many inputs against loaded
+    // data (the fuzz targets) take back each input's loads the same way.
     struct LoadMark {
         size_t Loaded;
         std::set<SceneObject*> Roots;
     };
     LoadMark Mark() const;
     void RollBack(const LoadMark& mark);
+
+private:
     // Counts one level of nesting for as long as it lives; throws DataError naming the file past the
     // deepest chain.
     class NestedLoad {
@@ -102,7 +104,7 @@ private:
     // Every asset (false) and template (true) registered, in order, for RollBack.
     std::vector<std::pair<bool, std::string>> loaded;
     int nestedLoads = 0;
-    mutable std::map<std::string, DataError> unreadable; // by file, size and time of writing
+    mutable std::map<std::string, DataError> unreadable; // by file and content, at most 256
     std::optional<std::vector<std::string>> layers;
 };
 
