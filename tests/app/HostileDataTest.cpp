@@ -309,7 +309,8 @@ TEST_F(BoundedHostileInputTest, EachEndsWithOneLineInBoundedTime) {
         {"a text of 50 MB in a template",
          {{"templates/enemies/basic.json", R"({"base": "enemies/bases/enemy", "name": ")" + huge + "\"}"}},
          "--check-data --assets {dir}",
-         "templates/enemies/basic.json: a text of 52428800 bytes at line 1, column 41, longer than the 65536 allowed"},
+         "templates/enemies/basic.json: a text of 52428800 bytes at line 1, column 41, longer than the 65536 "
+         "allowed"},
         {"a text of 50 MB in a scenario",
          {{"s.json", R"({"steps": [{"snapshot": ")" + huge + "\"}]}"}},
          "--headless --scenario {dir}/s.json",

@@ -134,9 +134,11 @@ TEST(LaunchOptions, RunsThatSucceedPrintNothingOfTheDriversProbes) {
     // No display, no runtime folder, SDL's own choice of sound back end: the video drivers and ALSA
     // complain while they probe, and the run works all the same.
     TestAssets files;
-    const std::string bare = "ASAN_OPTIONS=detect_leaks=0 timeout 120 env -u XDG_RUNTIME_DIR -u SDL_AUDIODRIVER "
-                             "-u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY";
-    RunResult shot = RunCellkeep("--screenshot " + (files.Folder() / "shot.png").string() + " --frames 3", bare);
+    const std::string bare =
+        "ASAN_OPTIONS=detect_leaks=0 timeout 120 env -u XDG_RUNTIME_DIR -u SDL_AUDIODRIVER "
+        "-u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY";
+    RunResult shot =
+        RunCellkeep("--screenshot " + (files.Folder() / "shot.png").string() + " --frames 3", bare);
     if (shot.Status == 1 && shot.Output.find("cellkeep: cannot") != std::string::npos) {
         GTEST_SKIP() << "no offscreen GLES context here: " << shot.Output;
     }
