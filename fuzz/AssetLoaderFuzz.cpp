@@ -33,7 +33,12 @@ namespace fs = std::filesystem;
 using namespace cellkeep::platform;
 
 fs::path MakeFolder(const std::string& name) {
-    fs::path f = fs::temp_directory_path() / ("cellkeep-fuzz-" + name + "-" + std::to_string(getpid()));
+    // In memory where the system has a folder for it: rewriting a file on a disk's file system flushes
+    // it to the disk each time.
+    std::error_code ec;
+    const fs::path parent =
+        fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    fs::path f = parent / ("cellkeep-fuzz-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(f);
     fs::create_directories(f / "data");
     fs::create_directories(f / "scenes");
