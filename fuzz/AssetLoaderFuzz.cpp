@@ -1,16 +1,10 @@
-// libFuzzer target: one input is a data file of an asset folder laid over the shipped assets. A
-// DataError (or the data check's problems) is the expected answer to bad input; any other exception,
-// a crash, a sanitizer report, a hang or a runaway allocation is a finding.
-//
-// Two kinds of input:
-// - Plain JSON is written as data/fuzz.json and scenes/fuzz.json and loaded both ways, against one
-//   engine that keeps every shipped asset and template loaded: only what the input changes is read,
-//   and what its loading registered is taken back before the next input.
-// - "#" and a shipped file's path on the first line ("#data/enemies/basic.json"), then JSON: the JSON
-//   replaces that file, and the data check runs over the whole content, as --check-data does.
+// libFuzzer target: one input is written as data/fuzz.json, templates/fuzz.json and scenes/fuzz.json
+// of an asset folder laid over the shipped assets and loaded the three ways, against one engine that
+// keeps every shipped asset and template loaded: only what the input changes is read, and what its
+// loading registered is taken back before the next input. A DataError is the expected answer to bad
+// input; any other exception, a crash, a sanitizer report, a hang or a runaway allocation is a finding.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,7 +12,6 @@
 
 #include <unistd.h>
 
-#include "app/DataCheck.h"
 #include "data/GameSprites.h"
 #include "platform/core/Asset.h"
 #include "platform/core/AssetDatabase.h"
@@ -41,6 +34,7 @@ fs::path MakeFolder(const std::string& name) {
     fs::path f = parent / ("cellkeep-fuzz-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(f);
     fs::create_directories(f / "data");
+    fs::create_directories(f / "templates");
     fs::create_directories(f / "scenes");
     return f;
 }
@@ -86,12 +80,17 @@ Engine& WarmEngine(const fs::path& overlay) {
 void LoadPlain(const char* data, size_t size) {
     static const fs::path folder = MakeFolder("plain");
     WriteFile(folder / "data" / "fuzz.json", data, size);
+    WriteFile(folder / "templates" / "fuzz.json", data, size);
     WriteFile(folder / "scenes" / "fuzz.json", data, size);
     Engine& engine = WarmEngine(folder);
     AssetDatabase& assets = engine.Assets();
     const AssetDatabase::LoadMark mark = assets.Mark();
     try {
         assets.LoadAsset("data/fuzz", Asset::StaticType());
+    } catch (const DataError&) {
+    }
+    try {
+        assets.LoadTemplate("fuzz");
     } catch (const DataError&) {
     }
     try {
@@ -102,38 +101,9 @@ void LoadPlain(const char* data, size_t size) {
     assets.RollBack(mark);
 }
 
-void CheckWithReplaced(const std::string& path, const char* data, size_t size) {
-    static const fs::path folder = MakeFolder("check");
-    // Only a shipped data, template or scene file, named as a plain relative path.
-    try {
-        AssetDatabase::CheckName(path, "file");
-    } catch (const DataError&) {
-        return;
-    }
-    if (fs::path(path).extension() != ".json" ||
-        !fs::is_regular_file(fs::path(CELLKEEP_SOURCE_ASSETS) / path)) {
-        return;
-    }
-    const fs::path file = folder / path;
-    fs::create_directories(file.parent_path());
-    WriteFile(file, data, size);
-    auto engine = MakeEngine(folder);
-    cellkeep::app::DataCheck::Run(*engine);
-    engine.reset();
-    fs::remove(file);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const char* text = reinterpret_cast<const char*>(data);
-    if (size > 1 && text[0] == '#') {
-        const char* end = static_cast<const char*>(std::memchr(text, '\n', size));
-        if (end) {
-            CheckWithReplaced(std::string(text + 1, end), end + 1, size - size_t(end + 1 - text));
-        }
-        return 0;
-    }
-    LoadPlain(text, size);
+    LoadPlain(reinterpret_cast<const char*>(data), size);
     return 0;
 }

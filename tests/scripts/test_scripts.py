@@ -123,10 +123,10 @@ class Fuzz(unittest.TestCase):
         script = os.path.join(ROOT, "scripts", "fuzz")
         bare = run([script])
         self.assertEqual(bare.returncode, 2)
-        self.assertEqual(bare.stderr, "usage: scripts/fuzz asset_loader|scenario [seconds] [libFuzzer options...]\n")
+        self.assertEqual(bare.stderr, "usage: scripts/fuzz asset_loader|data_check|scenario [seconds] [libFuzzer options...]\n")
         typo = run([script, "nope"])
         self.assertEqual(typo.returncode, 2)
-        self.assertTrue(typo.stderr.startswith("fuzz: no target 'nope' (there are: asset_loader, scenario)\n"),
+        self.assertTrue(typo.stderr.startswith("fuzz: no target 'nope' (there are: asset_loader, data_check, scenario)\n"),
                         typo.stderr)
         seconds = run([script, "scenario", "ten"])
         self.assertEqual(seconds.returncode, 2)
