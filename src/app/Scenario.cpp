@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -59,6 +60,12 @@ glm::ivec2 Cell(const Json& j, const std::string& file, const std::string& path)
 } // namespace
 
 Scenario Scenario::Load(const std::string& file) {
+    std::error_code ec;
+    if (const uintmax_t bytes = std::filesystem::file_size(file, ec); !ec && bytes > MAX_FILE_BYTES) {
+        Bad(file, "",
+            "a file of " + std::to_string(bytes) + " bytes, more than the " + std::to_string(MAX_FILE_BYTES) +
+                " a scenario or recording may hold");
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         Bad(file, "", "cannot be read");

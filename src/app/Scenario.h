@@ -40,6 +40,8 @@ struct Scenario {
     // The most frames one run may ask for, its steps and --frames together: a day of game time at
     // 60 frames a second. A step or option that would pass it fails before it runs a frame.
     static constexpr int64_t MAX_RUN_FRAMES = 5184000;
+    // The largest scenario or recording file read (a recording holds at most a few tens of MiB).
+    static constexpr uintmax_t MAX_FILE_BYTES = uintmax_t(64) << 20;
 
     std::vector<std::pair<std::string, int32_t>> Store;
     std::optional<int> StartLevel;

@@ -249,6 +249,7 @@ TEST_F(BoundedHostileInputTest, EachEndsWithOneLineInBoundedTime) {
     }
     levels += "]}";
     const std::string huge(50 << 20, 'x');
+    const std::string longText(1 << 20, 'x');
     const std::vector<Hostile> cases = {
         {"misspelt field in the most-used enemy's stats",
          {{"data/enemies/basic.json", R"({"type":"UnitStats","Sped":1.5,"Hp":30})"}},
@@ -309,12 +310,22 @@ TEST_F(BoundedHostileInputTest, EachEndsWithOneLineInBoundedTime) {
         {"a text of 50 MB in a template",
          {{"templates/enemies/basic.json", R"({"base": "enemies/bases/enemy", "name": ")" + huge + "\"}"}},
          "--check-data --assets {dir}",
-         "templates/enemies/basic.json: a text of 52428800 bytes at line 1, column 41, longer than the 65536 "
+         "templates/enemies/basic.json: a file of 52428843 bytes, more than the 16777216 a data file may "
+         "hold"},
+        {"a text of 1 MB in a template",
+         {{"templates/enemies/basic.json",
+           R"({"base": "enemies/bases/enemy", "name": ")" + longText + "\"}"}},
+         "--check-data --assets {dir}",
+         "templates/enemies/basic.json: a text of 1048576 bytes at line 1, column 41, longer than the 65536 "
          "allowed"},
         {"a text of 50 MB in a scenario",
          {{"s.json", R"({"steps": [{"snapshot": ")" + huge + "\"}]}"}},
          "--headless --scenario {dir}/s.json",
          "s.json: a text of 52428800 bytes at line 1, column 25"},
+        {"a scenario of 100 MB",
+         {{"s.json", "{\"steps\": [" + std::string(100 << 20, ' ') + "]}"}},
+         "--headless --scenario {dir}/s.json",
+         "s.json: a file of 104857613 bytes, more than the 67108864 a scenario or recording may hold"},
     };
     for (const Hostile& c : cases) {
         ExpectBounded(c);

@@ -98,6 +98,12 @@ Json AssetDatabase::ReadJson(const std::string& relativePath) const {
     if (!file) {
         throw DataError(relativePath, "", "no such file in the asset folders");
     }
+    std::error_code ec;
+    if (const uintmax_t bytes = std::filesystem::file_size(*file, ec); !ec && bytes > MAX_FILE_BYTES) {
+        throw DataError(*file, "",
+                        "a file of " + std::to_string(bytes) + " bytes, more than the " +
+                            std::to_string(MAX_FILE_BYTES) + " a data file may hold");
+    }
     std::ifstream in(*file, std::ios::binary);
     if (!in) {
         throw DataError(*file, "", "cannot be read");

@@ -41,7 +41,10 @@ public:
     // template (see ObjectTreeReader); a missing base, a circle of bases or an override that names
     // nothing fails with the file and JSON path.
     const Template& LoadTemplate(const std::string& name);
-    // Reads and parses assets/<relativePath>; throws DataError naming the file on failure. A file that
+    // The largest data file read (the shipped ones are tens of kilobytes).
+    static constexpr uintmax_t MAX_FILE_BYTES = uintmax_t(16) << 20;
+    // Reads and parses assets/<relativePath>; throws DataError naming the file on failure (a file
+    // larger than MAX_FILE_BYTES is refused unread). A file that
     // does not parse is parsed once: later reads of it unchanged fail with the same error at once.
     Json ReadJson(const std::string& relativePath) const;
     // The file for a relative path in the last folder that has it.
