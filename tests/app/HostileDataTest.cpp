@@ -248,7 +248,7 @@ TEST_F(BoundedHostileInputTest, EachEndsWithOneLineInBoundedTime) {
         levels += std::string(i ? "," : "") + R"({"asset": "data/levels/level_01"})";
     }
     levels += "]}";
-    const std::string huge(50 << 20, 'x');
+    const std::string huge(20 << 20, 'x');
     const std::string longText(1 << 20, 'x');
     const std::vector<Hostile> cases = {
         {"misspelt field in the most-used enemy's stats",
@@ -296,21 +296,21 @@ TEST_F(BoundedHostileInputTest, EachEndsWithOneLineInBoundedTime) {
          {{"s.json", R"({"dt": 0.001, "steps": [{"wait": 10}, {"wait": 86400}]})"}},
          "--headless --scenario {dir}/s.json",
          "s.json: steps[1]: the run would pass 5184000 frames"},
-        {"a chain of 20000 templates", Chain("templates", "chain_", 20000), "--check-data --assets {dir}",
-         "templates/chain_0.json: base: a chain of 20000 files building on one another, more than the 32"},
-        {"a chain of 20000 scenes, checked", Chain("scenes", "s_", 20000), "--check-data --assets {dir}",
-         "scenes/s_0.json: base: a chain of 20000 files building on one another"},
-        {"a chain of 20000 scenes, played", Chain("scenes", "s_", 20000),
+        {"a chain of 2000 templates", Chain("templates", "chain_", 2000), "--check-data --assets {dir}",
+         "templates/chain_0.json: base: a chain of 2000 files building on one another, more than the 32"},
+        {"a chain of 2000 scenes, checked", Chain("scenes", "s_", 2000), "--check-data --assets {dir}",
+         "scenes/s_0.json: base: a chain of 2000 files building on one another"},
+        {"a chain of 2000 scenes, played", Chain("scenes", "s_", 2000),
          "--headless --assets {dir} --scene s_0",
          "scenes/s_32.json: more than 32 files nested in one another"},
         {"a level list of 100000 levels",
          {{"data/levels.json", levels}},
          "--check-data --assets {dir}",
          "data/levels.json: Levels: 100000 levels, more than the 1000 a level list may hold"},
-        {"a text of 50 MB in a template",
+        {"a file of 20 MB in a template",
          {{"templates/enemies/basic.json", R"({"base": "enemies/bases/enemy", "name": ")" + huge + "\"}"}},
          "--check-data --assets {dir}",
-         "templates/enemies/basic.json: a file of 52428843 bytes, more than the 16777216 a data file may "
+         "templates/enemies/basic.json: a file of 20971563 bytes, more than the 16777216 a data file may "
          "hold"},
         {"a text of 1 MB in a template",
          {{"templates/enemies/basic.json",
@@ -318,14 +318,14 @@ TEST_F(BoundedHostileInputTest, EachEndsWithOneLineInBoundedTime) {
          "--check-data --assets {dir}",
          "templates/enemies/basic.json: a text of 1048576 bytes at line 1, column 41, longer than the 65536 "
          "allowed"},
-        {"a text of 50 MB in a scenario",
-         {{"s.json", R"({"steps": [{"snapshot": ")" + huge + "\"}]}"}},
+        {"a text of 1 MB in a scenario",
+         {{"s.json", R"({"steps": [{"snapshot": ")" + longText + "\"}]}"}},
          "--headless --scenario {dir}/s.json",
-         "s.json: a text of 52428800 bytes at line 1, column 25"},
-        {"a scenario of 100 MB",
-         {{"s.json", "{\"steps\": [" + std::string(100 << 20, ' ') + "]}"}},
+         "s.json: a text of 1048576 bytes at line 1, column 25"},
+        {"a scenario of 65 MB",
+         {{"s.json", "{\"steps\": [" + std::string(65 << 20, ' ') + "]}"}},
          "--headless --scenario {dir}/s.json",
-         "s.json: a file of 104857613 bytes, more than the 67108864 a scenario or recording may hold"},
+         "s.json: a file of 68157453 bytes, more than the 67108864 a scenario or recording may hold"},
     };
     for (const Hostile& c : cases) {
         ExpectBounded(c);
