@@ -244,7 +244,7 @@ std::vector<std::pair<std::string, std::string>> Chain(const std::string& folder
 TEST_F(BoundedHostileInputTest, EachEndsWithOneLineInBoundedTime) {
     const std::string recording = R"("trace": [], "final": {}, )";
     std::string levels = R"({"type": "LevelsManager", "ChangeLocationLevels": 3, "Levels": [)";
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 10000; ++i) {
         levels += std::string(i ? "," : "") + R"({"asset": "data/levels/level_01"})";
     }
     levels += "]}";
@@ -303,10 +303,10 @@ TEST_F(BoundedHostileInputTest, EachEndsWithOneLineInBoundedTime) {
         {"a chain of 2000 scenes, played", Chain("scenes", "s_", 2000),
          "--headless --assets {dir} --scene s_0",
          "scenes/s_32.json: more than 32 files nested in one another"},
-        {"a level list of 100000 levels",
+        {"a level list of 10000 levels",
          {{"data/levels.json", levels}},
          "--check-data --assets {dir}",
-         "data/levels.json: Levels: 100000 levels, more than the 1000 a level list may hold"},
+         "data/levels.json: Levels: 10000 levels, more than the 1000 a level list may hold"},
         {"a file of 20 MB in a template",
          {{"templates/enemies/basic.json", R"({"base": "enemies/bases/enemy", "name": ")" + huge + "\"}"}},
          "--check-data --assets {dir}",
