@@ -1,10 +1,13 @@
-// libFuzzer target: one input is written as a data asset and as a scene of an asset folder laid over
-// the shipped assets, then loaded both ways. A DataError is the expected answer to bad input; any
-// other exception, a crash, a sanitizer report, a hang or a runaway allocation is a finding.
+// libFuzzer target: one input is written as data/fuzz.json, templates/fuzz.json and scenes/fuzz.json
+// of an asset folder laid over the shipped assets and loaded the three ways, against one engine that
+// keeps every shipped asset and template loaded: only what the input changes is read, and what its
+// loading registered is taken back before the next input. A DataError is the expected answer to bad
+// input; any other exception, a crash, a sanitizer report, a hang or a runaway allocation is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -22,37 +25,85 @@ namespace {
 namespace fs = std::filesystem;
 using namespace cellkeep::platform;
 
-const fs::path& Folder() {
-    static const fs::path folder = [] {
-        fs::path f = fs::temp_directory_path() / ("cellkeep-fuzz-assets-" + std::to_string(getpid()));
-        fs::create_directories(f / "data");
-        fs::create_directories(f / "scenes");
-        return f;
-    }();
-    return folder;
+fs::path MakeFolder(const std::string& name) {
+    // In memory where the system has a folder for it: rewriting a file on a disk's file system flushes
+    // it to the disk each time.
+    std::error_code ec;
+    const fs::path parent =
+        fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    fs::path f = parent / ("cellkeep-fuzz-" + name + "-" + std::to_string(getpid()));
+    fs::remove_all(f);
+    fs::create_directories(f / "data");
+    fs::create_directories(f / "templates");
+    fs::create_directories(f / "scenes");
+    return f;
 }
 
-void WriteFile(const fs::path& file, const uint8_t* data, size_t size) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), size);
+void WriteFile(const fs::path& file, const char* data, size_t size) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(data, std::streamsize(size));
+}
+
+std::unique_ptr<Engine> MakeEngine(const fs::path& overlay) {
+    EngineOptions options;
+    options.AssetRoots = {CELLKEEP_SOURCE_ASSETS, overlay.string()};
+    auto engine = std::make_unique<Engine>(options);
+    cellkeep::data::GameSprites::Register(Sprites(*engine));
+    return engine;
+}
+
+// The engine of plain inputs, with every shipped data asset and template loaded once.
+Engine& WarmEngine(const fs::path& overlay) {
+    static std::unique_ptr<Engine> engine = [&] {
+        auto made = MakeEngine(overlay);
+        for (const char* folder : {"data", "templates"}) {
+            const fs::path base = fs::path(CELLKEEP_SOURCE_ASSETS) / folder;
+            for (const auto& entry : fs::recursive_directory_iterator(base)) {
+                if (entry.path().extension() != ".json") {
+                    continue;
+                }
+                std::string name = fs::relative(entry.path(), base).replace_extension().generic_string();
+                try {
+                    if (std::string(folder) == "data") {
+                        made->Assets().LoadAsset("data/" + name, Asset::StaticType());
+                    } else {
+                        made->Assets().LoadTemplate(name);
+                    }
+                } catch (const DataError&) {
+                }
+            }
+        }
+        return made;
+    }();
+    return *engine;
+}
+
+void LoadPlain(const char* data, size_t size) {
+    static const fs::path folder = MakeFolder("plain");
+    WriteFile(folder / "data" / "fuzz.json", data, size);
+    WriteFile(folder / "templates" / "fuzz.json", data, size);
+    WriteFile(folder / "scenes" / "fuzz.json", data, size);
+    Engine& engine = WarmEngine(folder);
+    AssetDatabase& assets = engine.Assets();
+    const AssetDatabase::LoadMark mark = assets.Mark();
+    try {
+        assets.LoadAsset("data/fuzz", Asset::StaticType());
+    } catch (const DataError&) {
+    }
+    try {
+        assets.LoadTemplate("fuzz");
+    } catch (const DataError&) {
+    }
+    try {
+        Scene staging(&engine, false);
+        assets.BuildScene("fuzz", staging);
+    } catch (const DataError&) {
+    }
+    assets.RollBack(mark);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    WriteFile(Folder() / "data" / "fuzz.json", data, size);
-    WriteFile(Folder() / "scenes" / "fuzz.json", data, size);
-    EngineOptions options;
-    options.AssetRoots = {CELLKEEP_SOURCE_ASSETS, Folder().string()};
-    Engine engine(options);
-    cellkeep::data::GameSprites::Register(Sprites(engine));
-    try {
-        engine.Assets().LoadAsset("data/fuzz", Asset::StaticType());
-    } catch (const DataError&) {
-    }
-    try {
-        Scene staging(&engine, false);
-        engine.Assets().BuildScene("fuzz", staging);
-    } catch (const DataError&) {
-    }
+    LoadPlain(reinterpret_cast<const char*>(data), size);
     return 0;
 }

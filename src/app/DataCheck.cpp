@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/GameSettings.h"
 #include "app/HeadlessRunner.h"
 #include "platform/core/Engine.h"
 
@@ -95,6 +96,66 @@ private:
     std::string found;
 };
 
+// The names among `names` (files folder/<name>.json) whose chain of "base"s is longer than the
+// loader follows, each with the length of its chain in files, and which of them head a chain (no
+// other file builds on them). Walked without recursion; a circle of bases is the loader's to report.
+struct DeepChains {
+    std::map<std::string, size_t> TooDeep;
+    std::set<std::string> Heads;
+};
+DeepChains TooDeepBaseChains(AssetDatabase& assets, const std::set<std::string>& names,
+                             const std::string& folder) {
+    std::map<std::string, std::string> baseOf;
+    std::set<std::string> bases;
+    for (const auto& name : names) {
+        try {
+            const Json j = assets.ReadJson(folder + "/" + name + ".json");
+            if (j.is_object() && j.contains("base") && j["base"].is_string()) {
+                baseOf[name] = j["base"].get<std::string>();
+                bases.insert(baseOf[name]);
+            }
+        } catch (const DataError&) {
+            // reported when it loads
+        }
+    }
+    std::map<std::string, size_t> length; // of the chain from a name to its last base, in files
+    DeepChains deep;
+    for (const auto& [head, ignored] : baseOf) {
+        std::vector<std::string> chain;
+        std::set<std::string> onChain;
+        std::string at = head;
+        size_t below = 0;
+        for (;;) {
+            if (auto known = length.find(at); known != length.end()) {
+                below = known->second;
+                break;
+            }
+            if (!onChain.insert(at).second) {
+                below = 0; // a circle
+                break;
+            }
+            chain.push_back(at);
+            auto next = baseOf.find(at);
+            if (next == baseOf.end()) {
+                break;
+            }
+            at = next->second;
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            length[*it] = ++below;
+        }
+        for (const auto& name : chain) {
+            if (length[name] > size_t(AssetDatabase::MAX_NESTED_LOADS)) {
+                deep.TooDeep[name] = length[name];
+            }
+        }
+        if (deep.TooDeep.count(head) && !bases.count(head)) {
+            deep.Heads.insert(head);
+        }
+    }
+    return deep;
+}
+
 } // namespace
 
 void DataCheck::Content::Report(const std::string& line) {
@@ -150,6 +211,7 @@ std::vector<std::string> DataCheck::Run(Engine& engine) {
 bool DataCheck::CheckSettings(Content& content) {
     try {
         content.Engine.Assets().LayerNames();
+        content.LevelList = GameSettings::Read(content.Engine.Assets()).LevelList;
     } catch (const DataError& e) {
         content.Report(e.what());
         return false;
@@ -160,6 +222,21 @@ bool DataCheck::CheckSettings(Content& content) {
 void DataCheck::CheckEverythingLoads(Content& content) {
     AssetDatabase& assets = content.Engine.Assets();
     const auto roots = assets.Roots();
+    // A chain of bases too deep for the loader is one problem, at its first file; the files on it
+    // would each fail the same way, so none of them is loaded.
+    std::map<std::string, std::set<std::string>> skipped; // by folder
+    for (const std::string folder : {"templates", "scenes"}) {
+        const DeepChains deep = TooDeepBaseChains(assets, JsonNames(roots, folder), folder);
+        for (const auto& head : deep.Heads) {
+            content.Report(content.FileOf(folder + "/" + head + ".json") + ": base: a chain of " +
+                           std::to_string(deep.TooDeep.at(head)) +
+                           " files building on one another, more than the " +
+                           std::to_string(AssetDatabase::MAX_NESTED_LOADS) + " the loader follows");
+        }
+        for (const auto& [name, files] : deep.TooDeep) {
+            skipped[folder].insert(name);
+        }
+    }
     for (const auto& name : JsonNames(roots, "data")) {
         try {
             assets.LoadAsset("data/" + name, Asset::StaticType());
@@ -168,6 +245,9 @@ void DataCheck::CheckEverythingLoads(Content& content) {
         }
     }
     for (const auto& name : JsonNames(roots, "templates")) {
+        if (skipped["templates"].count(name)) {
+            continue;
+        }
         try {
             assets.LoadTemplate(name);
         } catch (const DataError& e) {
@@ -176,6 +256,9 @@ void DataCheck::CheckEverythingLoads(Content& content) {
     }
     content.Scenes = JsonNames(roots, "scenes");
     for (const auto& name : content.Scenes) {
+        if (skipped["scenes"].count(name)) {
+            continue;
+        }
         Scene staging(&content.Engine, false);
         try {
             assets.BuildScene(name, staging);

@@ -41,6 +41,7 @@ private:
 
         platform::Engine& Engine;
         std::set<std::string> Scenes;              // every scene name under scenes/
+        std::string LevelList;                     // the level list's asset name (settings.json)
         data::LevelsManager* List = nullptr;       // the level list, once it loaded
         std::vector<LevelSceneValues> LevelScenes; // every variant of every location that loaded
         std::vector<std::string> Problems;         // in the order found, each line once
@@ -60,8 +61,8 @@ private:
     };
 
     // --- Rules, in the order Run applies them (DataCheck*.cpp, one file per concern) ---
-    // The settings file reads (every template with a physics layer needs it); false when it does not,
-    // so the rules after it have nothing to check.
+    // The settings file reads as the game reads it (every template with a physics layer needs its
+    // layers); false when it does not, so the rules after it have nothing to check.
     static bool CheckSettings(Content& content);
     // Every data asset, template and scene loads by its own type.
     static void CheckEverythingLoads(Content& content);
@@ -106,6 +107,8 @@ private:
     // when it loads; the whole level is measured here, without overflow).
     static void CheckLevelBounds(Content& content);
     static constexpr int64_t MAX_LEVEL_ENEMIES = 100000;
+    // The longest level list the check measures (each level is measured on its own).
+    static constexpr size_t MAX_LEVEL_LIST = 1000;
     static constexpr double MAX_LEVEL_SPAWN_SECONDS = 4 * 3600.0;
 };
 

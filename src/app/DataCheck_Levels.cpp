@@ -84,12 +84,17 @@ std::string NotAnEnemy(const TemplateRef& unit) {
 bool DataCheck::CheckLevelList(Content& content) {
     data::LevelsManager* list = nullptr;
     try {
-        list = &content.Engine.Assets().Load<data::LevelsManager>("data/levels");
+        list = &content.Engine.Assets().Load<data::LevelsManager>(content.LevelList);
     } catch (const DataError& e) {
         content.Report(e.what());
         return false;
     }
-    const std::string listFile = content.FileOf("data/levels.json");
+    const std::string listFile = content.FileOf(content.LevelList + ".json");
+    if (list->Levels.size() > MAX_LEVEL_LIST) {
+        content.Report(listFile + ": Levels: " + std::to_string(list->Levels.size()) +
+                       " levels, more than the " + std::to_string(MAX_LEVEL_LIST) + " a level list may hold");
+        return false;
+    }
     if (list->Levels.empty()) {
         content.Report(listFile + ": Levels: the level list is empty");
     }
@@ -157,7 +162,7 @@ void DataCheck::CheckLevelScenes(Content& content) {
 }
 
 void DataCheck::CheckLevels(Content& content) {
-    const std::string listFile = content.FileOf("data/levels.json");
+    const std::string listFile = content.FileOf(content.LevelList + ".json");
     // The road must hold on every grid the level scenes lay it on.
     std::set<float> gridSizes;
     for (const auto& scene : content.LevelScenes) {

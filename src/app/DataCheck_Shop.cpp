@@ -182,7 +182,7 @@ void DataCheck::CheckShopCells(Content& content) {
         }
     }
     if (worstMean >= 0 && worstMean < MIN_MEAN_SECONDS) {
-        content.Report(content.FileOf("data/levels.json") + ": Levels: the first " +
+        content.Report(content.FileOf(content.LevelList + ".json") + ": Levels: the first " +
                        std::to_string(CELLS_MEASURED) + " cells the shop fills see " + Seconds(worstMean) +
                        " s of the base enemy's walk each on average over the campaign, less than " +
                        Seconds(MIN_MEAN_SECONDS));

@@ -15,6 +15,7 @@
 #include "app/Renderer.h"
 #include "app/SdlAudio.h"
 #include "app/SpriteAtlas.h"
+#include "app/StderrCapture.h"
 #include "app/TracingServices.h"
 #include "data/SaveDataManager.h"
 #include "platform/core/Engine.h"
@@ -57,6 +58,19 @@ DesktopRunner::~DesktopRunner() {
 // --- Window and drawing set-up ---
 
 std::optional<std::string> DesktopRunner::OpenWindow(glm::ivec2 size, bool visible) {
+    // What the video drivers print while they probe (a Wayland socket that is not there) is shown
+    // only when the window does not open.
+    StderrCapture probes;
+    auto error = OpenWindowAndContext(size, visible);
+    const std::string heard = probes.Text();
+    // Their lines explain a failure of SDL's own; a missing display is said in full by our line.
+    if (error && error->rfind("no display", 0) != 0) {
+        std::fwrite(heard.data(), 1, heard.size(), stderr);
+    }
+    return error;
+}
+
+std::optional<std::string> DesktopRunner::OpenWindowAndContext(glm::ivec2 size, bool visible) {
     // Before the window: the driver's libraries load while the renderer's fonts are read and their
     // common glyphs made on another thread.
     renderer = std::make_unique<Renderer>();
@@ -73,7 +87,9 @@ std::optional<std::string> DesktopRunner::OpenWindow(glm::ivec2 size, bool visib
     if (visible && driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
         !(asked && *asked)) {
         return std::string("no display to show the window on (SDL fell back to its ") + driver +
-               " video driver): run it where a display is, or use --headless";
+               " video driver): run it where a display is, or use --screenshot FILE for a picture of the run "
+               "or "
+               "--headless for a run without a picture";
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -217,10 +233,17 @@ int DesktopRunner::Start() {
         };
         recorder->FollowTrace(engine->GetTrace());
         controls->SetRecorder(recorder.get());
-        std::string start = options.Scene.value_or("");
-        if (!options.Scene) {
-            start = engine->Assets().ReadJson("settings.json").value("startScene", std::string());
+        const GameSettings settings = GameSettings::Read(engine->Assets());
+        if (options.Scene) {
+            try {
+                GameSettings::CheckScene(engine->Assets(), *options.Scene, "", "");
+            } catch (const DataError& e) {
+                std::fprintf(stderr, "cellkeep: --scene '%s': %s\n", options.Scene->c_str(),
+                             e.Message.c_str());
+                return 2;
+            }
         }
+        const std::string start = options.Scene.value_or(settings.StartScene);
         recorder->Begin(RunRecorder::Settings::Of(options), Json{{"scene", start}});
         if (options.Scene) {
             if (auto error = engine->LoadScene(*options.Scene)) {
@@ -254,11 +277,7 @@ int DesktopRunner::Finish() {
 }
 
 void DesktopRunner::LoadStartScene() {
-    Json settings = engine->Assets().ReadJson("settings.json");
-    if (!settings.contains("startScene") || !settings["startScene"].is_string()) {
-        throw DataError("settings.json", "startScene", "expected the name of the first scene");
-    }
-    if (auto error = engine->LoadScene(settings["startScene"].get<std::string>())) {
+    if (auto error = engine->LoadScene(GameSettings::Read(engine->Assets()).StartScene)) {
         std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
     }
 }

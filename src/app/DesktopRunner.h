@@ -72,6 +72,7 @@ public:
 
 private:
     std::optional<std::string> OpenWindow(glm::ivec2 size, bool visible);
+    std::optional<std::string> OpenWindowAndContext(glm::ivec2 size, bool visible);
     // Starts drawing the engine's sprites ahead of their first use (see SpriteRegistry::Prepare).
     static void PrepareSprites(platform::Engine& engine);
     void InstallDrawing(platform::Engine& engine);

@@ -9,6 +9,7 @@
 #include "app/AutoplayBot.h"
 #include "app/AutoplayStrategy.h"
 #include "app/DragBetweenCells.h"
+#include "app/GameSettings.h"
 #include "app/ReplayCheck.h"
 #include "app/TracingServices.h"
 #include "combat/GridElement.h"
@@ -44,15 +45,6 @@ namespace {
 struct StepError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-// The level list asset named by settings.json ("levelList"), "data/levels" by default.
-std::string LevelListName(Engine& engine) {
-    Json settings = engine.Assets().ReadJson("settings.json");
-    if (settings.contains("levelList") && settings["levelList"].is_string()) {
-        return settings["levelList"].get<std::string>();
-    }
-    return "data/levels";
-}
 
 std::string BuiltInAssets() {
     // An installed copy keeps its assets beside the binary; a build tree uses the source folder.
@@ -223,9 +215,19 @@ void HeadlessRunner::TakeRecordedSettings(const Scenario& scenario) {
 }
 
 void HeadlessRunner::Frames(int64_t count) {
+    SpendFrames(double(count));
     for (int64_t i = 0; i < count; ++i) {
         OneFrame();
     }
+}
+
+void HeadlessRunner::SpendFrames(double count) {
+    if (!(double(framesSpent) + count <= double(Scenario::MAX_RUN_FRAMES))) {
+        throw StepError("the run would pass " + std::to_string(Scenario::MAX_RUN_FRAMES) +
+                        " frames, the most one run may ask for (a day of game time at 60 frames a "
+                        "second)");
+    }
+    framesSpent += int64_t(std::ceil(count));
 }
 
 // --- The run ---
@@ -245,6 +247,7 @@ int HeadlessRunner::Run() {
         }
         TakeRecordedSettings(scenario);
         engine = MakeEngine(options, false);
+        settings = GameSettings::Read(engine->Assets());
         engine->OnSceneLoadFailed.Subscribe([this](const std::string& error) { failedLoad = error; });
         if (host) {
             host->Attach(*engine);
@@ -291,8 +294,7 @@ int HeadlessRunner::Run() {
                          : options.Scene       ? Json{{"scene", *options.Scene}}
                                                : Json();
             if (start.is_null()) {
-                Json settingsFile = engine->Assets().ReadJson("settings.json");
-                start = Json{{"scene", settingsFile.value("startScene", std::string())}};
+                start = Json{{"scene", settings.StartScene}};
             }
             recorder->Begin(RunRecorder::Settings::Of(options), std::move(start), scenario.Store);
         }
@@ -302,7 +304,7 @@ int HeadlessRunner::Run() {
         std::string scene;
         if (scenario.StartLevel) {
             // The level list's choosing rule, then the chosen scene at once (no transition).
-            auto& levels = engine->Assets().Load<data::LevelsManager>(LevelListName(*engine));
+            auto& levels = engine->Assets().Load<data::LevelsManager>(settings.LevelList);
             const int32_t count = int32_t(levels.Levels.size());
             if (*scenario.StartLevel < 1 || *scenario.StartLevel > count) {
                 throw DataError(options.ScenarioFile.value_or("scenario"), "start.level",
@@ -318,14 +320,16 @@ int HeadlessRunner::Run() {
             scene = *chosen;
         } else if (scenario.StartScene) {
             scene = *scenario.StartScene;
+            GameSettings::CheckScene(engine->Assets(), scene, scenario.File, "start.scene");
         } else if (options.Scene) {
             scene = *options.Scene;
-        } else {
-            Json settings = engine->Assets().ReadJson("settings.json");
-            if (!settings.contains("startScene") || !settings["startScene"].is_string()) {
-                throw DataError("settings.json", "startScene", "expected the name of the first scene");
+            try {
+                GameSettings::CheckScene(engine->Assets(), scene, "", "");
+            } catch (const DataError& e) {
+                throw StepError("--scene '" + scene + "': " + e.Message);
             }
-            scene = settings["startScene"].get<std::string>();
+        } else {
+            scene = settings.StartScene;
         }
         if (options.Autoplay) {
             if (!scenario.Steps.empty() || scenario.StartLevel || scenario.StartScene) {
@@ -348,9 +352,16 @@ int HeadlessRunner::Run() {
                 }
                 throw DataError(scenario.File, step.Path + (e.JsonPath.empty() ? "" : "." + e.JsonPath),
                                 e.Message);
+            } catch (const StepError& e) {
+                // A step that cannot run is placed at the step.
+                throw DataError(scenario.File, step.Path, e.what());
             }
         }
-        Frames(options.Frames.value_or(options.ScenarioFile || options.ReplayCheckFile ? 0 : 600));
+        try {
+            Frames(options.Frames.value_or(options.ScenarioFile || options.ReplayCheckFile ? 0 : 600));
+        } catch (const StepError& e) {
+            throw StepError(std::string("--frames: ") + e.what());
+        }
         if (recorder) {
             if (auto error = recorder->Save(*options.RecordFile)) {
                 std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
@@ -359,6 +370,12 @@ int HeadlessRunner::Run() {
         }
         if (options.ReplayCheckFile) {
             return CheckReplay(scenario);
+        }
+        if (!options.ScenarioFile && !options.TraceFile && !options.RecordFile && !options.Frames && !host) {
+            // Nothing was asked of the run but the run itself: say what it did and how to see more.
+            std::printf("cellkeep: ran %s for 600 frames without a window; --trace - prints its events, "
+                        "--scenario FILE scripts it (see docs/headless.md)\n",
+                        engine->SceneName().c_str());
         }
     } catch (const DataError& e) {
         std::fprintf(stderr, "cellkeep: %s\n", e.what());
@@ -396,10 +413,12 @@ int HeadlessRunner::Autoplay(const std::string& menuScene) {
                      options.Strategy.c_str(), AutoplayStrategy::Names().c_str());
         return 2;
     }
-    auto& levels = engine->Assets().Load<data::LevelsManager>(LevelListName(*engine));
+    auto& levels = engine->Assets().Load<data::LevelsManager>(settings.LevelList);
     const auto levelCount = int32_t(levels.Levels.size());
-    if (options.FirstLevel > levelCount) {
-        std::fprintf(stderr, "cellkeep: --levels: the level list has %d levels\n", levelCount);
+    if (options.FirstLevel > levelCount || options.LastLevel.value_or(0) > levelCount) {
+        std::fprintf(stderr, "cellkeep: --levels %d-%d: the level list has %d level%s (1 to %d)\n",
+                     int(options.FirstLevel), int(options.LastLevel.value_or(levelCount)), int(levelCount),
+                     levelCount == 1 ? "" : "s", int(levelCount));
         return 2;
     }
     const int32_t last = options.LastLevel.value_or(levelCount);
@@ -429,9 +448,17 @@ void HeadlessRunner::RunStep(const Scenario::Step& step) {
     using Kind = Scenario::StepKind;
     switch (step.Kind) {
     case Kind::Wait: {
-        // Frames of game time; a wait shorter than a frame still runs one.
+        // Frames of game time; a wait shorter than a frame still runs one. Counted as it would run at
+        // the time scale that holds now, and again frame by frame (the scale may change).
+        const double scale = engine->GetClock().TimeScale();
+        const int64_t before = framesSpent;
+        SpendFrames(scale > 0 ? std::max(1.0, step.Seconds / (options.Dt * scale)) : 1.0);
+        int64_t counted = framesSpent - before;
         const double end = engine->GetClock().Time() + step.Seconds - 1e-9;
         do {
+            if (--counted < 0) {
+                SpendFrames(1);
+            }
             OneFrame();
         } while (engine->GetClock().Time() < end && engine->GetClock().TimeScale() > 0);
         break;
@@ -505,6 +532,7 @@ void HeadlessRunner::RunStep(const Scenario::Step& step) {
         if (step.FrameTimes.empty()) {
             Frames(step.FrameCount);
         }
+        SpendFrames(double(step.FrameTimes.size()));
         for (const double dt : step.FrameTimes) {
             OneFrame(dt);
         }

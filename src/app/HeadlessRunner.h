@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/GameSettings.h"
 #include "app/LaunchOptions.h"
 #include "app/PlayControls.h"
 #include "app/ReplayCheck.h"
@@ -52,6 +53,9 @@ private:
     int CheckReplay(const Scenario& recording);
     void RunStep(const Scenario::Step& step);
     void Frames(int64_t count);
+    // Counts frames a scripted run is about to run (roughly, for a wait) against
+    // Scenario::MAX_RUN_FRAMES; throws before the run would pass it.
+    void SpendFrames(double count);
     void OneFrame() { OneFrame(options.Dt); }
     void OneFrame(double dt);
     // A trace line: to the trace file (snapshot steps' lines to standard output without one), the
@@ -59,6 +63,7 @@ private:
     void WriteLine(const platform::Json& line, bool snapshotStep);
 
     LaunchOptions options;
+    GameSettings settings;
     RunnerHost* host = nullptr;
     std::unique_ptr<platform::Engine> engine;
     std::unique_ptr<PlayControls> controls;
@@ -69,6 +74,7 @@ private:
     bool ownsTraceFile = false;
     // A requested scene that failed to load in the last frame: the run ends with it (status 2).
     std::optional<std::string> failedLoad;
+    int64_t framesSpent = 0; // by the scenario's steps and --frames
 };
 
 } // namespace cellkeep::app

@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <set>
+
+#include "app/Scenario.h"
 
 namespace cellkeep::app {
 
@@ -23,7 +26,8 @@ const char* LaunchOptions::Usage() {
            "       cellkeep --headless [--assets DIR]... [--data-dir DIR | --memory-store] [--seed N]\n"
            "                [--dt S] [--scenario FILE] [--trace FILE|-] [--frames N] [--scene NAME]\n"
            "                [--screen WxH] [--record FILE]\n"
-           "       cellkeep --headless --replay-check FILE [--assets DIR]...\n"
+           "       cellkeep --headless --replay-check FILE [--assets DIR]... [--trace FILE|-]\n"
+           "       cellkeep --check-data [--assets DIR]...\n"
            "       cellkeep --headless --autoplay [--strategy NAME] [--levels A-B|N] [--scenario FILE]\n"
            "                [run options]\n"
            "\n"
@@ -33,11 +37,11 @@ const char* LaunchOptions::Usage() {
            "  --data-dir DIR   where the progress store lives (headless default: in memory)\n"
            "  --memory-store   keep the progress store in memory (the headless default)\n"
            "  --seed N         seed of the game's random generator (default 1)\n"
-           "  --dt S           frame time in seconds (default 1/60)\n"
+           "  --dt S           frame time in seconds, 0.0001 to 1 (default 1/60)\n"
            "  --scenario FILE  scripted steps (see docs/headless.md)\n"
            "  --trace FILE|-   write game events as JSON lines to FILE or standard output\n"
-           "  --frames N       frames to run after the scenario or the start (default 600 without a "
-           "scenario)\n"
+           "  --frames N       frames to run after the scenario or the start, at most 5184000 (default\n"
+           "                   600 without a scenario)\n"
            "  --scene NAME     the scene to start in (default: the settings' start scene)\n"
            "  --screen WxH     screen size in pixels (headless default 1080x1920; the window's 540x960)\n"
            "  --record FILE    write the run as a scenario that replays it (window, screenshot, headless)\n"
@@ -65,8 +69,13 @@ const char* LaunchOptions::Usage() {
 }
 
 std::optional<std::string> LaunchOptions::Parse(int argc, const char* const* argv, LaunchOptions& out) {
+    std::set<std::string> given;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        // Only --assets may repeat: a second value of any other option would silently replace the first.
+        if (arg.rfind("--", 0) == 0 && arg != "--assets" && !given.insert(arg).second) {
+            return arg + " is given twice";
+        }
         auto value = [&](std::string& v) -> bool {
             if (i + 1 >= argc) {
                 return false;
@@ -108,8 +117,9 @@ std::optional<std::string> LaunchOptions::Parse(int argc, const char* const* arg
                 return "--dt needs seconds";
             }
             const double dt = std::strtod(v.c_str(), &end);
-            if (end == v.c_str() || *end != '\0' || !(dt > 0) || dt > 1 || !std::isfinite(dt)) {
-                return "--dt needs seconds in (0, 1], not '" + v + "'";
+            if (end == v.c_str() || *end != '\0' || !(dt >= Scenario::MIN_DT) || dt > 1 ||
+                !std::isfinite(dt)) {
+                return "--dt needs seconds from 0.0001 to 1, not '" + v + "'";
             }
             out.Dt = dt;
             out.DtGiven = true;
@@ -125,8 +135,8 @@ std::optional<std::string> LaunchOptions::Parse(int argc, const char* const* arg
             out.TraceFile = v;
         } else if (arg == "--frames") {
             int64_t n;
-            if (!value(v) || !ParseInt(v, n) || n < 0) {
-                return "--frames needs a whole number >= 0";
+            if (!value(v) || !ParseInt(v, n) || n < 0 || n > Scenario::MAX_RUN_FRAMES) {
+                return "--frames needs a whole number from 0 to " + std::to_string(Scenario::MAX_RUN_FRAMES);
             }
             out.Frames = n;
         } else if (arg == "--scene") {
@@ -139,7 +149,7 @@ std::optional<std::string> LaunchOptions::Parse(int argc, const char* const* arg
             char x = 0;
             if (!value(v) || std::sscanf(v.c_str(), "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w < 16 ||
                 h < 16 || w > 16384 || h > 16384) {
-                return "--screen needs WxH, for example 1080x1920";
+                return "--screen needs WxH in pixels, each 16 to 16384, for example 1080x1920";
             }
             out.Screen = {w, h};
             out.ScreenGiven = true;
@@ -160,8 +170,9 @@ std::optional<std::string> LaunchOptions::Parse(int argc, const char* const* arg
             out.ScreenshotFile = v;
         } else if (arg == "--bench-frames") {
             int64_t n;
-            if (!value(v) || !ParseInt(v, n) || n < 1) {
-                return "--bench-frames needs a whole number >= 1";
+            if (!value(v) || !ParseInt(v, n) || n < 1 || n > Scenario::MAX_RUN_FRAMES) {
+                return "--bench-frames needs a whole number from 1 to " +
+                       std::to_string(Scenario::MAX_RUN_FRAMES);
             }
             out.BenchFrames = n;
         } else if (arg == "--autoplay") {
@@ -191,6 +202,14 @@ std::optional<std::string> LaunchOptions::Parse(int argc, const char* const* arg
             out.LevelsGiven = true;
         } else {
             return "unknown argument '" + arg + "'";
+        }
+    }
+    if (out.CheckData) {
+        // The check reads the asset folders only; anything else would be ignored without a word.
+        for (const std::string& arg : given) {
+            if (arg != "--check-data" && arg != "--help" && arg != "--version") {
+                return arg + " does not go with --check-data (it takes only --assets)";
+            }
         }
     }
     if (out.Headless && (out.ScreenshotFile || out.BenchFrames)) {

@@ -18,22 +18,49 @@ uint64_t FrameOf(const Json& line) {
 std::string Shown(const Json& value) {
     return platform::DataError::Cut(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
+
+// A value or line as it appears in a message: at most limit bytes (never cutting a UTF-8 sequence),
+// then how long the whole was.
+std::string Cut(const std::string& text, size_t limit) {
+    if (text.size() <= limit) {
+        return text;
+    }
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
+// A whole line as JSON text; bytes that are not UTF-8 shown as replacement characters.
+std::string Line(const Json& line) {
+    return line.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+constexpr size_t VALUE_LIMIT = 80; // a differing value
+constexpr size_t LINE_LIMIT = 160; // a whole trace line
 } // namespace
 
 ReplayCheck::Difference ReplayCheck::Describe(size_t index, const Json* recorded, const Json* replayed) {
     Difference d;
+    const std::string event = "event " + std::to_string(index + 1) + " of the trace";
     if (recorded && replayed) {
         d.Frame = std::min(FrameOf(*recorded), FrameOf(*replayed));
-        d.Message = "recorded " + Shown(*recorded) + ", replayed " + Shown(*replayed);
+        const Mismatch m = *FirstMismatch(*recorded, *replayed, "");
+        // The member that differs first, then both lines for the context.
+        d.Message = event + (m.Path.empty() ? "" : ", at " + m.Path) + ": recorded " + Cut(m.A, VALUE_LIMIT) +
+                    ", replayed " + Cut(m.B, VALUE_LIMIT) + "\n  recorded " +
+                    Cut(Line(*recorded), LINE_LIMIT) + "\n  replayed " + Cut(Line(*replayed), LINE_LIMIT);
     } else if (recorded) {
         d.Frame = FrameOf(*recorded);
-        d.Message = "recorded " + Shown(*recorded) + ", the replay has no more events";
+        d.Message =
+            event + ": recorded " + Cut(Line(*recorded), LINE_LIMIT) + ", the replay has no more events";
     } else {
         d.Frame = FrameOf(*replayed);
-        d.Message = "the recording has no more events, replayed " + Shown(*replayed);
+        d.Message =
+            event + ": the recording has no more events, replayed " + Cut(Line(*replayed), LINE_LIMIT);
     }
-    d.Message = "frame " + std::to_string(d.Frame) + ": " + d.Message + " (event " +
-                std::to_string(index + 1) + " of the trace)";
+    d.Message = "frame " + std::to_string(d.Frame) + ": " + d.Message;
     return d;
 }
 
@@ -99,8 +126,8 @@ std::optional<ReplayCheck::Difference> ReplayCheck::CompareFinal(const Json& rec
     Difference d;
     d.Frame = std::max(FrameOf(recorded), FrameOf(replayed));
     d.Message = "frame " + std::to_string(d.Frame) + ": the final snapshot differs at " +
-                (m->Path.empty() ? std::string("its top") : m->Path) + ": recorded " + m->A + ", replayed " +
-                m->B;
+                (m->Path.empty() ? std::string("its top") : m->Path) + ": recorded " +
+                Cut(m->A, VALUE_LIMIT) + ", replayed " + Cut(m->B, VALUE_LIMIT);
     return d;
 }
 

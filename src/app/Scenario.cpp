@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -59,6 +60,12 @@ glm::ivec2 Cell(const Json& j, const std::string& file, const std::string& path)
 } // namespace
 
 Scenario Scenario::Load(const std::string& file) {
+    std::error_code ec;
+    if (const uintmax_t bytes = std::filesystem::file_size(file, ec); !ec && bytes > MAX_FILE_BYTES) {
+        Bad(file, "",
+            "a file of " + std::to_string(bytes) + " bytes, more than the " + std::to_string(MAX_FILE_BYTES) +
+                " a scenario or recording may hold");
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         Bad(file, "", "cannot be read");
@@ -97,8 +104,8 @@ Scenario Scenario::Parse(const Json& j, const std::string& file) {
     }
     if (j.contains("dt")) {
         const double dt = FrameTime(j["dt"], file, "dt");
-        if (dt == 0) {
-            Bad(file, "dt", "expected a frame time in seconds above 0, found 0");
+        if (dt < MIN_DT) {
+            Bad(file, "dt", "expected a frame time in seconds from 0.0001 to 1, found " + j["dt"].dump());
         }
         s.Dt = dt;
     }
@@ -224,6 +231,11 @@ Scenario Scenario::Parse(const Json& j, const std::string& file) {
                 const Json& f = st["frames"];
                 step.Kind = StepKind::Frames;
                 if (f.is_number_unsigned()) {
+                    if (f.get<uint64_t>() > uint64_t(MAX_RUN_FRAMES)) {
+                        Bad(file, path + ".frames",
+                            "expected a number of frames from 0 to " + std::to_string(MAX_RUN_FRAMES) +
+                                ", found " + f.dump());
+                    }
                     step.FrameCount = f.get<int64_t>();
                 } else if (f.is_array()) {
                     for (size_t k = 0; k < f.size(); ++k) {

@@ -34,6 +34,14 @@ struct Scenario {
     };
     // The longest wait a step may ask for: a day of game time (a longer one would never end).
     static constexpr double MAX_WAIT_SECONDS = 86400.0;
+    // The shortest frame time a run may take (--dt, a recording's "dt"): a shorter one would make a
+    // wait of game time a practically endless number of frames.
+    static constexpr double MIN_DT = 1e-4;
+    // The most frames one run may ask for, its steps and --frames together: a day of game time at
+    // 60 frames a second. A step or option that would pass it fails before it runs a frame.
+    static constexpr int64_t MAX_RUN_FRAMES = 5184000;
+    // The largest scenario or recording file read (a recording holds at most a few tens of MiB).
+    static constexpr uintmax_t MAX_FILE_BYTES = uintmax_t(64) << 20;
 
     std::vector<std::pair<std::string, int32_t>> Store;
     std::optional<int> StartLevel;

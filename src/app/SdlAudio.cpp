@@ -6,6 +6,7 @@
 #include <cmath>
 #include <span>
 
+#include "app/StderrCapture.h"
 #include "platform/services/SoundSynth.h"
 
 namespace cellkeep::app {
@@ -13,6 +14,9 @@ namespace cellkeep::app {
 using platform::SoundSynth;
 
 SdlAudio::SdlAudio() {
+    // ALSA and the other back ends report every device they fail to find; a game without a sound
+    // device plays silently, so their lines are never shown.
+    StderrCapture probes;
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             return;

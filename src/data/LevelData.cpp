@@ -5,7 +5,7 @@
 namespace cellkeep::data {
 
 CELLKEEP_DEFINE_ASSET(LevelData, platform::Asset) {
-    type.Field("Number", &LevelData::Number);
+    type.Field("Number", &LevelData::Number, 1, 100000);
     type.Field("Waves", &LevelData::Waves);
     type.Field("baseUnitTemplate", &LevelData::baseUnitTemplate);
     type.Field("PlayerBase", &LevelData::PlayerBase);

@@ -6,10 +6,10 @@
 namespace cellkeep::data {
 
 CELLKEEP_DEFINE_ASSET(LevelStoreManager, platform::Asset) {
-    type.Field("basePercentLuck", &LevelStoreManager::basePercentLuck);
-    type.Field("luckUpgradePerLevel", &LevelStoreManager::luckUpgradePerLevel);
-    type.Field("damageUpgradePerLevel", &LevelStoreManager::damageUpgradePerLevel);
-    type.Field("incomeUpgradePerLevel", &LevelStoreManager::incomeUpgradePerLevel);
+    type.Field("basePercentLuck", &LevelStoreManager::basePercentLuck, 0.0f, 1.0f);
+    type.Field("luckUpgradePerLevel", &LevelStoreManager::luckUpgradePerLevel, 0.0f, 1.0f);
+    type.Field("damageUpgradePerLevel", &LevelStoreManager::damageUpgradePerLevel, 0.0f, 100.0f);
+    type.Field("incomeUpgradePerLevel", &LevelStoreManager::incomeUpgradePerLevel, 0, 1000000);
 }
 
 LevelStoreManager::LevelStoreManager()

@@ -271,7 +271,7 @@ TEST_F(DesktopFrontEndTest, WindowedOptionsAreCheckedLikeTheOthers) {
         {"--headless --screenshot x.png", "cannot go with --headless"},
         {"--headless --bench-frames 3", "cannot go with --headless"},
         {"--screenshot", "--screenshot needs a file"},
-        {"--bench-frames 0", "--bench-frames needs a whole number >= 1"},
+        {"--bench-frames 0", "--bench-frames needs a whole number from 1 to 5184000"},
         {"--screenshot a.png --bench-frames 2", "exclude each other"},
         {"--screenshot " + Path("x.png") + " --scene No_such_scene", "No_such_scene"},
     };

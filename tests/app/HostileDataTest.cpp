@@ -187,3 +187,149 @@ TEST_F(HostileDataTest, DataCheckMeasuresTheWholeLevelWithoutOverflow) {
         EXPECT_NE(r.Output.find(message), std::string::npos) << message << "\n" << r.Output;
     }
 }
+
+namespace {
+
+// Hostile inputs that once crashed, hung or ran out of memory: each ends within a minute (the runs
+// are killed after that) with exit status 2 and one line, the data check with one problem.
+class BoundedHostileInputTest : public HostileDataTest {
+protected:
+    // Files is a list of (relative path, text); a text starting with "->" makes a link to that file
+    // of the folder instead.
+    struct Hostile {
+        std::string Name;
+        std::vector<std::pair<std::string, std::string>> Files;
+        std::string Arguments; // {dir} is the test folder
+        std::string Message;
+    };
+
+    void ExpectBounded(const Hostile& c) {
+        SCOPED_TRACE(c.Name);
+        cellkeep::test::TestAssets folder;
+        for (const auto& [path, text] : c.Files) {
+            if (text.rfind("->", 0) == 0) {
+                std::filesystem::create_directories((folder.Folder() / path).parent_path());
+                std::filesystem::create_symlink(folder.Folder() / text.substr(2), folder.Folder() / path);
+            } else {
+                folder.Write(path, text);
+            }
+        }
+        std::string arguments = c.Arguments;
+        for (std::size_t at; (at = arguments.find("{dir}")) != std::string::npos;) {
+            arguments.replace(at, 5, folder.Folder().string());
+        }
+        RunResult r = RunCellkeep(arguments, "ASAN_OPTIONS=detect_leaks=0 timeout -s KILL 60");
+        EXPECT_EQ(r.Status, 2) << r.Output.substr(0, 2000);
+        const bool check = arguments.find("--check-data") != std::string::npos;
+        EXPECT_EQ(cellkeep::test::Count(r.Output, "\n"), check ? 2u : 1u) << r.Output.substr(0, 2000);
+        if (check) {
+            EXPECT_NE(r.Output.find("\n1 problem\n"), std::string::npos) << r.Output.substr(0, 2000);
+        }
+        EXPECT_NE(r.Output.find(c.Message), std::string::npos) << c.Message << "\n"
+                                                               << r.Output.substr(0, 2000);
+    }
+};
+
+std::vector<std::pair<std::string, std::string>> Chain(const std::string& folder, const std::string& prefix,
+                                                       int length) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < length; ++i) {
+        const std::string next = prefix + std::to_string(i + 1);
+        files.emplace_back(folder + "/" + prefix + std::to_string(i) + ".json",
+                           i + 1 < length ? "{\"base\": \"" + next + "\"}" : "{}");
+    }
+    return files;
+}
+
+TEST_F(BoundedHostileInputTest, EachEndsWithOneLineInBoundedTime) {
+    const std::string recording = R"("trace": [], "final": {}, )";
+    std::string levels = R"({"type": "LevelsManager", "ChangeLocationLevels": 3, "Levels": [)";
+    for (int i = 0; i < 10000; ++i) {
+        levels += std::string(i ? "," : "") + R"({"asset": "data/levels/level_01"})";
+    }
+    levels += "]}";
+    const std::string huge(20 << 20, 'x');
+    const std::string longText(1 << 20, 'x');
+    const std::vector<Hostile> cases = {
+        {"misspelt field in the most-used enemy's stats",
+         {{"data/enemies/basic.json", R"({"type":"UnitStats","Sped":1.5,"Hp":30})"}},
+         "--check-data --assets {dir}",
+         "data/enemies/basic.json: Sped: unknown field 'Sped' of UnitStats"},
+        {"health as text",
+         {{"data/enemies/basic.json", R"({"type":"UnitStats","Speed":1.5,"Hp":"30"})"}},
+         "--check-data --assets {dir}",
+         "data/enemies/basic.json: Hp: expected a number"},
+        {"misspelt field in the enemy template",
+         {{"templates/enemies/basic.json", R"({"base": "enemies/bases/enemy", "nmae": "Enemy_basic"})"}},
+         "--check-data --assets {dir}",
+         "templates/enemies/basic.json: nmae"},
+        {"stats that are not UTF-8",
+         {{"data/enemies/basic.json", "{\"type\":\"UnitStats\",\"Speed\":1.5,\"Hp\":30,\"x\":\"\xff\xfe\"}"}},
+         "--check-data --assets {dir}",
+         "data/enemies/basic.json: "},
+        {"a link to a level in place of the stats",
+         {{"data/levels/level_01.json", ShippedFile("data/levels/level_01.json")},
+          {"data/enemies/basic.json", "->data/levels/level_01.json"}},
+         "--check-data --assets {dir}",
+         "is a LevelData, expected a UnitStats"},
+        {"frames without end in a scenario",
+         {{"s.json", R"({"steps": [{"frames": 1000000000000}]})"}},
+         "--headless --scenario {dir}/s.json",
+         "s.json: steps[0].frames: expected a number of frames from 0 to 5184000"},
+        {"2^63 frames in a recording",
+         {{"r.json", "{" + recording + R"("steps": [{"frames": 9223372036854775808}]})"}},
+         "--headless --replay-check {dir}/r.json",
+         "r.json: steps[0].frames: expected a number of frames from 0 to 5184000"},
+        {"frames without end on the command line",
+         {},
+         "--headless --frames 99999999999999",
+         "--frames needs a whole number from 0 to 5184000"},
+        {"the smallest double as the frame time of a scenario",
+         {{"s.json", R"({"dt": 5e-324, "steps": [{"wait": 1}]})"}},
+         "--headless --scenario {dir}/s.json",
+         "s.json: dt: expected a frame time in seconds from 0.0001 to 1, found 5e-324"},
+        {"a tiny frame time in a recording",
+         {{"r.json", "{" + recording + R"("dt": 1e-300, "steps": [{"wait": 1}]})"}},
+         "--headless --replay-check {dir}/r.json",
+         "r.json: dt: expected a frame time in seconds from 0.0001 to 1"},
+        {"a day's wait at a thousand frames a second",
+         {{"s.json", R"({"dt": 0.001, "steps": [{"wait": 10}, {"wait": 86400}]})"}},
+         "--headless --scenario {dir}/s.json",
+         "s.json: steps[1]: the run would pass 5184000 frames"},
+        {"a chain of 2000 templates", Chain("templates", "chain_", 2000), "--check-data --assets {dir}",
+         "templates/chain_0.json: base: a chain of 2000 files building on one another, more than the 32"},
+        {"a chain of 2000 scenes, checked", Chain("scenes", "s_", 2000), "--check-data --assets {dir}",
+         "scenes/s_0.json: base: a chain of 2000 files building on one another"},
+        {"a chain of 2000 scenes, played", Chain("scenes", "s_", 2000),
+         "--headless --assets {dir} --scene s_0",
+         "scenes/s_32.json: more than 32 files nested in one another"},
+        {"a level list of 10000 levels",
+         {{"data/levels.json", levels}},
+         "--check-data --assets {dir}",
+         "data/levels.json: Levels: 10000 levels, more than the 1000 a level list may hold"},
+        {"a file of 20 MB in a template",
+         {{"templates/enemies/basic.json", R"({"base": "enemies/bases/enemy", "name": ")" + huge + "\"}"}},
+         "--check-data --assets {dir}",
+         "templates/enemies/basic.json: a file of 20971563 bytes, more than the 16777216 a data file may "
+         "hold"},
+        {"a text of 1 MB in a template",
+         {{"templates/enemies/basic.json",
+           R"({"base": "enemies/bases/enemy", "name": ")" + longText + "\"}"}},
+         "--check-data --assets {dir}",
+         "templates/enemies/basic.json: a text of 1048576 bytes at line 1, column 41, longer than the 65536 "
+         "allowed"},
+        {"a text of 1 MB in a scenario",
+         {{"s.json", R"({"steps": [{"snapshot": ")" + longText + "\"}]}"}},
+         "--headless --scenario {dir}/s.json",
+         "s.json: a text of 1048576 bytes at line 1, column 25"},
+        {"a scenario of 65 MB",
+         {{"s.json", "{\"steps\": [" + std::string(65 << 20, ' ') + "]}"}},
+         "--headless --scenario {dir}/s.json",
+         "s.json: a file of 68157453 bytes, more than the 67108864 a scenario or recording may hold"},
+    };
+    for (const Hostile& c : cases) {
+        ExpectBounded(c);
+    }
+}
+
+} // namespace

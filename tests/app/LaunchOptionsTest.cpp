@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/RunBinary.h"
@@ -23,6 +24,11 @@ size_t Lines(const std::string& text) {
 TEST(LaunchOptions, RefusedOptionsExitWithStatusTwoAndOneLinePointingAtTheHelp) {
     TestAssets files;
     files.Write("not_a_folder.json", "{}");
+    files.Write("click.json",
+                R"({"start": {"scene": "MainMenu_scene"}, "steps": [{"click": "Canvas/Nope"}]})");
+    files.Write("drag.json",
+                R"({"start": {"level": 1}, "steps": [{"wait": 0.1}, {"drag": [[9, 9], [0, 0]]}]})");
+    const std::string dir = files.Folder().string();
     struct Case {
         std::string Arguments;
         std::string Message;
@@ -36,6 +42,23 @@ TEST(LaunchOptions, RefusedOptionsExitWithStatusTwoAndOneLinePointingAtTheHelp) 
         {"--headless --autoplay --levels 3-2", "--levels needs A-B or N"},
         {"--check-data --assets " + (files.Folder() / "missing").string(), "missing: no such folder"},
         {"--headless --assets " + (files.Folder() / "not_a_folder.json").string(), "not a folder"},
+        // Each option once, each bound stated, each mode with only what it uses.
+        {"--headless --headless", "cellkeep: --headless is given twice"},
+        {"--headless --seed 1 --seed 2", "cellkeep: --seed is given twice"},
+        {"--check-data --seed 3", "cellkeep: --seed does not go with --check-data (it takes only --assets)"},
+        {"--check-data --headless", "--headless does not go with --check-data"},
+        {"--screen 100000x100000", "--screen needs WxH in pixels, each 16 to 16384"},
+        {"--headless --frames 99999999999999", "--frames needs a whole number from 0 to 5184000"},
+        {"--headless --dt 0.00001", "--dt needs seconds from 0.0001 to 1"},
+        {"--bench-frames 99999999999999", "--bench-frames needs a whole number from 1 to 5184000"},
+        {"--headless --autoplay --levels 1-99",
+         "cellkeep: --levels 1-99: the level list has 30 levels (1 to 30)"},
+        {"--headless --scene ''", "cellkeep: --scene '': scene name '' refused: it is empty"},
+        {"--headless --scene Nope_scene", "cellkeep: --scene 'Nope_scene': no scene 'Nope_scene'"},
+        // A step that cannot run is named by its file and place.
+        {"--headless --scenario " + dir + "/click.json",
+         "click.json: steps[0]: click Canvas/Nope: no such object in the scene"},
+        {"--headless --scenario " + dir + "/drag.json", "drag.json: steps[1]: drag: no cell [9, 9]"},
     };
     for (const auto& c : cases) {
         RunResult r = RunCellkeep(c.Arguments);
@@ -70,6 +93,11 @@ TEST(LaunchOptions, TheWindowWithoutADisplayExitsWithOneLine) {
     EXPECT_TRUE(said) << r.Output;
     // One line of ours (the display libraries SDL probes may print their own).
     EXPECT_EQ(Count(r.Output, "cellkeep: "), 1u) << r.Output;
+    // Only that line, and it shows the two ways to see the game without a display.
+    EXPECT_EQ(Lines(r.Output), 1u) << r.Output;
+    if (r.Output.find("no display") != std::string::npos) {
+        EXPECT_NE(r.Output.find("--screenshot FILE"), std::string::npos) << r.Output;
+    }
 
     // Asked for by name, the offscreen driver runs the game unseen as before, until it is stopped.
     RunResult asked = RunCellkeep("--memory-store", "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "
@@ -79,6 +107,49 @@ TEST(LaunchOptions, TheWindowWithoutADisplayExitsWithOneLine) {
     }
     EXPECT_EQ(asked.Status, 124) << asked.Output;
     EXPECT_EQ(asked.Output.find("no display"), std::string::npos) << asked.Output;
+}
+
+} // namespace
+
+namespace {
+
+TEST(LaunchOptions, AHeadlessRunAskedForNothingSaysWhatItDidAndHowToSeeMore) {
+    RunResult bare = RunCellkeep("--headless");
+    EXPECT_EQ(bare.Status, 0) << bare.Output;
+    EXPECT_EQ(Lines(bare.Output), 1u) << bare.Output;
+    EXPECT_NE(bare.Output.find("cellkeep: ran MainMenu_scene for 600 frames"), std::string::npos)
+        << bare.Output;
+    EXPECT_NE(bare.Output.find("--trace -"), std::string::npos) << bare.Output;
+    // Asked for frames, it prints only what was asked for: nothing.
+    RunResult asked = RunCellkeep("--headless --frames 3");
+    EXPECT_EQ(asked.Status, 0) << asked.Output;
+    EXPECT_EQ(asked.Output, "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(LaunchOptions, RunsThatSucceedPrintNothingOfTheDriversProbes) {
+    // No display, no runtime folder, SDL's own choice of sound back end: the video drivers and ALSA
+    // complain while they probe, and the run works all the same.
+    TestAssets files;
+    const std::string bare =
+        "ASAN_OPTIONS=detect_leaks=0 timeout 120 env -u XDG_RUNTIME_DIR -u SDL_AUDIODRIVER "
+        "-u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY";
+    RunResult shot =
+        RunCellkeep("--screenshot " + (files.Folder() / "shot.png").string() + " --frames 3", bare);
+    if (shot.Status == 1 && shot.Output.find("cellkeep: cannot") != std::string::npos) {
+        GTEST_SKIP() << "no offscreen GLES context here: " << shot.Output;
+    }
+    EXPECT_EQ(shot.Status, 0) << shot.Output;
+    EXPECT_EQ(shot.Output, "");
+    EXPECT_TRUE(std::filesystem::exists(files.Folder() / "shot.png"));
+    RunResult bench = RunCellkeep("--bench-frames 2", bare);
+    EXPECT_EQ(bench.Status, 0) << bench.Output;
+    for (const char* noise : {"ALSA", "XDG_RUNTIME_DIR", "error"}) {
+        EXPECT_EQ(bench.Output.find(noise), std::string::npos) << noise << "\n" << bench.Output;
+    }
 }
 
 } // namespace

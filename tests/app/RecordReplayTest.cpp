@@ -172,10 +172,11 @@ TEST_F(RecordReplayTest, ATowerWithOtherDamageShowsTheFirstFrameThatDiffers) {
 
     RunResult check = RunCellkeep("--headless --replay-check " + recording + " --assets " + overlayDir);
     EXPECT_EQ(check.Status, 1) << check.Output;
-    EXPECT_NE(check.Output.find("differs at frame " + std::to_string(frame) + ": recorded " +
-                                doc["trace"][first].dump()),
+    EXPECT_NE(check.Output.find("differs at frame " + std::to_string(frame) + ": event " +
+                                std::to_string(first + 1) + " of the trace"),
               std::string::npos)
         << check.Output;
+    EXPECT_LE(cellkeep::test::Count(check.Output, "\n"), 3u) << check.Output;
 }
 
 TEST_F(RecordReplayTest, ReplayCheckRefusesWhatItCannotCheck) {
@@ -365,25 +366,40 @@ TEST(ReplayCompare, TheFirstDifferingLineNamesItsFrame) {
         std::optional<uint64_t> Frame; // of the difference; none when equal
         std::string Words;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {{recorded[0], recorded[1]}, std::nullopt, ""},
         // A kill two frames late: the recorded frame comes first.
         {{recorded[0],
           Json::parse(R"({"t": 2.033333, "frame": 122, "ev": "dead", "id": 3, "cause": "killed"})")},
          120,
-         "frame 120: recorded"},
+         "frame 120: event 2 of the trace, at t: recorded 2.0, replayed 2.033333\n  recorded {"},
         // The replay stops early, or goes on.
         {{recorded[0]}, 120, "the replay has no more events"},
         {{recorded[0], recorded[1], Json::parse(R"({"t": 3, "frame": 180, "ev": "state", "state": "Win"})")},
          180,
          "the recording has no more events"},
     };
+    // A snapshot line of kilobytes that differs in one deep value: the path and the two values, and
+    // both lines cut short.
+    Json bulky = Json::parse(R"({"t": 2.0, "frame": 120, "ev": "snapshot", "name": "end"})");
+    bulky["ui"] = std::string(3000, 'x');
+    bulky["towers"] = Json::array({Json{{"cell", {1, 0}}, {"tier", 2}}});
+    Json bulkier = bulky;
+    bulkier["towers"][0]["tier"] = 3;
+    bulkier["ui"] = std::string(3000, 'x');
+    cases.push_back(
+        {{recorded[0], bulkier}, 120, "event 2 of the trace, at towers[0].tier: recorded 2, replayed 3"});
+    Json lastRecorded = recorded;
+    lastRecorded[1] = bulky;
     for (const Case& c : cases) {
-        const auto d = ReplayCheck::CompareTraces(recorded, c.Replayed);
+        const auto d = ReplayCheck::CompareTraces(
+            c.Words.find("towers[0]") != std::string::npos ? lastRecorded : recorded, c.Replayed);
         ASSERT_EQ(d.has_value(), c.Frame.has_value()) << (d ? d->Message : "");
         if (d) {
             EXPECT_EQ(d->Frame, *c.Frame);
             EXPECT_NE(d->Message.find(c.Words), std::string::npos) << d->Message;
+            EXPECT_LE(cellkeep::test::Count(d->Message, "\n"), 2u) << d->Message;
+            EXPECT_LT(d->Message.size(), 600u) << d->Message;
         }
     }
     const Json a = Json::parse(R"({"frame": 200, "money": 30, "towers": [{"cell": [1, 0], "tier": 2}]})");
@@ -393,6 +409,13 @@ TEST(ReplayCompare, TheFirstDifferingLineNamesItsFrame) {
     ASSERT_TRUE(d);
     EXPECT_EQ(d->Message, "frame 200: the final snapshot differs at towers[0].tier: recorded 2, replayed 1");
     EXPECT_FALSE(ReplayCheck::CompareFinal(a, a));
+    Json longA = a, longB = a;
+    longA["ui"] = std::string(3000, 'y');
+    longB["ui"] = std::string(3000, 'z');
+    const auto cut = ReplayCheck::CompareFinal(longA, longB);
+    ASSERT_TRUE(cut);
+    EXPECT_NE(cut->Message.find("differs at ui: recorded \"yyy"), std::string::npos) << cut->Message;
+    EXPECT_LT(cut->Message.size(), 300u) << cut->Message;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // JSON path, and leaves nothing half-loaded behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,70 @@ TEST_F(TemplateBaseTest, BadBasesAndOverridesNameTheFileAndThePath) {
         EXPECT_EQ(fresh->Assets().Prototypes().Roots().size(), before) << c.Name;
         EXPECT_THROW(fresh->Assets().LoadTemplate("bad"), DataError) << c.Name;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TemplateBaseTest, AFailedLoadLeavesEveryOtherTemplateIntactAndUsable) {
+    // Each bad template loads good ones on its way (a base, an instance, a base's base) before it
+    // fails; those stay usable, as does the template loaded before.
+    const std::vector<std::string> bad = {
+        R"({"base": "part_2", "overrides": {"Arm/Nope": {"shown": false}}})",
+        R"({"base": "part_3", "overrides": {"": {"components": {"Gauge": {"Level": "high"}}}}})",
+        R"({"name": "X", "children": [{"instance": "part_3"}, {"instance": "part_2"}],
+            "components": [{"type": "Gauge", "Level": "high"}]})",
+    };
+    for (const std::string& text : bad) {
+        SCOPED_TRACE(text);
+        assets.Write("templates/bad.json", text);
+        auto fresh = assets.MakeEngine();
+        const Template& before = fresh->Assets().LoadTemplate("part");
+        EXPECT_THROW(fresh->Assets().LoadTemplate("bad"), DataError);
+        EXPECT_EQ(&fresh->Assets().LoadTemplate("part"), &before);
+        // Each is a live tree of the prototypes (loaded again when the failure took it back).
+        std::vector<const SceneObject*> loaded;
+        for (const char* name : {"part", "part_2", "part_3"}) {
+            loaded.push_back(fresh->Assets().LoadTemplate(name).Root);
+        }
+        const std::vector<SceneObject*> roots = fresh->Assets().Prototypes().Roots();
+        for (size_t i = 0; i < loaded.size(); ++i) {
+            EXPECT_NE(std::find(roots.begin(), roots.end(), loaded[i]), roots.end()) << "template " << i;
+        }
+        assets.Write("scenes/yard.json", R"({"objects": [{"instance": "part", "name": "A"},
+            {"instance": "part_2", "name": "B"}, {"instance": "part_3", "name": "C"}]})");
+        ASSERT_FALSE(fresh->LoadScene("yard").has_value());
+        Scene& scene = fresh->GetScene();
+        EXPECT_EQ(Levels(*scene.Find("A/Arm")), (std::vector<int>{10, 11}));
+        EXPECT_EQ(Levels(*scene.Find("B/Arm")), (std::vector<int>{10, 21, 22}));
+        EXPECT_EQ(Levels(*scene.Find("C/Arm/Hand")), std::vector<int>{33});
+    }
+}
+
+TEST_F(TemplateBaseTest, ChainsOfBasesDeeperThanTheBoundFailAtTheFileBeyondIt) {
+    // Far deeper than any stack holds: one line at the first file past the bound, and no crash.
+    const int depth = 20000;
+    for (int i = 0; i < depth; ++i) {
+        assets.Write("templates/chain_" + std::to_string(i) + ".json",
+                     i + 1 < depth ? R"({"base": "chain_)" + std::to_string(i + 1) + "\"}"
+                                   : R"({"name": "End"})");
+    }
+    auto fresh = assets.MakeEngine();
+    std::string message;
+    try {
+        fresh->Assets().LoadTemplate("chain_0");
+    } catch (const DataError& e) {
+        message = e.what();
+    }
+    const std::string past = "chain_" + std::to_string(AssetDatabase::MAX_NESTED_LOADS) + ".json";
+    EXPECT_NE(message.find(past + ": more than " + std::to_string(AssetDatabase::MAX_NESTED_LOADS) +
+                           " files nested"),
+              std::string::npos)
+        << message;
+    EXPECT_TRUE(fresh->Assets().Prototypes().Roots().empty());
+    // A chain within the bound loads.
+    EXPECT_EQ(fresh->Assets().LoadTemplate("chain_" + std::to_string(depth - 10)).Root->Name(), "End");
 }
 
 } // namespace

@@ -116,6 +116,27 @@ class CheckFormat(unittest.TestCase):
             self.assertNotIn("Good.cpp", r.stderr)
 
 
+class Fuzz(unittest.TestCase):
+    """scripts/fuzz tells a typo and a missing argument from a target that is not built."""
+
+    def test_usage_typo_and_skip(self):
+        script = os.path.join(ROOT, "scripts", "fuzz")
+        bare = run([script])
+        self.assertEqual(bare.returncode, 2)
+        self.assertEqual(bare.stderr, "usage: scripts/fuzz asset_loader|data_check|scenario [seconds] [libFuzzer options...]\n")
+        typo = run([script, "nope"])
+        self.assertEqual(typo.returncode, 2)
+        self.assertTrue(typo.stderr.startswith("fuzz: no target 'nope' (there are: asset_loader, data_check, scenario)\n"),
+                        typo.stderr)
+        seconds = run([script, "scenario", "ten"])
+        self.assertEqual(seconds.returncode, 2)
+        self.assertIn("seconds must be a whole number, not 'ten'", seconds.stderr)
+        with tempfile.TemporaryDirectory() as empty:
+            unbuilt = run([script, "scenario", "1"], env=dict(os.environ, CELLKEEP_FUZZ_BUILD_DIR=empty))
+            self.assertEqual(unbuilt.returncode, 77, unbuilt.stdout + unbuilt.stderr)
+            self.assertIn("is not built", unbuilt.stdout)
+
+
 @unittest.skipUnless(NODE, "no node here")
 class BrowserTestWithoutItsModules(unittest.TestCase):
     """A web build without tests/web's node modules: the browser test skips in a plain ctest run and

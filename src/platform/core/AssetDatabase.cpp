@@ -98,13 +98,35 @@ Json AssetDatabase::ReadJson(const std::string& relativePath) const {
     if (!file) {
         throw DataError(relativePath, "", "no such file in the asset folders");
     }
+    std::error_code ec;
+    if (const uintmax_t bytes = std::filesystem::file_size(*file, ec); !ec && bytes > MAX_FILE_BYTES) {
+        throw DataError(*file, "",
+                        "a file of " + std::to_string(bytes) + " bytes, more than the " +
+                            std::to_string(MAX_FILE_BYTES) + " a data file may hold");
+    }
     std::ifstream in(*file, std::ios::binary);
     if (!in) {
         throw DataError(*file, "", "cannot be read");
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return JsonText::Parse(text.str(), *file);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str();
+    // The same text of the same file fails the same way (a file that many others use is read again
+    // for each of them).
+    const std::string key =
+        *file + "\n" + std::to_string(text.size()) + "\n" + std::to_string(std::hash<std::string>{}(text));
+    if (auto known = unreadable.find(key); known != unreadable.end()) {
+        throw known->second;
+    }
+    try {
+        return JsonText::Parse(text, *file);
+    } catch (const DataError& e) {
+        if (unreadable.size() >= 256) {
+            unreadable.clear();
+        }
+        unreadable.emplace(key, e);
+        throw;
+    }
 }
 
 Asset& AssetDatabase::LoadAsset(const std::string& name, const TypeInfo& expected) {
@@ -112,7 +134,7 @@ Asset& AssetDatabase::LoadAsset(const std::string& name, const TypeInfo& expecte
     auto found = assets.find(name);
     if (found != assets.end()) {
         if (!found->second->GetType().IsA(expected)) {
-            throw DataError(name, "",
+            throw DataError(FindFile(name + ".json").value_or(name + ".json"), "type",
                             "is a " + found->second->GetType().Name + ", expected a " + expected.Name);
         }
         return *found->second;
@@ -137,12 +159,15 @@ Asset& AssetDatabase::LoadAsset(const std::string& name, const TypeInfo& expecte
     std::unique_ptr<Reflected> made = type->Create();
     Asset* asset = static_cast<Asset*>(made.release());
     asset->assetName = name;
+    const NestedLoad nested(*this, relative);
+    const LoadMark mark = Mark();
     // Registered before its fields are read, so assets that refer to each other share instances.
     assets[name].reset(asset);
+    loaded.push_back({false, name});
     try {
         ReadFields(*type, asset, j, reader);
     } catch (...) {
-        assets.erase(name);
+        RollBack(mark);
         throw;
     }
     return *asset;
@@ -159,8 +184,9 @@ const Template& AssetDatabase::LoadTemplate(const std::string& name) {
     }
     const std::string relative = "templates/" + name + ".json";
     Json j = ReadJson(relative);
+    const NestedLoad nested(*this, relative);
     ObjectTreeReader reader(*this, *prototypes, FindFile(relative).value_or(relative));
-    const std::vector<SceneObject*> before = prototypes->Roots();
+    const LoadMark mark = Mark();
     loadingTemplates.push_back(name);
     try {
         SceneObject& root = reader.ReadTemplateRoot(j);
@@ -169,22 +195,52 @@ const Template& AssetDatabase::LoadTemplate(const std::string& name) {
         auto made = std::make_unique<Template>(name, &root);
         const Template& t = *made;
         templates[name] = std::move(made);
+        loaded.push_back({true, name});
         return t;
     } catch (...) {
         loadingTemplates.pop_back();
-        for (SceneObject* r : prototypes->Roots()) {
-            if (std::find(before.begin(), before.end(), r) == before.end()) {
-                prototypes->Remove(*r);
-            }
-        }
-        prototypes->FlushRemovals(1e300);
+        RollBack(mark);
         throw;
     }
+}
+
+AssetDatabase::LoadMark AssetDatabase::Mark() const {
+    const auto roots = prototypes->Roots();
+    return {loaded.size(), std::set<SceneObject*>(roots.begin(), roots.end())};
+}
+
+void AssetDatabase::RollBack(const LoadMark& mark) {
+    // The objects first: their components may still point at the assets taken back below.
+    for (SceneObject* r : prototypes->Roots()) {
+        if (!mark.Roots.count(r)) {
+            prototypes->Remove(*r);
+        }
+    }
+    prototypes->FlushRemovals(1e300);
+    for (size_t i = mark.Loaded; i < loaded.size(); ++i) {
+        if (loaded[i].first) {
+            templates.erase(loaded[i].second);
+        } else {
+            assets.erase(loaded[i].second);
+        }
+    }
+    loaded.resize(mark.Loaded);
+}
+
+AssetDatabase::NestedLoad::NestedLoad(AssetDatabase& db, const std::string& relative) : db(db) {
+    if (db.nestedLoads >= MAX_NESTED_LOADS) {
+        throw DataError(db.FindFile(relative).value_or(relative), "",
+                        "more than " + std::to_string(MAX_NESTED_LOADS) +
+                            " files nested in one another (bases, instances and references that each "
+                            "load the next)");
+    }
+    ++db.nestedLoads;
 }
 
 void AssetDatabase::BuildScene(const std::string& name, Scene& staging) {
     CheckName(name, "scene");
     const std::string relative = "scenes/" + name + ".json";
+    const NestedLoad nested(*this, relative);
     Json j = ReadJson(relative);
     ObjectTreeReader reader(*this, staging, FindFile(relative).value_or(relative));
     if (!j.is_object()) {

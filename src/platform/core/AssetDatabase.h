@@ -21,6 +21,11 @@ class Engine;
 // "MainMenu_scene"); anything that could leave the asset folders is refused.
 class AssetDatabase {
 public:
+    // The deepest chain of files whose loading loads the next (a template's base or instance, an
+    // asset's or template's reference, a scene's base): bounded so that hostile data cannot exhaust
+    // the stack; the shipped data nests four deep.
+    static constexpr int MAX_NESTED_LOADS = 32;
+
     AssetDatabase(Engine* engine, std::vector<std::string> roots);
     ~AssetDatabase();
     AssetDatabase(const AssetDatabase&) = delete;
@@ -36,7 +41,11 @@ public:
     // template (see ObjectTreeReader); a missing base, a circle of bases or an override that names
     // nothing fails with the file and JSON path.
     const Template& LoadTemplate(const std::string& name);
-    // Reads and parses assets/<relativePath>; throws DataError naming the file on failure.
+    // The largest data file read (the shipped ones are tens of kilobytes).
+    static constexpr uintmax_t MAX_FILE_BYTES = uintmax_t(16) << 20;
+    // Reads and parses assets/<relativePath>; throws DataError naming the file on failure (a file
+    // larger than MAX_FILE_BYTES is refused unread). A file that
+    // does not parse is parsed once: later reads of it unchanged fail with the same error at once.
     Json ReadJson(const std::string& relativePath) const;
     // The file for a relative path in the last folder that has it.
     std::optional<std::string> FindFile(const std::string& relativePath) const;
@@ -63,7 +72,30 @@ public:
     // that does not run. Throws DataError.
     void BuildScene(const std::string& name, Scene& staging);
 
+    // Where a load began: what was registered and which prototype roots stood. A failed load takes
+    // back everything registered since, since any of it may point into the failed part; nothing
+    // registered before it can point at what came after. Tools that try many inputs against loaded
+    // data (the fuzz targets) take back each input's loads the same way.
+    struct LoadMark {
+        size_t Loaded;
+        std::set<SceneObject*> Roots;
+    };
+    LoadMark Mark() const;
+    void RollBack(const LoadMark& mark);
+
 private:
+    // Counts one level of nesting for as long as it lives; throws DataError naming the file past the
+    // deepest chain.
+    class NestedLoad {
+    public:
+        NestedLoad(AssetDatabase& db, const std::string& relative);
+        ~NestedLoad() { --db.nestedLoads; }
+        NestedLoad(const NestedLoad&) = delete;
+        NestedLoad& operator=(const NestedLoad&) = delete;
+
+    private:
+        AssetDatabase& db;
+    };
     bool IsLoadingTemplate(const std::string& name) const;
     std::string TemplateCycle(const std::string& name) const;
     Engine* engine;
@@ -72,6 +104,10 @@ private:
     std::map<std::string, std::unique_ptr<Asset>> assets;
     std::map<std::string, std::unique_ptr<Template>> templates;
     std::vector<std::string> loadingTemplates; // the nesting chain, to report cycles
+    // Every asset (false) and template (true) registered, in order, for RollBack.
+    std::vector<std::pair<bool, std::string>> loaded;
+    int nestedLoads = 0;
+    mutable std::map<std::string, DataError> unreadable; // by file and content, at most 256
     std::optional<std::vector<std::string>> layers;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/core/JsonText.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -149,9 +150,41 @@ private:
     Json* member = nullptr; // where the value of the object's last key goes
 };
 
+// Throws DataError at the first text (a string value or key) longer than MAX_TEXT_BYTES, before the
+// parser builds it; its place is given by line and column, as the parser's own errors are.
+void RefuseLongTexts(const std::string& text, const std::string& file) {
+    for (std::size_t at = text.find('"'); at != std::string::npos;) {
+        std::size_t end = at + 1;
+        for (;; ++end) {
+            end = text.find('"', end);
+            if (end == std::string::npos) {
+                return; // unterminated: the parser says so
+            }
+            std::size_t backslashes = 0;
+            while (text[end - 1 - backslashes] == '\\') {
+                ++backslashes;
+            }
+            if (backslashes % 2 == 0) {
+                break;
+            }
+        }
+        if (end - at - 1 > JsonText::MAX_TEXT_BYTES) {
+            const std::size_t lineStart = text.rfind('\n', at);
+            const std::size_t line = 1 + std::size_t(std::count(text.begin(), text.begin() + long(at), '\n'));
+            const std::size_t column = at - (lineStart == std::string::npos ? 0 : lineStart + 1) + 1;
+            throw DataError(file, "",
+                            "a text of " + std::to_string(end - at - 1) + " bytes at line " +
+                                std::to_string(line) + ", column " + std::to_string(column) +
+                                ", longer than the " + std::to_string(JsonText::MAX_TEXT_BYTES) + " allowed");
+        }
+        at = text.find('"', end + 1);
+    }
+}
+
 } // namespace
 
 Json JsonText::Parse(const std::string& text, const std::string& file) {
+    RefuseLongTexts(text, file);
     TreeBuilder builder(file);
     Json::sax_parse(text, &builder);
     return std::move(builder.Root());

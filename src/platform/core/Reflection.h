@@ -6,6 +6,7 @@
 // Sections: type information · contexts · field codecs · registration.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <map>
@@ -168,6 +169,21 @@ template <class T> struct CopyByAssign {
     static void Copy(T& destination, const T& source, CloneContext&) { destination = source; }
 };
 
+namespace detail {
+// "a number from L to H" for the whole range of a number type: what a field without bounds of its own
+// accepts.
+template <class T> std::string TypeRange() {
+    if constexpr (std::is_integral_v<T>) {
+        return "a whole number from " + std::to_string(std::numeric_limits<T>::lowest()) + " to " +
+               std::to_string(std::numeric_limits<T>::max());
+    } else {
+        char highest[32];
+        std::snprintf(highest, sizeof highest, "%g", double(std::numeric_limits<T>::max()));
+        return "a number from -" + std::string(highest) + " to " + highest;
+    }
+}
+} // namespace detail
+
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>>
     : CopyByAssign<T> {
@@ -181,13 +197,13 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
                 c.Expected("a whole number", j);
             }
             if (d < double(std::numeric_limits<T>::lowest()) || d > double(std::numeric_limits<T>::max())) {
-                c.Expected("a number in range", j);
+                c.Expected(detail::TypeRange<T>(), j);
             }
             value = j.is_number_float() ? T(d) : j.get<T>();
         } else {
             const double d = j.get<double>();
             if (!(std::abs(d) <= double(std::numeric_limits<T>::max()))) {
-                c.Expected("a number in range", j);
+                c.Expected(detail::TypeRange<T>(), j);
             }
             value = T(d);
         }
@@ -261,8 +277,9 @@ template <int N> void ReadFloats(const Json& j, float* out, LoadContext& c, cons
         c.Expected(what, j);
     }
     for (int i = 0; i < N; ++i) {
-        if (!j[size_t(i)].is_number()) {
-            c.Expected(what, j);
+        if (!j[size_t(i)].is_number() ||
+            !(std::abs(j[size_t(i)].get<double>()) <= double(std::numeric_limits<float>::max()))) {
+            c.Expected(std::string(what) + " of numbers from -3.40282e+38 to 3.40282e+38", j);
         }
         out[i] = j[size_t(i)].get<float>();
     }
@@ -280,8 +297,14 @@ template <> struct FieldCodec<glm::vec2> : CopyByAssign<glm::vec2> {
 };
 template <> struct FieldCodec<glm::ivec2> : CopyByAssign<glm::ivec2> {
     static void Read(const Json& j, glm::ivec2& v, LoadContext& c) {
-        if (!j.is_array() || j.size() != 2 || !j[0].is_number_integer() || !j[1].is_number_integer()) {
-            c.Expected("whole numbers [x, y]", j);
+        const auto whole = [](const Json& n) {
+            return n.is_number_integer() && n.get<int64_t>() >= std::numeric_limits<int>::lowest() &&
+                   n.get<int64_t>() <= std::numeric_limits<int>::max();
+        };
+        if (!j.is_array() || j.size() != 2 || !whole(j[0]) || !whole(j[1])) {
+            c.Expected("whole numbers [x, y] from " + std::to_string(std::numeric_limits<int>::lowest()) +
+                           " to " + std::to_string(std::numeric_limits<int>::max()),
+                       j);
         }
         v = {j[0].get<int>(), j[1].get<int>()};
     }
@@ -455,7 +478,7 @@ public:
             const double d = j.get<double>();
             if (!(d >= double(std::numeric_limits<A>::lowest()) &&
                   d <= double(std::numeric_limits<A>::max()))) {
-                throw DataError("", "args[0]", "expected a number in range, found " + j.dump());
+                throw DataError("", "args[0]", "expected " + detail::TypeRange<A>() + ", found " + j.dump());
             }
             return j.get<A>();
         }

@@ -1,0 +1,75 @@
+// libFuzzer target: one input replaces a shipped file, and the data check runs over the whole content
+// as --check-data does. The input is "#", the file's path and a line break, then its new text
+// ("#data/enemies/basic.json\n{...}"); an input of another form, or naming no shipped data, template,
+// scene or settings file, is passed over. Problems reported are the expected answer to bad input; an
+// exception, a crash, a sanitizer report, a hang or a runaway allocation is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "app/DataCheck.h"
+#include "data/GameSprites.h"
+#include "platform/core/AssetDatabase.h"
+#include "platform/core/DataError.h"
+#include "platform/core/Engine.h"
+#include "platform/graphics/SpriteSystem.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace cellkeep::platform;
+
+const fs::path& Folder() {
+    static const fs::path folder = [] {
+        // In memory where the system has a folder for it (see AssetLoaderFuzz.cpp).
+        std::error_code ec;
+        const fs::path parent =
+            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        fs::path f = parent / ("cellkeep-fuzz-check-" + std::to_string(getpid()));
+        fs::remove_all(f);
+        fs::create_directories(f);
+        return f;
+    }();
+    return folder;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const char* text = reinterpret_cast<const char*>(data);
+    const char* end =
+        size > 1 && text[0] == '#' ? static_cast<const char*>(std::memchr(text, '\n', size)) : nullptr;
+    if (!end) {
+        return 0;
+    }
+    const std::string path(text + 1, end);
+    try {
+        AssetDatabase::CheckName(path, "file");
+    } catch (const DataError&) {
+        return 0;
+    }
+    std::error_code ec;
+    if (fs::path(path).extension() != ".json" ||
+        !fs::is_regular_file(fs::path(CELLKEEP_SOURCE_ASSETS) / path, ec)) {
+        return 0;
+    }
+    const fs::path file = Folder() / path;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(end + 1, std::streamsize(size - size_t(end + 1 - text)));
+    {
+        EngineOptions options;
+        options.AssetRoots = {CELLKEEP_SOURCE_ASSETS, Folder().string()};
+        Engine engine(options);
+        cellkeep::data::GameSprites::Register(Sprites(engine));
+        cellkeep::app::DataCheck::Run(engine);
+    }
+    fs::remove(file, ec);
+    return 0;
+}
