@@ -15,7 +15,7 @@ CELLKEEP_DEFINE_ASSET(LevelsManager, platform::Asset) {
     type.Field("Levels", &LevelsManager::Levels);
     type.Field("Locations", &LevelsManager::Locations);
     type.Field("ChangeLocationLevels", &LevelsManager::ChangeLocationLevels, 1, 1000);
-    type.Field("PassHealthFactor", &LevelsManager::PassHealthFactor, 0.1f, 10.0f);
+    type.Field("PassHealthFactor", &LevelsManager::PassHealthFactor, 0.0f, 1000.0f);
 }
 
 float LevelsManager::EnemyHealthFactor(int32_t loop) const {

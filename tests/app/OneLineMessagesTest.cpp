@@ -18,7 +18,8 @@ using cellkeep::test::RunResult;
 
 TEST(OneLineMessages, LongInputsAreCutAndNumbersShownAsGiven) {
     cellkeep::test::TestAssets files;
-    const std::string huge(5'000'000, 'x');
+    // Long, yet under the largest text a data file may hold (longer ones are refused by their size alone).
+    const std::string huge(60'000, 'x');
     struct Case {
         const char* name;
         std::string scenario;

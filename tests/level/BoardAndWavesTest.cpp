@@ -129,8 +129,8 @@ TEST(EnemyUnit, EachPassAfterTheFirstMultipliesEnemyHealthByTheListsFactor) {
         int Loop;
         float Health;
     };
-    const Case cases[] = {{"1.5", 1, 30}, {"1.5", 2, 45}, {"1.5", 3, 67.5f},
-                          {"0", 2, 30},   {"-2", 3, 30},  {"1000", 5, 30000}};
+    const Case cases[] = {
+        {"1.5", 1, 30}, {"1.5", 2, 45}, {"1.5", 3, 67.5f}, {"0", 2, 30}, {"1000", 5, 30000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Factor) + " pass " + std::to_string(c.Loop));
         test::LevelFixture fixture(2);
@@ -147,6 +147,10 @@ TEST(EnemyUnit, EachPassAfterTheFirstMultipliesEnemyHealthByTheListsFactor) {
         unit->AddDamage(c.Health - 1);
         EXPECT_TRUE(unit->CurrentHealth() > 0) << "alive until its whole health is gone";
     }
+    // A negative factor is refused where the list is read.
+    test::LevelFixture fixture(2);
+    fixture.ListFields = R"("PassHealthFactor": -2)";
+    EXPECT_ANY_THROW(fixture.Load(2));
 }
 
 TEST(EnemyUnit, PoisonRestartsItsClockAndTheLatestSlowWins) {
