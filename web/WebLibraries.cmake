@@ -41,6 +41,8 @@ add_library(recast_detour INTERFACE)
 # (web/navigation.js) loaded before main runs.
 # scripts/build-web points CELLKEEP_WEB_FONTS at the fonts it cut down to the glyphs the game shows.
 set(CELLKEEP_WEB_FONTS /usr/share/fonts/truetype/dejavu CACHE PATH "folder of DejaVuSans.ttf and DejaVuSans-Bold.ttf")
+# scripts/build-web points CELLKEEP_WEB_ASSETS at its copy of assets/ with the JSON whitespace removed.
+set(CELLKEEP_WEB_ASSETS ${PROJECT_SOURCE_DIR}/assets CACHE PATH "folder packed as /assets in cellkeep.data")
 function(cellkeep_web_executable target)
     set_target_properties(${target} PROPERTIES SUFFIX ".html")
     set(shell ${CELLKEEP_WEB_DIR}/shell.html)
@@ -55,7 +57,7 @@ function(cellkeep_web_executable target)
         "-sEXPORTED_FUNCTIONS=_main,_malloc,_free"
         "-sEXPORTED_RUNTIME_METHODS=cwrap,ccall"
         "SHELL:--shell-file ${shell}" "SHELL:--pre-js ${navigation}"
-        "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
+        "SHELL:--preload-file ${CELLKEEP_WEB_ASSETS}@/assets"
         "SHELL:--preload-file ${CELLKEEP_WEB_FONTS}/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
         "SHELL:--preload-file ${CELLKEEP_WEB_FONTS}/DejaVuSans-Bold.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")
 endfunction()
