@@ -15,6 +15,7 @@
 
 #include "platform/services/MemoryStore.h"
 #include "platform/services/SqliteStore.h"
+#include "support/HeldLock.h"
 
 namespace {
 
@@ -129,24 +130,7 @@ void BM_SqlitePurchasesUnderHeldLock(benchmark::State& state) {
     std::vector<double> millis;
     double savedMs = 0;
     for (auto _ : state) {
-        int locked[2], release[2];
-        if (pipe(locked) != 0 || pipe(release) != 0) {
-            std::abort();
-        }
-        // The other copy is started before this process opens the file, so it shares no SQLite state.
-        const pid_t other = fork();
-        if (other == 0) {
-            sqlite3* db = nullptr;
-            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            char byte = 'L';
-            (void)!write(locked[1], &byte, 1);
-            (void)!read(release[0], &byte, 1);
-            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-            _exit(0);
-        }
-        char byte = 0;
-        (void)!read(locked[0], &byte, 1);
+        cellkeep::test::HeldLock other(path);
         {
             SqliteStore store(path);
             for (int purchase = 0; purchase < 5; ++purchase) {
@@ -161,14 +145,10 @@ void BM_SqlitePurchasesUnderHeldLock(benchmark::State& state) {
                         .count());
             }
             const auto letGo = std::chrono::steady_clock::now();
-            (void)!write(release[1], &byte, 1);
+            other.Release(0, false);
             store.WaitForWrites(10.0);
             savedMs =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - letGo).count();
-        }
-        waitpid(other, nullptr, 0);
-        for (int fd : {locked[0], locked[1], release[0], release[1]}) {
-            close(fd);
         }
     }
     state.counters["longest_purchase_ms"] = Percentile(millis, 1.0);

@@ -20,6 +20,7 @@
 #include "app/LaunchOptions.h"
 #include "platform/core/Engine.h"
 #include "platform/services/SqliteStore.h"
+#include "support/HeldLock.h"
 #include "ui/MainMenuController.h"
 
 namespace {
@@ -38,26 +39,7 @@ void BM_WindowPurchasesUnderHeldLock(benchmark::State& state) {
     const bool held = state.range(0) != 0; // 0: the same frames with no lock held, for comparison
     std::vector<double> frames, calls;
     for (auto _ : state) {
-        int locked[2], release[2];
-        if (pipe(locked) != 0 || pipe(release) != 0) {
-            std::abort();
-        }
-        // The other copy starts before this process opens the store, so it shares no SQLite state.
-        const pid_t other = fork();
-        if (other == 0) {
-            sqlite3* db = nullptr;
-            sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-            if (held) {
-                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            }
-            char byte = 'L';
-            (void)!write(locked[1], &byte, 1);
-            (void)!read(release[0], &byte, 1);
-            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-            _exit(0);
-        }
-        char byte = 0;
-        (void)!read(locked[0], &byte, 1);
+        cellkeep::test::HeldLock other(store, held);
         {
             const std::string dir = folder.string();
             const char* argv[] = {"cellkeep", "--data-dir", dir.c_str(), "--screen", "270x480"};
@@ -66,8 +48,6 @@ void BM_WindowPurchasesUnderHeldLock(benchmark::State& state) {
             cellkeep::app::DesktopRunner runner(options);
             if (runner.Start() != 0) {
                 state.SkipWithError("no window or GL context");
-                (void)!write(release[1], &byte, 1);
-                waitpid(other, nullptr, 0);
                 break;
             }
             for (int i = 0; i < 30; ++i) {
@@ -90,12 +70,8 @@ void BM_WindowPurchasesUnderHeldLock(benchmark::State& state) {
                     runner.RunFrame();
                 }
             }
-            (void)!write(release[1], &byte, 1);
+            other.Release(0, false);
             runner.Finish();
-        }
-        waitpid(other, nullptr, 0);
-        for (int fd : {locked[0], locked[1], release[0], release[1]}) {
-            close(fd);
         }
     }
     if (!frames.empty()) {
