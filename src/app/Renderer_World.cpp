@@ -28,7 +28,14 @@ constexpr float SHADOW_FADE_HEIGHT = 4.0f; // world units above the ground where
 constexpr float GROUND_LIFT = 0.01f;       // blobs float this far above the ground they lie on
 constexpr float HIGHLIGHT_UNITS = 100.0f;  // a highlight's size in the units its sprites slice in
 constexpr float SAME_GROUND_REACH = 0.75f; // world units: parts of a model this near share its ground
+constexpr float UNIT_CUBE_REACH = 0.8661f; // half the unit cube's diagonal, a little over
 } // namespace
+
+std::array<glm::vec4, 6> Renderer::FrustumPlanes(const glm::mat4& m) {
+    const auto row = [&](int r) { return glm::vec4(m[0][r], m[1][r], m[2][r], m[3][r]); };
+    return {row(3) + row(0), row(3) - row(0), row(3) + row(1),
+            row(3) - row(1), row(3) + row(2), row(3) - row(2)};
+}
 
 void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::vec3& eye,
                           float pixelsPerUnit) {
@@ -39,6 +46,7 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
         list.clear();
     }
     const glm::vec4 depthRow(viewProj[0][3], viewProj[1][3], viewProj[2][3], viewProj[3][3]); // clip w
+    const std::array<glm::vec4, 6> planes = FrustumPlanes(viewProj);
     size_t total = 0;
     for (MeshRenderer* mesh : engine.GetScene().FindAll<MeshRenderer>()) {
         if (!mesh->Object().IsShownInHierarchy() || mesh->Object().IsRemoved() || mesh->Tint.A <= 0.0f) {
@@ -46,6 +54,18 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
         }
         size_t kind = size_t(std::clamp(int(mesh->Mesh), 0, MESH_KIND_COUNT - 1));
         const glm::mat4 model = mesh->WorldMatrix();
+        // Every shape lies within the unit cube about its centre: a sphere around that cube wholly
+        // outside the view draws no pixel (decoration beyond the screen's edges), and a software
+        // renderer would still shade all its corners.
+        const float reach =
+            UNIT_CUBE_REACH * std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                        glm::length(glm::vec3(model[2]))});
+        const glm::vec4 centre(glm::vec3(model[3]), 1.0f);
+        if (std::any_of(planes.begin(), planes.end(), [&](const glm::vec4& plane) {
+                return glm::dot(plane, centre) < -reach * glm::length(glm::vec3(plane));
+            })) {
+            continue;
+        }
         const bool translucent = mesh->Tint.A < 1.0f;
         if (!translucent && IsRound(MeshKind(kind))) {
             // The shapes are round about their y axis, one unit across (a sphere also along it).
@@ -68,7 +88,7 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
         ++total;
     }
     MeshInstance ground{};
-    const bool hasGround = PrepareTerrain(engine, ground);
+    const bool hasGround = PrepareTerrain(engine, viewProj, ground);
     stats.Meshes = int(total);
     if (total == 0 && !hasGround) {
         return;
@@ -124,7 +144,14 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
                               reinterpret_cast<void*>(base + offsetof(MeshInstance, Color)));
         glVertexAttribPointer(7, 2, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<void*>(base + offsetof(MeshInstance, Emission)));
+        const bool ground = run.Mesh == TERRAIN_RUN || run.Mesh == SURFACE_RUN;
+        if (ground) {
+            MarkPass(&passTimes.Shapes);
+        }
         glDrawElementsInstanced(GL_TRIANGLES, m.IndexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(run.Count));
+        if (ground) {
+            MarkPass(&passTimes.Ground);
+        }
         ++stats.DrawCalls;
         stats.Triangles += m.IndexCount / 3 * int(run.Count);
     }
@@ -186,6 +213,39 @@ void Renderer::UseLighting(Engine& engine) {
 namespace {
 // Sends a ground's triangles into mesh (its vertex array made at the first call): position, normal and
 // paint per vertex, the instance attributes as for the shapes.
+// The indices of data's cells (six indices, two triangles each) whose box (around their corners, in
+// the frame model maps to the world) is not wholly outside one of the view's planes.
+std::vector<uint16_t> VisibleCells(const TerrainMesh& data, const glm::mat4& model,
+                                   const std::array<glm::vec4, 6>& planes) {
+    std::vector<uint16_t> kept;
+    kept.reserve(data.Indices.size());
+    for (size_t first = 0; first + 6 <= data.Indices.size(); first += 6) {
+        glm::vec3 lo(1e30f), hi(-1e30f);
+        for (size_t k = first; k < first + 6; ++k) {
+            const glm::vec3& p = data.Vertices[data.Indices[k]].Position;
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        bool outside = false;
+        for (const glm::vec4& plane : planes) {
+            outside = true;
+            for (int corner = 0; corner < 8 && outside; ++corner) {
+                const glm::vec3 p(corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y,
+                                  corner & 4 ? hi.z : lo.z);
+                outside = glm::dot(plane, model * glm::vec4(p, 1.0f)) < 0.0f;
+            }
+            if (outside) {
+                break;
+            }
+        }
+        if (!outside) {
+            kept.insert(kept.end(), data.Indices.begin() + std::ptrdiff_t(first),
+                        data.Indices.begin() + std::ptrdiff_t(first + 6));
+        }
+    }
+    return kept;
+}
+
 template <class GpuMesh> void Upload(const TerrainMesh& data, GpuMesh& mesh) {
     if (!mesh.Vao) {
         glGenVertexArrays(1, &mesh.Vao);
@@ -219,7 +279,7 @@ template <class GpuMesh> void Upload(const TerrainMesh& data, GpuMesh& mesh) {
 }
 } // namespace
 
-bool Renderer::PrepareTerrain(Engine& engine, MeshInstance& instance) {
+bool Renderer::PrepareTerrain(Engine& engine, const glm::mat4& viewProj, MeshInstance& instance) {
     const Terrain* terrain = nullptr;
     for (const Terrain* t : engine.GetScene().FindAll<Terrain>()) {
         if (t->Object().IsShownInHierarchy() && !t->Object().IsRemoved()) {
@@ -230,12 +290,31 @@ bool Renderer::PrepareTerrain(Engine& engine, MeshInstance& instance) {
     if (!terrain) {
         return false;
     }
+    const glm::mat4 model = terrain->GetTransform().WorldMatrix();
     if (const uint64_t key = terrain->Key(); key != terrainKey || !terrainMesh.Vao) {
-        Upload(terrain->Build(terrain->ChildSpots()), terrainMesh);
-        Upload(terrain->BuildSurface(), surfaceMesh);
+        terrainData = terrain->Build(terrain->ChildSpots());
+        surfaceData = terrain->BuildSurface();
+        Upload(terrainData, terrainMesh);
+        Upload(surfaceData, surfaceMesh);
         terrainKey = key;
+        terrainCutFor = glm::mat4(0.0f);
     }
-    instance = {terrain->GetTransform().WorldMatrix(), {1.0f, 1.0f, 1.0f, 1.0f}, 0.0f, 0.0f, 0.0f, 0.0f};
+    // Most of a ground lies beyond the screen's edges (it reaches into the fog): only the cells the
+    // view can show are drawn, cut again when the view or the ground moves.
+    if (const glm::mat4 cutFor = viewProj * model; cutFor != terrainCutFor) {
+        const std::array<glm::vec4, 6> planes = FrustumPlanes(viewProj);
+        for (auto [data, mesh] :
+             {std::pair{&terrainData, &terrainMesh}, std::pair{&surfaceData, &surfaceMesh}}) {
+            const std::vector<uint16_t> kept = VisibleCells(*data, model, planes);
+            glBindVertexArray(mesh->Vao);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(kept.size() * sizeof(uint16_t)), kept.data(),
+                         GL_STATIC_DRAW);
+            mesh->IndexCount = int(kept.size());
+        }
+        glBindVertexArray(0);
+        terrainCutFor = cutFor;
+    }
+    instance = {model, {1.0f, 1.0f, 1.0f, 1.0f}, 0.0f, 0.0f, 0.0f, 0.0f};
     return true;
 }
 
