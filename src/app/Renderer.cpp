@@ -746,7 +746,7 @@ bool Renderer::BindMultisampleTarget(glm::ivec2 worldSize) {
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             std::fprintf(stderr,
                          "cellkeep: no multisampled target here; the world's edges are not smoothed\n");
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glBindFramebuffer(GL_FRAMEBUFFER, worldFramebuffer);
             antialias = Antialias::Off;
             return false;
         }
@@ -823,14 +823,16 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
     const int divisor = WorldDivisor(size, worldPixelBudget);
     // The edge filter reads the world target with filtering, and writes the screen or, before a
     // whole-multiple upscale, a target of its own.
+    // Multisampling resolves into the world target too: the screen's own format may differ from the
+    // multisampled one's (a resolve needs them equal).
     const bool filter = camera && antialias == Antialias::Filter;
-    bool scaled = worldSize != size || filter;
+    const bool multisampled = camera && antialias == Antialias::Multisample;
+    bool scaled = worldSize != size || filter || multisampled;
     if (scaled && !BindWorldTarget(worldSize, divisor > 1 && !filter)) {
         worldSize = size;
         scaled = false;
     }
-    const bool multisample =
-        camera && antialias == Antialias::Multisample && BindMultisampleTarget(worldSize);
+    const bool multisample = multisampled && scaled && BindMultisampleTarget(worldSize);
     glViewport(0, 0, worldSize.x, worldSize.y);
     if (const Lighting* light = camera ? Lighting::Of(scene) : nullptr) {
         clearColor = {light->Fog.R, light->Fog.G, light->Fog.B};
@@ -888,9 +890,8 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         MarkPass(&passTimes.WorldCanvases);
     }
     if (multisample) {
-        // Resolved into the world target, or straight onto the screen when it is the screen's size.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampleFramebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scaled ? worldFramebuffer : 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, worldFramebuffer);
         glBlitFramebuffer(0, 0, worldSize.x, worldSize.y, 0, 0, worldSize.x, worldSize.y, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -68,8 +68,11 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
         }
         const bool translucent = mesh->Tint.A < 1.0f;
         if (!translucent && IsRound(MeshKind(kind))) {
-            // The shapes are round about their y axis, one unit across (a sphere also along it).
-            const float across = std::max(glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[2])));
+            // The shapes are round about their y axis, one unit across (a capsule half a unit; a sphere
+            // also along it).
+            const float across =
+                std::max(glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[2]))) *
+                (MeshKind(kind) == MeshKind::Capsule ? 0.5f : 1.0f);
             const float size = MeshKind(kind) == MeshKind::Sphere
                                    ? std::max(across, glm::length(glm::vec3(model[1])))
                                    : across;
@@ -213,10 +216,9 @@ void Renderer::UseLighting(Engine& engine) {
 namespace {
 // Sends a ground's triangles into mesh (its vertex array made at the first call): position, normal and
 // paint per vertex, the instance attributes as for the shapes.
-// The indices of data's cells (six indices, two triangles each) whose box (around their corners, in
-// the frame model maps to the world) is not wholly outside one of the view's planes.
-std::vector<uint16_t> VisibleCells(const TerrainMesh& data, const glm::mat4& model,
-                                   const std::array<glm::vec4, 6>& planes) {
+// The indices of data's cells (six indices, two triangles each) whose box around their corners is not
+// wholly outside one of the planes (given in data's own frame).
+std::vector<uint16_t> VisibleCells(const TerrainMesh& data, const std::array<glm::vec4, 6>& planes) {
     std::vector<uint16_t> kept;
     kept.reserve(data.Indices.size());
     for (size_t first = 0; first + 6 <= data.Indices.size(); first += 6) {
@@ -226,18 +228,12 @@ std::vector<uint16_t> VisibleCells(const TerrainMesh& data, const glm::mat4& mod
             lo = glm::min(lo, p);
             hi = glm::max(hi, p);
         }
-        bool outside = false;
-        for (const glm::vec4& plane : planes) {
-            outside = true;
-            for (int corner = 0; corner < 8 && outside; ++corner) {
-                const glm::vec3 p(corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y,
-                                  corner & 4 ? hi.z : lo.z);
-                outside = glm::dot(plane, model * glm::vec4(p, 1.0f)) < 0.0f;
-            }
-            if (outside) {
-                break;
-            }
-        }
+        // Outside a plane when even the box's corner farthest along the plane's normal is.
+        const bool outside = std::any_of(planes.begin(), planes.end(), [&](const glm::vec4& plane) {
+            const glm::vec3 far(plane.x >= 0.0f ? hi.x : lo.x, plane.y >= 0.0f ? hi.y : lo.y,
+                                plane.z >= 0.0f ? hi.z : lo.z);
+            return glm::dot(glm::vec3(plane), far) + plane.w < 0.0f;
+        });
         if (!outside) {
             kept.insert(kept.end(), data.Indices.begin() + std::ptrdiff_t(first),
                         data.Indices.begin() + std::ptrdiff_t(first + 6));
@@ -302,10 +298,11 @@ bool Renderer::PrepareTerrain(Engine& engine, const glm::mat4& viewProj, MeshIns
     // Most of a ground lies beyond the screen's edges (it reaches into the fog): only the cells the
     // view can show are drawn, cut again when the view or the ground moves.
     if (const glm::mat4 cutFor = viewProj * model; cutFor != terrainCutFor) {
-        const std::array<glm::vec4, 6> planes = FrustumPlanes(viewProj);
+        // The planes in the ground's own frame: those of the view times its model.
+        const std::array<glm::vec4, 6> planes = FrustumPlanes(cutFor);
         for (auto [data, mesh] :
              {std::pair{&terrainData, &terrainMesh}, std::pair{&surfaceData, &surfaceMesh}}) {
-            const std::vector<uint16_t> kept = VisibleCells(*data, model, planes);
+            const std::vector<uint16_t> kept = VisibleCells(*data, planes);
             glBindVertexArray(mesh->Vao);
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(kept.size() * sizeof(uint16_t)), kept.data(),
                          GL_STATIC_DRAW);
