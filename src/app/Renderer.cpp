@@ -195,15 +195,28 @@ void main() {
 )";
 
 // The world target drawn at a whole multiple of its size: each of its pixels becomes a square of
-// screen pixels (uPixel: one over the multiple times the target's size), read unfiltered (its texture
-// samples the nearest texel): sharp edges, and cheaper than filtering.
+// screen pixels, read unfiltered (its texture samples the nearest texel): sharp edges, and cheaper
+// than filtering. uScale: the screen's size over the multiple times the target's (the target may
+// reach past the screen's edge), so the uvs at a pixel's centre are its coordinates over that size,
+// and the fragment stage is a plain copy, which a software renderer runs on its fastest path.
+constexpr const char* PIXEL_UPSCALE_VERTEX = R"(#version 300 es
+uniform vec2 uScale;
+out vec2 vUv;
+void main() {
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = corner * uScale;
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// The plain copy at full precision: the uvs pick one texel among thousands.
 constexpr const char* PIXEL_UPSCALE_FRAGMENT = R"(#version 300 es
 precision highp float;
+in vec2 vUv;
 uniform sampler2D uWorld;
-uniform vec2 uPixel;
 out vec4 oColor;
 void main() {
-    oColor = texture(uWorld, gl_FragCoord.xy * uPixel);
+    oColor = texture(uWorld, vUv);
 }
 )";
 
@@ -401,7 +414,7 @@ std::string Renderer::Init() {
         glUniform1i(glGetUniformLocation(q.Program, "uGlyphs"), 1);
     }
     upscaleProgram = Link(UPSCALE_VERTEX, UPSCALE_FRAGMENT, error);
-    pixelUpscaleProgram = upscaleProgram ? Link(UPSCALE_VERTEX, PIXEL_UPSCALE_FRAGMENT, error) : 0;
+    pixelUpscaleProgram = upscaleProgram ? Link(PIXEL_UPSCALE_VERTEX, PIXEL_UPSCALE_FRAGMENT, error) : 0;
     edgeFilterProgram = pixelUpscaleProgram ? Link(UPSCALE_VERTEX, EDGE_FILTER_FRAGMENT, error) : 0;
     if (!edgeFilterProgram) {
         return error;
@@ -411,7 +424,7 @@ std::string Renderer::Init() {
         glUseProgram(program);
         glUniform1i(glGetUniformLocation(program, "uWorld"), WORLD_TEXTURE_UNIT);
     }
-    pixelUpscalePixel = glGetUniformLocation(pixelUpscaleProgram, "uPixel");
+    pixelUpscaleScale = glGetUniformLocation(pixelUpscaleProgram, "uScale");
     pixelUpscaleWorld = glGetUniformLocation(pixelUpscaleProgram, "uWorld");
     // A graphics processor draws the world at the screen's own pixels; a software renderer (each
     // pixel is the processor's work) at the budget.
@@ -923,8 +936,8 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, size.x, size.y);
         if (divisor > 1) {
-            glUniform2f(pixelUpscalePixel, 1.0f / float(divisor * worldSize.x),
-                        1.0f / float(divisor * worldSize.y));
+            glUniform2f(pixelUpscaleScale, float(size.x) / float(divisor * worldSize.x),
+                        float(size.y) / float(divisor * worldSize.y));
             CopyWorld(pixelUpscaleProgram);
         } else {
             CopyWorld(filter ? edgeFilterProgram : upscaleProgram);

@@ -298,7 +298,7 @@ private:
     unsigned upscaleProgram = 0, upscaleVao = 0;
     // Draws it at a whole multiple of its size, unfiltered.
     unsigned pixelUpscaleProgram = 0;
-    int pixelUpscalePixel = -1, pixelUpscaleWorld = -1;
+    int pixelUpscaleScale = -1, pixelUpscaleWorld = -1;
     unsigned edgeFilterProgram = 0;
     int edgeFilterTexel = -1;
     Antialias antialias = Antialias::Auto;

@@ -68,11 +68,9 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
         }
         const bool translucent = mesh->Tint.A < 1.0f;
         if (!translucent && IsRound(MeshKind(kind))) {
-            // The shapes are round about their y axis, one unit across (a capsule half a unit; a sphere
-            // also along it).
-            const float across =
-                std::max(glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[2]))) *
-                (MeshKind(kind) == MeshKind::Capsule ? 0.5f : 1.0f);
+            // The shapes are round about their y axis, one unit across (a sphere also along it; a
+            // capsule is half a unit, but its 8-sided mesh shows its facets at enemy sizes).
+            const float across = std::max(glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[2])));
             const float size = MeshKind(kind) == MeshKind::Sphere
                                    ? std::max(across, glm::length(glm::vec3(model[1])))
                                    : across;
