@@ -28,6 +28,12 @@ constexpr float SHADOW_FADE_HEIGHT = 4.0f; // world units above the ground where
 constexpr float GROUND_LIFT = 0.01f;       // blobs float this far above the ground they lie on
 constexpr float HIGHLIGHT_UNITS = 100.0f;  // a highlight's size in the units its sprites slice in
 constexpr float SAME_GROUND_REACH = 0.75f; // world units: parts of a model this near share its ground
+// A blob's octagon as three quads (bottom, middle, top band), corners in the blob's square's -1..1.
+constexpr float OCTAGON_SIDE = 0.41421357f; // tan(22.5°)
+constexpr glm::vec2 BLOB_OCTAGON[3][4] = {
+    {{-OCTAGON_SIDE, -1.0f}, {OCTAGON_SIDE, -1.0f}, {1.0f, -OCTAGON_SIDE}, {-1.0f, -OCTAGON_SIDE}},
+    {{-1.0f, -OCTAGON_SIDE}, {1.0f, -OCTAGON_SIDE}, {1.0f, OCTAGON_SIDE}, {-1.0f, OCTAGON_SIDE}},
+    {{-1.0f, OCTAGON_SIDE}, {1.0f, OCTAGON_SIDE}, {OCTAGON_SIDE, 1.0f}, {-OCTAGON_SIDE, 1.0f}}};
 constexpr float UNIT_CUBE_REACH = 0.8661f; // half the unit cube's diagonal, a little over
 } // namespace
 
@@ -461,11 +467,18 @@ void Renderer::AddShadowsAndGlyphs(Engine& engine, const glm::vec3& right, const
         const glm::vec2 shift =
             -glm::vec2(towardSun.x, towardSun.z) * (0.2f * blob.Radius + 0.3f * blob.Height);
         const glm::vec3 at(blob.Centre.x + shift.x, blob.GroundY + GROUND_LIFT, blob.Centre.y + shift.y);
-        Billboard(sprites.White(), at, {size, size}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f},
-                  {shadowColor.r, shadowColor.g, shadowColor.b, shadowColor.a * fade}, QUAD_BLOB);
-        // The blob's falloff is computed from uvs over 0..1, not from an atlas picture.
-        for (size_t k = quads.size() - 4; k < quads.size(); ++k) {
-            quads[k].Uv = {k % 4 == 1 || k % 4 == 2 ? 1.0f : 0.0f, k % 4 >= 2 ? 1.0f : 0.0f};
+        // The blob's falloff is computed from uvs over 0..1 across its square, not from an atlas
+        // picture, and is nothing outside the square's inscribed circle: the octagon around that
+        // circle (three quads) is drawn, a sixth fewer pixels than the square and the same ones lit.
+        const glm::vec4 color(shadowColor.r, shadowColor.g, shadowColor.b, shadowColor.a * fade);
+        const auto corner = [&](glm::vec2 d) {
+            quads.push_back({at + glm::vec3(0.5f * size * d.x, 0.0f, 0.5f * size * d.y), 0.5f * d + 0.5f,
+                             color, QUAD_BLOB});
+        };
+        for (const auto& band : BLOB_OCTAGON) {
+            for (const glm::vec2& d : band) {
+                corner(d);
+            }
         }
     }
 }
