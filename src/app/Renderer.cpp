@@ -66,8 +66,14 @@ void main() {
     vec3 toEye = uEye - world.xyz;
     vec3 view = normalize(toEye);
     float facing = max(dot(n, view), 0.0);
-    float specular = pow(max(dot(n, normalize(uLightDir + view)), 0.0), 24.0) * 0.18;
-    float rim = pow(1.0 - facing, 3.0);
+    // Powers by products: a software renderer's pow is a logarithm and an exponential per vertex.
+    float h = max(dot(n, normalize(uLightDir + view)), 0.0);
+    float h8 = h * h;
+    h8 *= h8;
+    h8 *= h8;
+    float specular = h8 * h8 * h8 * 0.18; // h^24
+    float away = 1.0 - facing;
+    float rim = away * away * away;
     // Contact occlusion: a standing shape darkens toward the ground over its lowest 0.4 units.
     float occlusion = 1.0 - uShade.w * iMaterial.y * (1.0 - smoothstep(0.0, 0.4, world.y));
     vec3 lit = base * (ambient * occlusion + uSun * (diffuse * mix(1.0, occlusion, 0.5))) + uSun * specular
@@ -197,8 +203,8 @@ void main() {
 // The world target drawn at a whole multiple of its size: each of its pixels becomes a square of
 // screen pixels, read unfiltered (its texture samples the nearest texel): sharp edges, and cheaper
 // than filtering. uScale: the screen's size over the multiple times the target's (the target may
-// reach past the screen's edge), so the uvs at a pixel's centre are its coordinates over that size,
-// and the fragment stage is a plain copy, which a software renderer runs on its fastest path.
+// reach past the screen's edge), so the uvs at a pixel's centre are its coordinates over that size
+// and the fragment stage is a plain copy.
 constexpr const char* PIXEL_UPSCALE_VERTEX = R"(#version 300 es
 uniform vec2 uScale;
 out vec2 vUv;
