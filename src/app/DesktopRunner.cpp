@@ -111,6 +111,10 @@ std::optional<std::string> DesktopRunner::OpenWindowAndContext(glm::ivec2 size, 
         return std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
     }
     SDL_GL_MakeCurrent(window, glContext);
+    renderer->SetAntialias(options.Antialias == "off"           ? Renderer::Antialias::Off
+                           : options.Antialias == "filter"      ? Renderer::Antialias::Filter
+                           : options.Antialias == "multisample" ? Renderer::Antialias::Multisample
+                                                                : Renderer::Antialias::Auto);
     if (std::string error = renderer->Init(); !error.empty()) {
         return "renderer: " + error;
     }

@@ -8,6 +8,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,7 @@ namespace {
 constexpr int BENCH_ENEMIES = 300;
 constexpr int BENCH_TOWERS = 40;
 constexpr int WARM_UP_FRAMES = 30;
+constexpr int PASS_TIMING_FRAMES = 30;
 // Enemies walk this slowly and live this long in the bench, so the count stays for the whole run.
 constexpr float BENCH_ENEMY_SPEED = 0.05f;
 constexpr float BENCH_ENEMY_HP = 1e6f;
@@ -231,6 +233,19 @@ int DesktopRunner::RunBench() {
     }
     const double cpuPerFrame = (ProcessCpuMilliseconds() - cpuStart) / double(count);
     const Renderer::Stats stats = renderer->LastStats();
+    // Then where the drawing goes, pass by pass, over frames of their own (timing serialises them).
+    std::array<std::vector<double>, 6> passes;
+    renderer->SetPassTiming(true);
+    for (int i = 0; i < std::min(count, PASS_TIMING_FRAMES); ++i) {
+        SDL_PumpEvents();
+        engine->Frame(dt);
+        const Renderer::PassTimes& t = renderer->LastPassTimes();
+        const double values[] = {t.Shapes, t.Ground, t.WorldQuads, t.WorldCanvases, t.Upscale, t.Screen};
+        for (size_t p = 0; p < passes.size(); ++p) {
+            passes[p].push_back(values[p]);
+        }
+    }
+    renderer->SetPassTiming(false);
     size_t enemies = 0;
     for (combat::EnemyUnit* unit : engine->GetScene().FindAll<combat::EnemyUnit>()) {
         enemies += unit->Object().IsRemoved() ? 0 : 1;
@@ -246,6 +261,15 @@ int DesktopRunner::RunBench() {
     std::printf("bench: frame (engine + draw + finish): %s\n", Summary(frames).c_str());
     std::printf("bench: draw + finish: %s\n", Summary(draws).c_str());
     std::printf("bench: processor time per frame, all threads (the driver's too): %.2f ms\n", cpuPerFrame);
+    if (!passes[0].empty()) {
+        const char* names[] = {"shapes", "ground", "world quads", "world canvases", "upscale", "interface"};
+        std::printf("bench: passes, median ms (serialised with glFinish):");
+        for (size_t p = 0; p < passes.size(); ++p) {
+            std::sort(passes[p].begin(), passes[p].end());
+            std::printf("%s %s %.2f", p ? "," : "", names[p], passes[p][passes[p].size() / 2]);
+        }
+        std::printf("\n");
+    }
     std::printf("bench: %d draw calls, %d meshes, %d triangles, %d quads per frame\n", stats.DrawCalls,
                 stats.Meshes, stats.Triangles, stats.Quads);
     std::printf("bench: resident memory %.1f MB (peak %.1f MB)\n", Megabytes("VmRSS:"), Megabytes("VmHWM:"));

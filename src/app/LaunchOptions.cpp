@@ -19,7 +19,7 @@ bool ParseInt(const std::string& s, int64_t& out) {
 const char* LaunchOptions::Usage() {
     return "usage: cellkeep [--help] [--version]\n"
            "       cellkeep [--assets DIR]... [--data-dir DIR | --memory-store] [--seed N] [--scene NAME]\n"
-           "                [--screen WxH] [--record FILE]\n"
+           "                [--screen WxH] [--record FILE] [--antialias MODE]\n"
            "       cellkeep --screenshot FILE [--frames N] [--scenario FILE] [--screen WxH] [other run "
            "options]\n"
            "       cellkeep --bench-frames N [--screen WxH]\n"
@@ -58,6 +58,8 @@ const char* LaunchOptions::Usage() {
            "  --screenshot FILE  draw the frames of a run as --headless would run them (scenario, --dt,\n"
            "                   --frames) and write the last picture to FILE as a PNG\n"
            "  --bench-frames N  level 1 in play with 40 towers and 300 enemies: print frame times, memory\n"
+           "  --antialias MODE  smoothing of the world's edges: auto (multisample on a graphics\n"
+           "                   processor, filter on a software renderer), off, filter, multisample\n"
            "\n"
            "keys in the window:\n"
            "  Esc, P           pause or resume (the pause screen also restarts or goes to the menu)\n"
@@ -175,6 +177,11 @@ std::optional<std::string> LaunchOptions::Parse(int argc, const char* const* arg
                        std::to_string(Scenario::MAX_RUN_FRAMES);
             }
             out.BenchFrames = n;
+        } else if (arg == "--antialias") {
+            if (!value(v) || (v != "auto" && v != "off" && v != "filter" && v != "multisample")) {
+                return "--antialias needs auto, off, filter or multisample";
+            }
+            out.Antialias = v;
         } else if (arg == "--autoplay") {
             out.Autoplay = true;
         } else if (arg == "--strategy") {

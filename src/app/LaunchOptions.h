@@ -35,6 +35,8 @@ struct LaunchOptions {
     // scene for N frames and print frame times.
     std::optional<std::string> ScreenshotFile;
     std::optional<int64_t> BenchFrames;
+    // Windowed modes: how the world's edges are smoothed: auto, off, filter or multisample.
+    std::string Antialias = "auto";
     // Headless only: a bot plays the campaign from the menu (strategy by name; levels A to B, counted
     // from 1; B unset means to the end of the level list).
     bool Autoplay = false;

@@ -5,6 +5,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -65,8 +66,14 @@ void main() {
     vec3 toEye = uEye - world.xyz;
     vec3 view = normalize(toEye);
     float facing = max(dot(n, view), 0.0);
-    float specular = pow(max(dot(n, normalize(uLightDir + view)), 0.0), 24.0) * 0.18;
-    float rim = pow(1.0 - facing, 3.0);
+    // Powers by products: a software renderer's pow is a logarithm and an exponential per vertex.
+    float h = max(dot(n, normalize(uLightDir + view)), 0.0);
+    float h8 = h * h;
+    h8 *= h8;
+    h8 *= h8;
+    float specular = h8 * h8 * h8 * 0.18; // h^24
+    float away = 1.0 - facing;
+    float rim = away * away * away;
     // Contact occlusion: a standing shape darkens toward the ground over its lowest 0.4 units.
     float occlusion = 1.0 - uShade.w * iMaterial.y * (1.0 - smoothstep(0.0, 0.4, world.y));
     vec3 lit = base * (ambient * occlusion + uSun * (diffuse * mix(1.0, occlusion, 0.5))) + uSun * specular
@@ -194,15 +201,62 @@ void main() {
 )";
 
 // The world target drawn at a whole multiple of its size: each of its pixels becomes a square of
-// screen pixels (uPixel: one over the multiple times the target's size), read unfiltered (its texture
-// samples the nearest texel): sharp edges, and cheaper than filtering.
+// screen pixels, read unfiltered (its texture samples the nearest texel): sharp edges, and cheaper
+// than filtering. uScale: the screen's size over the multiple times the target's (the target may
+// reach past the screen's edge), so the uvs at a pixel's centre are its coordinates over that size
+// and the fragment stage is a plain copy.
+constexpr const char* PIXEL_UPSCALE_VERTEX = R"(#version 300 es
+uniform vec2 uScale;
+out vec2 vUv;
+void main() {
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = corner * uScale;
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// The plain copy at full precision: the uvs pick one texel among thousands.
 constexpr const char* PIXEL_UPSCALE_FRAGMENT = R"(#version 300 es
 precision highp float;
+in vec2 vUv;
 uniform sampler2D uWorld;
-uniform vec2 uPixel;
 out vec4 oColor;
 void main() {
-    oColor = texture(uWorld, gl_FragCoord.xy * uPixel);
+    oColor = texture(uWorld, vUv);
+}
+)";
+
+// The world target onto the screen with its edges smoothed (for a renderer that cannot multisample
+// cheaply): four filtered taps at the pixel's corners, each the mean of a 2×2 block, give the luma's
+// slope; where it changes, pixels along the edge (across the slope) are averaged in, and the wider
+// average only where it stays within the neighbourhood's range, so thin lines and flat areas keep
+// their pixels. uTexel: one over the target's size.
+constexpr const char* EDGE_FILTER_FRAGMENT = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uWorld;
+uniform vec2 uTexel;
+out vec4 oColor;
+float Luma(vec3 c) {
+    return dot(c, vec3(0.299, 0.587, 0.114));
+}
+void main() {
+    vec3 centre = texture(uWorld, vUv).rgb;
+    float nw = Luma(texture(uWorld, vUv + vec2(-0.5, 0.5) * uTexel).rgb);
+    float ne = Luma(texture(uWorld, vUv + vec2(0.5, 0.5) * uTexel).rgb);
+    float sw = Luma(texture(uWorld, vUv + vec2(-0.5, -0.5) * uTexel).rgb);
+    float se = Luma(texture(uWorld, vUv + vec2(0.5, -0.5) * uTexel).rgb);
+    float m = Luma(centre);
+    float lo = min(m, min(min(nw, ne), min(sw, se)));
+    float hi = max(m, max(max(nw, ne), max(sw, se)));
+    // Along the edge: across the slope (right minus left, top minus bottom), turned a quarter.
+    vec2 dir = vec2((sw + se) - (nw + ne), (ne + se) - (nw + sw));
+    float reduce = max((nw + ne + sw + se) * (0.25 / 8.0), 1.0 / 128.0);
+    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-4.0), vec2(4.0)) * uTexel;
+    vec3 near = 0.5 * (texture(uWorld, vUv - dir * (1.0 / 6.0)).rgb + texture(uWorld, vUv + dir * (1.0 / 6.0)).rgb);
+    vec3 wide = 0.5 * near + 0.25 * (texture(uWorld, vUv - dir * 0.5).rgb + texture(uWorld, vUv + dir * 0.5).rgb);
+    float lw = Luma(wide);
+    oColor = vec4(lw < lo || lw > hi ? near : wide, 1.0);
 }
 )";
 
@@ -252,6 +306,8 @@ constexpr size_t MAX_QUADS_PER_DRAW = 16384;
 constexpr const char* MESH_LIGHT_UNIFORMS[] = {"uSun", "uSky", "uGround", "uRim", "uFog", "uShade", "uGrain"};
 // The world target is sampled from this unit; 0 and 1 hold the atlases.
 constexpr int WORLD_TEXTURE_UNIT = 2;
+// The edge-filtered world, before a whole-multiple upscale, from this one.
+constexpr int FILTERED_TEXTURE_UNIT = 3;
 // Around-the-axis segments of the round meshes: enough for smooth outlines at phone sizes, few enough
 // that vertex work stays small for hundreds of instances.
 constexpr int MESH_SEGMENTS = 12;
@@ -325,7 +381,17 @@ Renderer::~Renderer() {
         glDeleteTextures(1, &worldTexture);
         glDeleteRenderbuffers(1, &worldDepth);
     }
+    if (multisampleFramebuffer) {
+        glDeleteFramebuffers(1, &multisampleFramebuffer);
+        glDeleteRenderbuffers(1, &multisampleColor);
+        glDeleteRenderbuffers(1, &multisampleDepth);
+    }
+    if (filteredFramebuffer) {
+        glDeleteFramebuffers(1, &filteredFramebuffer);
+        glDeleteTextures(1, &filteredTexture);
+    }
     glDeleteVertexArrays(1, &upscaleVao);
+    glDeleteProgram(edgeFilterProgram);
     glDeleteProgram(upscaleProgram);
     glDeleteProgram(pixelUpscaleProgram);
     glDeleteProgram(meshProgram);
@@ -354,20 +420,27 @@ std::string Renderer::Init() {
         glUniform1i(glGetUniformLocation(q.Program, "uGlyphs"), 1);
     }
     upscaleProgram = Link(UPSCALE_VERTEX, UPSCALE_FRAGMENT, error);
-    pixelUpscaleProgram = upscaleProgram ? Link(UPSCALE_VERTEX, PIXEL_UPSCALE_FRAGMENT, error) : 0;
-    if (!pixelUpscaleProgram) {
+    pixelUpscaleProgram = upscaleProgram ? Link(PIXEL_UPSCALE_VERTEX, PIXEL_UPSCALE_FRAGMENT, error) : 0;
+    edgeFilterProgram = pixelUpscaleProgram ? Link(UPSCALE_VERTEX, EDGE_FILTER_FRAGMENT, error) : 0;
+    if (!edgeFilterProgram) {
         return error;
     }
-    for (unsigned program : {upscaleProgram, pixelUpscaleProgram}) {
+    edgeFilterTexel = glGetUniformLocation(edgeFilterProgram, "uTexel");
+    for (unsigned program : {upscaleProgram, pixelUpscaleProgram, edgeFilterProgram}) {
         glUseProgram(program);
         glUniform1i(glGetUniformLocation(program, "uWorld"), WORLD_TEXTURE_UNIT);
     }
-    pixelUpscalePixel = glGetUniformLocation(pixelUpscaleProgram, "uPixel");
+    pixelUpscaleScale = glGetUniformLocation(pixelUpscaleProgram, "uScale");
+    pixelUpscaleWorld = glGetUniformLocation(pixelUpscaleProgram, "uWorld");
     // A graphics processor draws the world at the screen's own pixels; a software renderer (each
     // pixel is the processor's work) at the budget.
     const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (!worldBudgetSet && !IsSoftwareRenderer(rendererName ? rendererName : "")) {
+    const bool software = IsSoftwareRenderer(rendererName ? rendererName : "");
+    if (!worldBudgetSet && !software) {
         worldPixelBudget = LONG_MAX;
+    }
+    if (antialias == Antialias::Auto) {
+        antialias = software ? Antialias::Off : Antialias::Multisample;
     }
     glGenVertexArrays(1, &upscaleVao);
     meshViewProj = glGetUniformLocation(meshProgram, "uViewProj");
@@ -673,8 +746,89 @@ bool Renderer::BindWorldTarget(glm::ivec2 worldSize, bool whole) {
     return true;
 }
 
+bool Renderer::BindMultisampleTarget(glm::ivec2 worldSize) {
+    if (worldSize != multisampleSize) {
+        if (!multisampleFramebuffer) {
+            glGenFramebuffers(1, &multisampleFramebuffer);
+            glGenRenderbuffers(1, &multisampleColor);
+            glGenRenderbuffers(1, &multisampleDepth);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, multisampleColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, MULTISAMPLES, GL_RGBA8, worldSize.x, worldSize.y);
+        glBindRenderbuffer(GL_RENDERBUFFER, multisampleDepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, MULTISAMPLES, GL_DEPTH_COMPONENT16, worldSize.x,
+                                         worldSize.y);
+        glBindFramebuffer(GL_FRAMEBUFFER, multisampleFramebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, multisampleColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, multisampleDepth);
+        multisampleSize = worldSize;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            std::fprintf(stderr,
+                         "cellkeep: no multisampled target here; the world's edges are not smoothed\n");
+            glBindFramebuffer(GL_FRAMEBUFFER, worldFramebuffer);
+            antialias = Antialias::Off;
+            return false;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, multisampleFramebuffer);
+    return true;
+}
+
+bool Renderer::BindFilteredTarget(glm::ivec2 worldSize) {
+    if (worldSize != filteredSize) {
+        if (!filteredFramebuffer) {
+            glGenFramebuffers(1, &filteredFramebuffer);
+        } else {
+            glDeleteTextures(1, &filteredTexture);
+        }
+        glGenTextures(1, &filteredTexture);
+        glActiveTexture(GL_TEXTURE0 + FILTERED_TEXTURE_UNIT);
+        glBindTexture(GL_TEXTURE_2D, filteredTexture);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, worldSize.x, worldSize.y);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glActiveTexture(GL_TEXTURE0);
+        glBindFramebuffer(GL_FRAMEBUFFER, filteredFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, filteredTexture, 0);
+        filteredSize = worldSize;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            filteredSize = glm::ivec2(0);
+            return false;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, filteredFramebuffer);
+    return true;
+}
+
+void Renderer::CopyWorld(unsigned program) {
+    glUseProgram(program);
+    glBindVertexArray(upscaleVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    ++stats.DrawCalls;
+}
+
+void Renderer::MarkPass(double* into) {
+    if (!passTiming) {
+        return;
+    }
+    glFinish();
+    const double now =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    if (into) {
+        *into += now - passClock;
+    }
+    passClock = now;
+}
+
 void Renderer::Draw(Engine& engine, glm::ivec2 size) {
     stats = {};
+    passTimes = {};
+    MarkPass(nullptr);
     // The atlas draws the sprites of the engine it shows; a new engine starts it over.
     if (engine.Serial() != atlasEngine) {
         sprites.Use(Sprites(engine));
@@ -685,10 +839,19 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
     // The world goes to a smaller target on large screens and is scaled up onto the screen: its pixel
     // work stays within the budget whatever the screen (the interface is drawn at full size).
     glm::ivec2 worldSize = camera ? WorldSize(size) : size;
-    if (worldSize != size && !BindWorldTarget(worldSize, WorldDivisor(size, worldPixelBudget) > 1)) {
+    const int divisor = WorldDivisor(size, worldPixelBudget);
+    // The edge filter reads the world target with filtering, and writes the screen or, before a
+    // whole-multiple upscale, a target of its own.
+    // Multisampling resolves into the world target too: the screen's own format may differ from the
+    // multisampled one's (a resolve needs them equal).
+    const bool filter = camera && antialias == Antialias::Filter;
+    const bool multisampled = camera && antialias == Antialias::Multisample;
+    bool scaled = worldSize != size || filter || multisampled;
+    if (scaled && !BindWorldTarget(worldSize, divisor > 1 && !filter)) {
         worldSize = size;
+        scaled = false;
     }
-    const bool scaled = worldSize != size;
+    const bool multisample = multisampled && scaled && BindMultisampleTarget(worldSize);
     glViewport(0, 0, worldSize.x, worldSize.y);
     if (const Lighting* light = camera ? Lighting::Of(scene) : nullptr) {
         clearColor = {light->Fog.R, light->Fog.G, light->Fog.B};
@@ -720,6 +883,7 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
                    0.5f * float(worldSize.y) * camera->ProjectionMatrix()[1][1]);
         // A software driver starts shading the meshes on its worker threads while the quads are built.
         glFlush();
+        MarkPass(&passTimes.Shapes);
 
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
@@ -731,6 +895,7 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         AddParticles(engine, eye.Right(), eye.Up());
         AddCombatEffects(engine, eye.Right(), eye.Up(), eye.GetPosition());
         FlushQuads(viewProj);
+        MarkPass(&passTimes.WorldQuads);
         glDisable(GL_POLYGON_OFFSET_FILL);
         std::vector<Canvas*> worldCanvases = Canvas::InDrawOrder(scene, CanvasMode::WorldSpace);
         KeepCanvasesClear(worldCanvases, viewProj);
@@ -741,30 +906,49 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         // many canvases take turns, and a number is never hidden under another enemy's bar.
         GroupQuadsByKind();
         FlushQuads(viewProj);
+        MarkPass(&passTimes.WorldCanvases);
+    }
+    if (multisample) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampleFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, worldFramebuffer);
+        glBlitFramebuffer(0, 0, worldSize.x, worldSize.y, 0, 0, worldSize.x, worldSize.y, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     if (scaled) {
-        // The world target drawn over the whole screen, filtered, replacing what is there: a textured
-        // triangle, which a software driver shades much faster than it performs a scaling blit.
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, size.x, size.y);
+        // The world target drawn over the whole screen, replacing what is there: a textured triangle,
+        // which a software driver shades much faster than it performs a scaling blit.
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glDisable(GL_BLEND);
-        const int divisor = WorldDivisor(size, worldPixelBudget);
-        if (divisor > 1) {
-            glUseProgram(pixelUpscaleProgram);
-            glUniform2f(pixelUpscalePixel, 1.0f / float(divisor * worldSize.x),
-                        1.0f / float(divisor * worldSize.y));
-        } else {
-            glUseProgram(upscaleProgram);
-        }
         glActiveTexture(GL_TEXTURE0 + WORLD_TEXTURE_UNIT);
         glBindTexture(GL_TEXTURE_2D, worldTexture);
         glActiveTexture(GL_TEXTURE0);
-        glBindVertexArray(upscaleVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glBindVertexArray(0);
-        ++stats.DrawCalls;
+        glUseProgram(edgeFilterProgram);
+        glUniform2f(edgeFilterTexel, 1.0f / float(worldSize.x), 1.0f / float(worldSize.y));
+        if (filter && divisor > 1 && BindFilteredTarget(worldSize)) {
+            // Filtered at the world's own size (a quarter of the screen's pixels or fewer), then each
+            // of its pixels made a square of screen pixels.
+            CopyWorld(edgeFilterProgram);
+            glActiveTexture(GL_TEXTURE0 + FILTERED_TEXTURE_UNIT);
+            glBindTexture(GL_TEXTURE_2D, filteredTexture);
+            glActiveTexture(GL_TEXTURE0);
+            glUseProgram(pixelUpscaleProgram);
+            glUniform1i(pixelUpscaleWorld, FILTERED_TEXTURE_UNIT);
+        } else {
+            glUseProgram(pixelUpscaleProgram);
+            glUniform1i(pixelUpscaleWorld, WORLD_TEXTURE_UNIT);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, size.x, size.y);
+        if (divisor > 1) {
+            glUniform2f(pixelUpscaleScale, float(size.x) / float(divisor * worldSize.x),
+                        float(size.y) / float(divisor * worldSize.y));
+            CopyWorld(pixelUpscaleProgram);
+        } else {
+            CopyWorld(filter ? edgeFilterProgram : upscaleProgram);
+        }
+        MarkPass(&passTimes.Upscale);
     }
 
     // The screen pass: canvas world units are pixels from the lower-left corner.
@@ -777,6 +961,7 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
     }
     FlushQuads(screen);
     glDepthMask(GL_TRUE);
+    MarkPass(&passTimes.Screen);
 }
 
 // --- Overlay ---

@@ -15,6 +15,7 @@
 #include "combat/CombatEffects.h"
 #include "platform/core/Color.h"
 #include "platform/graphics/ProceduralMesh.h"
+#include "platform/graphics/Terrain.h"
 #include "platform/widgets/Alignment.h"
 #include "platform/widgets/RectTransform.h"
 
@@ -97,9 +98,35 @@ public:
     // Whether GL_RENDERER's name is that of a renderer that runs on the processor.
     static bool IsSoftwareRenderer(std::string_view name);
 
+    // How the world's edges are smoothed. Auto: multisampled on a graphics processor, filtered on a
+    // software renderer (where 4× multisampling doubles the frame's time). The interface is drawn after
+    // and is not touched: its pictures and texts have edges of their own.
+    enum class Antialias {
+        Auto,
+        Off,
+        Filter,      // an edge filter in the pass that copies the world target onto the screen
+        Multisample, // the world drawn 4× multisampled and resolved
+    };
+    // Before Init; Init resolves Auto (and Multisample where the driver cannot make the target).
+    void SetAntialias(Antialias mode) { antialias = mode; }
+    Antialias AntialiasInUse() const { return antialias; }
+    static constexpr int MULTISAMPLES = 4;
+
     // Reads the framebuffer (size pixels) as RGBA rows from the bottom up.
     static std::vector<uint8_t> ReadPixels(glm::ivec2 size);
     const Stats& LastStats() const { return stats; }
+    // Where a frame's drawing goes, in milliseconds: each pass ends with glFinish while timing is on,
+    // so a timed frame is serialised and slower than one that is not (the bench's breakdown).
+    struct PassTimes {
+        double Shapes = 0.0;        // the opaque and translucent meshes but the ground
+        double Ground = 0.0;        // the terrain and its liquid's surface
+        double WorldQuads = 0.0;    // shadows, glyphs, highlights, particles, effects
+        double WorldCanvases = 0.0; // health bars and damage numbers
+        double Upscale = 0.0;       // the world target onto the screen
+        double Screen = 0.0;        // the interface
+    };
+    void SetPassTiming(bool on) { passTiming = on; }
+    const PassTimes& LastPassTimes() const { return passTimes; }
     // Drops from canvases (in draw order) those marked KeepClear whose rectangle, seen through
     // viewProj, would cover one nearer the camera that is kept; the order of the others stays.
     static void KeepCanvasesClear(std::vector<platform::Canvas*>& canvases, const glm::mat4& viewProj);
@@ -173,8 +200,11 @@ private:
                     float pixelsPerUnit);
     // Sets the mesh shader's light from the scene's Lighting (the defaults without one).
     void UseLighting(platform::Engine& engine);
-    // The instance of the scene's ground (its meshes made or remade as needed), or false without one.
-    bool PrepareTerrain(platform::Engine& engine, MeshInstance& instance);
+    // The instance of the scene's ground (its meshes made or remade as needed, their triangles cut to
+    // the cells the view can show), or false without one.
+    bool PrepareTerrain(platform::Engine& engine, const glm::mat4& viewProj, MeshInstance& instance);
+    // The view's six planes (inside: dot(plane, (p, 1)) >= 0), from clip space's -w <= x, y, z <= w.
+    static std::array<glm::vec4, 6> FrustumPlanes(const glm::mat4& viewProj);
     void AddShadowsAndGlyphs(platform::Engine& engine, const glm::vec3& right, const glm::vec3& up);
     // Sorts each kind's instances and appends them to the staging list, one run per kind.
     void AppendInstanceRuns(std::array<std::vector<MeshInstance>, MESH_LIST_COUNT>& lists,
@@ -216,6 +246,13 @@ private:
     // Binds the off-screen world target, (re)made at worldSize (unfiltered when whole); false (and no
     // more scaling) when the driver cannot make one.
     bool BindWorldTarget(glm::ivec2 worldSize, bool whole);
+    // Binds the multisampled world target, (re)made at worldSize; false (and no more multisampling)
+    // when the driver cannot make one.
+    bool BindMultisampleTarget(glm::ivec2 worldSize);
+    // The edge-filtered world at its own size (before a whole-multiple upscale), (re)made at worldSize.
+    bool BindFilteredTarget(glm::ivec2 worldSize);
+    // Draws the world target (bound to WORLD_TEXTURE_UNIT) onto the bound framebuffer, viewport set.
+    void CopyWorld(unsigned program);
     void UploadAtlases();
     void FlushQuads(const glm::mat4& viewProj);
     // Reorders the batched quads by kind, keeping the order within each kind.
@@ -235,6 +272,10 @@ private:
     // changes.
     GpuMesh terrainMesh, surfaceMesh;
     uint64_t terrainKey = 0;
+    // Their triangles as built (the GPU holds the visible ones only), and the view times the ground's
+    // model they were cut for.
+    platform::TerrainMesh terrainData, surfaceData;
+    glm::mat4 terrainCutFor{0.0f};
     std::array<QuadProgram, QUAD_KIND_COUNT> quadPrograms{};
     // One per mesh kind, then one per kind with fewer segments (COARSE: for shapes small on screen),
     // then SMOOTH_CYLINDER: a finer cylinder for translucent ones.
@@ -257,7 +298,16 @@ private:
     unsigned upscaleProgram = 0, upscaleVao = 0;
     // Draws it at a whole multiple of its size, unfiltered.
     unsigned pixelUpscaleProgram = 0;
-    int pixelUpscalePixel = -1;
+    int pixelUpscaleScale = -1, pixelUpscaleWorld = -1;
+    unsigned edgeFilterProgram = 0;
+    int edgeFilterTexel = -1;
+    Antialias antialias = Antialias::Auto;
+    // Multisampled colour and depth, resolved into the world target or onto the screen.
+    unsigned multisampleFramebuffer = 0, multisampleColor = 0, multisampleDepth = 0;
+    glm::ivec2 multisampleSize{0};
+    // The edge filter's output before a whole-multiple upscale (unfiltered).
+    unsigned filteredFramebuffer = 0, filteredTexture = 0;
+    glm::ivec2 filteredSize{0};
     bool worldBudgetSet = false; // SetWorldPixelBudget was called: the budget holds on any renderer
     glm::ivec2 worldTargetSize{0};
     bool worldTargetWhole = false; // drawn at a whole multiple of its size (unfiltered)
@@ -273,6 +323,12 @@ private:
     std::function<glm::vec2(std::string_view, float, bool)> previousMeasure;
     glm::mat4 overlayProjection{1.0f};
     Stats stats;
+    bool passTiming = false;
+    PassTimes passTimes;
+    // While pass timing is on: finishes the GL work so far and adds the time since the last mark to
+    // into (nullptr: only restarts the clock).
+    void MarkPass(double* into);
+    double passClock = 0.0;
     bool ready = false;
     std::string fontError; // from the constructor's font load, reported by Init
 };

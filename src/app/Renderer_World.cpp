@@ -28,7 +28,20 @@ constexpr float SHADOW_FADE_HEIGHT = 4.0f; // world units above the ground where
 constexpr float GROUND_LIFT = 0.01f;       // blobs float this far above the ground they lie on
 constexpr float HIGHLIGHT_UNITS = 100.0f;  // a highlight's size in the units its sprites slice in
 constexpr float SAME_GROUND_REACH = 0.75f; // world units: parts of a model this near share its ground
+// A blob's octagon as three quads (bottom, middle, top band), corners in the blob's square's -1..1.
+constexpr float OCTAGON_SIDE = 0.41421357f; // tan(22.5°)
+constexpr glm::vec2 BLOB_OCTAGON[3][4] = {
+    {{-OCTAGON_SIDE, -1.0f}, {OCTAGON_SIDE, -1.0f}, {1.0f, -OCTAGON_SIDE}, {-1.0f, -OCTAGON_SIDE}},
+    {{-1.0f, -OCTAGON_SIDE}, {1.0f, -OCTAGON_SIDE}, {1.0f, OCTAGON_SIDE}, {-1.0f, OCTAGON_SIDE}},
+    {{-1.0f, OCTAGON_SIDE}, {1.0f, OCTAGON_SIDE}, {OCTAGON_SIDE, 1.0f}, {-OCTAGON_SIDE, 1.0f}}};
+constexpr float UNIT_CUBE_REACH = 0.8661f; // half the unit cube's diagonal, a little over
 } // namespace
+
+std::array<glm::vec4, 6> Renderer::FrustumPlanes(const glm::mat4& m) {
+    const auto row = [&](int r) { return glm::vec4(m[0][r], m[1][r], m[2][r], m[3][r]); };
+    return {row(3) + row(0), row(3) - row(0), row(3) + row(1),
+            row(3) - row(1), row(3) + row(2), row(3) - row(2)};
+}
 
 void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::vec3& eye,
                           float pixelsPerUnit) {
@@ -39,6 +52,7 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
         list.clear();
     }
     const glm::vec4 depthRow(viewProj[0][3], viewProj[1][3], viewProj[2][3], viewProj[3][3]); // clip w
+    const std::array<glm::vec4, 6> planes = FrustumPlanes(viewProj);
     size_t total = 0;
     for (MeshRenderer* mesh : engine.GetScene().FindAll<MeshRenderer>()) {
         if (!mesh->Object().IsShownInHierarchy() || mesh->Object().IsRemoved() || mesh->Tint.A <= 0.0f) {
@@ -46,9 +60,22 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
         }
         size_t kind = size_t(std::clamp(int(mesh->Mesh), 0, MESH_KIND_COUNT - 1));
         const glm::mat4 model = mesh->WorldMatrix();
+        // Every shape lies within the unit cube about its centre: a sphere around that cube wholly
+        // outside the view draws no pixel (decoration beyond the screen's edges), and a software
+        // renderer would still shade all its corners.
+        const float reach =
+            UNIT_CUBE_REACH * std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                        glm::length(glm::vec3(model[2]))});
+        const glm::vec4 centre(glm::vec3(model[3]), 1.0f);
+        if (std::any_of(planes.begin(), planes.end(), [&](const glm::vec4& plane) {
+                return glm::dot(plane, centre) < -reach * glm::length(glm::vec3(plane));
+            })) {
+            continue;
+        }
         const bool translucent = mesh->Tint.A < 1.0f;
         if (!translucent && IsRound(MeshKind(kind))) {
-            // The shapes are round about their y axis, one unit across (a sphere also along it).
+            // The shapes are round about their y axis, one unit across (a sphere also along it; a
+            // capsule is half a unit, but its 8-sided mesh shows its facets at enemy sizes).
             const float across = std::max(glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[2])));
             const float size = MeshKind(kind) == MeshKind::Sphere
                                    ? std::max(across, glm::length(glm::vec3(model[1])))
@@ -68,7 +95,7 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
         ++total;
     }
     MeshInstance ground{};
-    const bool hasGround = PrepareTerrain(engine, ground);
+    const bool hasGround = PrepareTerrain(engine, viewProj, ground);
     stats.Meshes = int(total);
     if (total == 0 && !hasGround) {
         return;
@@ -124,7 +151,14 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
                               reinterpret_cast<void*>(base + offsetof(MeshInstance, Color)));
         glVertexAttribPointer(7, 2, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<void*>(base + offsetof(MeshInstance, Emission)));
+        const bool ground = run.Mesh == TERRAIN_RUN || run.Mesh == SURFACE_RUN;
+        if (ground) {
+            MarkPass(&passTimes.Shapes);
+        }
         glDrawElementsInstanced(GL_TRIANGLES, m.IndexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(run.Count));
+        if (ground) {
+            MarkPass(&passTimes.Ground);
+        }
         ++stats.DrawCalls;
         stats.Triangles += m.IndexCount / 3 * int(run.Count);
     }
@@ -186,6 +220,32 @@ void Renderer::UseLighting(Engine& engine) {
 namespace {
 // Sends a ground's triangles into mesh (its vertex array made at the first call): position, normal and
 // paint per vertex, the instance attributes as for the shapes.
+// The indices of data's cells (six indices, two triangles each) whose box around their corners is not
+// wholly outside one of the planes (given in data's own frame).
+std::vector<uint16_t> VisibleCells(const TerrainMesh& data, const std::array<glm::vec4, 6>& planes) {
+    std::vector<uint16_t> kept;
+    kept.reserve(data.Indices.size());
+    for (size_t first = 0; first + 6 <= data.Indices.size(); first += 6) {
+        glm::vec3 lo(1e30f), hi(-1e30f);
+        for (size_t k = first; k < first + 6; ++k) {
+            const glm::vec3& p = data.Vertices[data.Indices[k]].Position;
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        // Outside a plane when even the box's corner farthest along the plane's normal is.
+        const bool outside = std::any_of(planes.begin(), planes.end(), [&](const glm::vec4& plane) {
+            const glm::vec3 far(plane.x >= 0.0f ? hi.x : lo.x, plane.y >= 0.0f ? hi.y : lo.y,
+                                plane.z >= 0.0f ? hi.z : lo.z);
+            return glm::dot(glm::vec3(plane), far) + plane.w < 0.0f;
+        });
+        if (!outside) {
+            kept.insert(kept.end(), data.Indices.begin() + std::ptrdiff_t(first),
+                        data.Indices.begin() + std::ptrdiff_t(first + 6));
+        }
+    }
+    return kept;
+}
+
 template <class GpuMesh> void Upload(const TerrainMesh& data, GpuMesh& mesh) {
     if (!mesh.Vao) {
         glGenVertexArrays(1, &mesh.Vao);
@@ -219,7 +279,7 @@ template <class GpuMesh> void Upload(const TerrainMesh& data, GpuMesh& mesh) {
 }
 } // namespace
 
-bool Renderer::PrepareTerrain(Engine& engine, MeshInstance& instance) {
+bool Renderer::PrepareTerrain(Engine& engine, const glm::mat4& viewProj, MeshInstance& instance) {
     const Terrain* terrain = nullptr;
     for (const Terrain* t : engine.GetScene().FindAll<Terrain>()) {
         if (t->Object().IsShownInHierarchy() && !t->Object().IsRemoved()) {
@@ -230,12 +290,32 @@ bool Renderer::PrepareTerrain(Engine& engine, MeshInstance& instance) {
     if (!terrain) {
         return false;
     }
+    const glm::mat4 model = terrain->GetTransform().WorldMatrix();
     if (const uint64_t key = terrain->Key(); key != terrainKey || !terrainMesh.Vao) {
-        Upload(terrain->Build(terrain->ChildSpots()), terrainMesh);
-        Upload(terrain->BuildSurface(), surfaceMesh);
+        terrainData = terrain->Build(terrain->ChildSpots());
+        surfaceData = terrain->BuildSurface();
+        Upload(terrainData, terrainMesh);
+        Upload(surfaceData, surfaceMesh);
         terrainKey = key;
+        terrainCutFor = glm::mat4(0.0f);
     }
-    instance = {terrain->GetTransform().WorldMatrix(), {1.0f, 1.0f, 1.0f, 1.0f}, 0.0f, 0.0f, 0.0f, 0.0f};
+    // Most of a ground lies beyond the screen's edges (it reaches into the fog): only the cells the
+    // view can show are drawn, cut again when the view or the ground moves.
+    if (const glm::mat4 cutFor = viewProj * model; cutFor != terrainCutFor) {
+        // The planes in the ground's own frame: those of the view times its model.
+        const std::array<glm::vec4, 6> planes = FrustumPlanes(cutFor);
+        for (auto [data, mesh] :
+             {std::pair{&terrainData, &terrainMesh}, std::pair{&surfaceData, &surfaceMesh}}) {
+            const std::vector<uint16_t> kept = VisibleCells(*data, planes);
+            glBindVertexArray(mesh->Vao);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(kept.size() * sizeof(uint16_t)), kept.data(),
+                         GL_STATIC_DRAW);
+            mesh->IndexCount = int(kept.size());
+        }
+        glBindVertexArray(0);
+        terrainCutFor = cutFor;
+    }
+    instance = {model, {1.0f, 1.0f, 1.0f, 1.0f}, 0.0f, 0.0f, 0.0f, 0.0f};
     return true;
 }
 
@@ -387,11 +467,18 @@ void Renderer::AddShadowsAndGlyphs(Engine& engine, const glm::vec3& right, const
         const glm::vec2 shift =
             -glm::vec2(towardSun.x, towardSun.z) * (0.2f * blob.Radius + 0.3f * blob.Height);
         const glm::vec3 at(blob.Centre.x + shift.x, blob.GroundY + GROUND_LIFT, blob.Centre.y + shift.y);
-        Billboard(sprites.White(), at, {size, size}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f},
-                  {shadowColor.r, shadowColor.g, shadowColor.b, shadowColor.a * fade}, QUAD_BLOB);
-        // The blob's falloff is computed from uvs over 0..1, not from an atlas picture.
-        for (size_t k = quads.size() - 4; k < quads.size(); ++k) {
-            quads[k].Uv = {k % 4 == 1 || k % 4 == 2 ? 1.0f : 0.0f, k % 4 >= 2 ? 1.0f : 0.0f};
+        // The blob's falloff is computed from uvs over 0..1 across its square, not from an atlas
+        // picture, and is nothing outside the square's inscribed circle: the octagon around that
+        // circle (three quads) is drawn, a sixth fewer pixels than the square and the same ones lit.
+        const glm::vec4 color(shadowColor.r, shadowColor.g, shadowColor.b, shadowColor.a * fade);
+        const auto corner = [&](glm::vec2 d) {
+            quads.push_back({at + glm::vec3(0.5f * size * d.x, 0.0f, 0.5f * size * d.y), 0.5f * d + 0.5f,
+                             color, QUAD_BLOB});
+        };
+        for (const auto& band : BLOB_OCTAGON) {
+            for (const glm::vec2& d : band) {
+                corner(d);
+            }
         }
     }
 }

@@ -47,7 +47,7 @@ const glm::vec3 GOAL(0.0f, 0.0f, 14.0f);
 
 class Window {
 public:
-    Window() {
+    explicit Window(app::Renderer::Antialias antialias = app::Renderer::Antialias::Auto) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             return;
         }
@@ -59,6 +59,7 @@ public:
         context = window ? SDL_GL_CreateContext(window) : nullptr;
         if (context && SDL_GL_MakeCurrent(window, context) == 0) {
             renderer = std::make_unique<app::Renderer>();
+            renderer->SetAntialias(antialias);
             ok = renderer->Init().empty();
         }
     }
@@ -238,6 +239,69 @@ bool DrawUntil(Window& window, Board& board, F ready, std::vector<uint8_t>& befo
         before = after;
     }
     return false;
+}
+
+// --- The world's edges ---
+
+// Pixels whose colour differs from a neighbour's (right or above) by more than a faint blend.
+std::vector<bool> Edges(const std::vector<uint8_t>& rgba) {
+    std::vector<bool> edges(size_t(SIZE.x) * size_t(SIZE.y));
+    const auto step = [&](size_t a, size_t b) {
+        int d = 0;
+        for (size_t c = 0; c < 3; ++c) {
+            d += std::abs(int(rgba[a * 4 + c]) - int(rgba[b * 4 + c]));
+        }
+        return d > 48;
+    };
+    for (size_t y = 0; y + 1 < size_t(SIZE.y); ++y) {
+        for (size_t x = 0; x + 1 < size_t(SIZE.x); ++x) {
+            const size_t i = y * size_t(SIZE.x) + x;
+            if (step(i, i + 1) || step(i, i + size_t(SIZE.x))) {
+                edges[i] = edges[i + 1] = edges[i + size_t(SIZE.x)] = true;
+            }
+        }
+    }
+    return edges;
+}
+
+TEST(FightPictures, SmoothingChangesTheWorldOnlyAlongItsEdges) {
+    std::vector<uint8_t> sharp;
+    for (const auto mode : {app::Renderer::Antialias::Off, app::Renderer::Antialias::Multisample,
+                            app::Renderer::Antialias::Filter}) {
+        Window window(mode);
+        if (!window.Ok()) {
+            GTEST_SKIP() << "no GLES 3 context here";
+        }
+        Board board(true);
+        board.Tower("towers/white_3");
+        board.Enemy({0.6f, 0.0f, 2.0f});
+        board.Engine().Frame(platform::GameClock::FIXED_STEP);
+        const std::vector<uint8_t> picture = window.Draw(board.Engine());
+        Keep("edges_" + std::to_string(int(mode)), picture);
+        if (mode == app::Renderer::Antialias::Off) {
+            sharp = picture;
+            continue;
+        }
+        // Every pixel that changed lies on or beside an edge of the sharp picture, and a good share of
+        // the edge pixels changed (blended between the two sides).
+        const std::vector<bool> edges = Edges(sharp), changed = Changed(sharp, picture);
+        int edgeCount = 0, blended = 0, away = 0;
+        for (int y = 0; y < SIZE.y; ++y) {
+            for (int x = 0; x < SIZE.x; ++x) {
+                const size_t i = size_t(y) * size_t(SIZE.x) + size_t(x);
+                edgeCount += edges[i];
+                int d = 0;
+                for (size_t c = 0; c < 3; ++c) {
+                    d += std::abs(int(sharp[i * 4 + c]) - int(picture[i * 4 + c]));
+                }
+                blended += edges[i] && d > 6;
+                away += changed[i] && !AnyWithin(edges, glm::vec2(x, y), 1.5f);
+            }
+        }
+        ASSERT_GT(edgeCount, 200) << "the board shows shapes with edges";
+        EXPECT_GT(blended, edgeCount / 10) << "mode " << int(mode) << ": edges left as they were";
+        EXPECT_LE(away, 2) << "mode " << int(mode) << ": pixels changed away from any edge";
+    }
 }
 
 // --- The effects ---
