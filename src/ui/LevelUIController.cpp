@@ -18,6 +18,7 @@
 #include "platform/widgets/Image.h"
 #include "platform/widgets/RectTransform.h"
 #include "platform/widgets/Text.h"
+#include "platform/widgets/WidePlacement.h"
 #include "ui/InterfaceBurst.h"
 
 namespace cellkeep::ui {
@@ -132,7 +133,9 @@ void LevelUIController::OnStart() {
                   RefreshBuyButton(levelStoreManager->Money().Value());
               }));
     if (Button* button = buyButton.Get()) {
-        if (auto* rect = button->Object().GetComponent<RectTransform>()) {
+        if (const auto* wide = button->Object().GetComponent<WidePlacement>()) {
+            buyBesideStartX = wide->OwnAnchoredPosition().x;
+        } else if (auto* rect = button->Object().GetComponent<RectTransform>()) {
             buyBesideStartX = rect->GetAnchoredPosition().x;
         }
     }
@@ -162,6 +165,12 @@ void LevelUIController::PlaceBuyButton() {
     RectTransform* start = startWaveButtonTransform.Get();
     auto* rect = button ? button->Object().GetComponent<RectTransform>() : nullptr;
     if (!rect || !start) {
+        return;
+    }
+    // Beside the board (a wide screen) the button keeps its own place in the column; back on a narrow
+    // screen it is placed again at once.
+    if (const auto* wide = button->Object().GetComponent<WidePlacement>(); wide && wide->Applied()) {
+        buyPlaced = false;
         return;
     }
     const bool centre = !start->Object().IsShown();

@@ -18,6 +18,7 @@
 
 #include <stb/stb_image.h>
 
+#include "app/DragBetweenCells.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "data/LevelStoreManager.h"
@@ -50,8 +51,12 @@ struct ScreenShape {
     const char* Name;
     glm::ivec2 Size;
 };
-const std::vector<ScreenShape> SHAPES = {
-    {"9:16", {540, 960}}, {"20:9", {540, 1200}}, {"16:9 wide", {1280, 720}}, {"3:4 tablet", {768, 1024}}};
+const std::vector<ScreenShape> SHAPES = {{"9:16", {540, 960}},
+                                         {"20:9", {540, 1200}},
+                                         {"16:9 wide", {1280, 720}},
+                                         {"3:4 tablet", {768, 1024}},
+                                         {"19.5:9 sideways", {1170, 540}},
+                                         {"4:3 sideways", {1024, 768}}};
 
 // A level or the menu of the shipped game at a screen size, with the progress given.
 class ShippedScene {
@@ -842,6 +847,156 @@ TEST_F(PlayScreensTest, EndOfLevelTextsTheCampaignTheLoseWaveBoardFullAndALaterP
             EXPECT_FALSE(ShownIn(end, path)) << path;
         }
     }
+}
+
+// --- Wide screens ---
+
+namespace {
+
+// The board's ground (every cell's square) on the screen: the four outer corners, in screen pixels.
+std::array<glm::vec2, 4> BoardOutline(platform::Engine& engine) {
+    auto* level = engine.GetScene().FindFirst<level::LevelController>();
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (const auto& grid : level->Grids()) {
+        lo = glm::min(lo, grid->GetTransform().GetPosition());
+        hi = glm::max(hi, grid->GetTransform().GetPosition());
+    }
+    const float half = 0.5f * level->gridSize;
+    platform::Camera* camera = platform::Camera::MainOf(engine.GetScene());
+    return {camera->WorldToScreenPoint({lo.x - half, 0, lo.z - half}),
+            camera->WorldToScreenPoint({hi.x + half, 0, lo.z - half}),
+            camera->WorldToScreenPoint({hi.x + half, 0, hi.z + half}),
+            camera->WorldToScreenPoint({lo.x - half, 0, hi.z + half})};
+}
+
+// True when the rectangle and the convex outline share more than an edge (separating axes).
+bool Overlap(const UiRect& r, const std::array<glm::vec2, 4>& outline) {
+    std::vector<glm::vec2> axes = {{1, 0}, {0, 1}};
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const glm::vec2 edge = outline[(i + 1) % outline.size()] - outline[i];
+        axes.push_back({-edge.y, edge.x});
+    }
+    const glm::vec2 corners[4] = {r.Min, {r.Max.x, r.Min.y}, r.Max, {r.Min.x, r.Max.y}};
+    for (const glm::vec2 axis : axes) {
+        float aLo = 1e30f, aHi = -1e30f, bLo = 1e30f, bHi = -1e30f;
+        for (const glm::vec2 c : corners) {
+            aLo = std::min(aLo, glm::dot(c, axis));
+            aHi = std::max(aHi, glm::dot(c, axis));
+        }
+        for (const glm::vec2 c : outline) {
+            bLo = std::min(bLo, glm::dot(c, axis));
+            bHi = std::max(bHi, glm::dot(c, axis));
+        }
+        if (aHi <= bLo || bHi <= aLo) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Everything of the level's interface that stands on the screen while the board is played: the
+// heads-up display, the pre-play countdown, the buy tip and the tutorial's hands at the buttons.
+const char* const BESIDE_THE_BOARD[] = {
+    "LevelInterface/Game/PauseButton",  "LevelInterface/Game/MoneyRow",
+    "LevelInterface/Game/Hearts",       "LevelInterface/Game/HeartSlots",
+    "LevelInterface/Game/Info",         "LevelInterface/Game/SpeedButton",
+    "LevelInterface/Game/BuyButton",    "LevelInterface/Game/StartWaveButton",
+    "LevelInterface/Game/Tip",          "LevelInterface/Menu/Title",
+    "LevelInterface/PrePlayTimer",      "LevelInterface/Tutorial/HandBuy",
+    "LevelInterface/Tutorial/HandStart"};
+
+} // namespace
+
+TEST_F(PlayScreensTest, OnWideScreensTheBoardFillsTheHeightAndTheInterfaceStandsBesideIt) {
+    for (const glm::ivec2 screen : {glm::ivec2(1920, 1080), glm::ivec2(2340, 1080), glm::ivec2(1024, 768)}) {
+        SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
+        ShippedScene s(screen, 4, 2);
+        s.LoadLevel(4);
+        ASSERT_EQ(s.Click("LevelInterface/Game/BuyButton"), platform::EventSystem::ClickResult::Clicked);
+        s.Frames(30);
+        const std::array<glm::vec2, 4> board = BoardOutline(s.Engine());
+        float top = 1e9f, bottom = -1e9f;
+        for (const glm::vec2 c : board) {
+            top = std::min(top, c.y);
+            bottom = std::max(bottom, c.y);
+        }
+        EXPECT_GE(top, 0.0f);
+        EXPECT_LE(bottom, float(screen.y));
+        EXPECT_GE(bottom - top, 0.85f * float(screen.y)) << "the cells span " << top << ".." << bottom;
+        // Both bases stand on the screen, the keep whole from its foot up.
+        auto* level = s.Engine().GetScene().FindFirst<level::LevelController>();
+        platform::Camera* camera = platform::Camera::MainOf(s.Engine().GetScene());
+        for (const glm::vec3 p : {level->PlayerBase()->GetTransform().GetPosition() - glm::vec3(0, 0, 0.35f),
+                                  level->EnemyBase()->GetTransform().GetPosition()}) {
+            const glm::vec2 at = camera->WorldToScreenPoint(p);
+            EXPECT_TRUE(Contains({glm::vec2(0), glm::vec2(screen)}, at)) << at.x << "," << at.y;
+        }
+        for (const char* path : BESIDE_THE_BOARD) {
+            platform::SceneObject* o = s.Engine().GetScene().Find(path);
+            ASSERT_NE(o, nullptr) << path;
+            // Measured as it stands when shown (the tip, the countdown and the hands come and go).
+            const bool shown = o->IsShown();
+            o->SetShown(true);
+            const auto r = s.Rect(o);
+            o->SetShown(shown);
+            ASSERT_TRUE(r) << path;
+            EXPECT_TRUE(Inside(*r, screen)) << path << " " << Describe(*r);
+            EXPECT_FALSE(Overlap(*r, board)) << path << " " << Describe(*r) << " covers the board";
+        }
+    }
+}
+
+TEST_F(PlayScreensTest, OnAWideScreenTheFingerBuysDragsStartsAndPausesAsOnAPhone) {
+    ShippedScene s({1920, 1080}, 4, 2);
+    s.LoadLevel(4);
+    auto* level = s.Engine().GetScene().FindFirst<level::LevelController>();
+    level->levelStoreManager->Money().SetValue(1000);
+    s.Frames(1);
+    const auto tap = [&](const std::string& path) {
+        const auto r = s.Rect(path);
+        ASSERT_TRUE(r) << path;
+        s.Engine().Pointer().Press(r->Center());
+        s.Frames(1);
+        s.Engine().Pointer().Release();
+        s.Frames(1);
+    };
+    const auto towers = [&] {
+        int n = 0;
+        for (const auto& grid : level->Grids()) {
+            n += grid->CurrentTower() != nullptr;
+        }
+        return n;
+    };
+    tap("LevelInterface/Game/BuyButton");
+    tap("LevelInterface/Game/BuyButton");
+    s.Frames(30);
+    ASSERT_EQ(towers(), 2) << "two taps on Buy, two towers";
+
+    // A drag from the first tower's cell to a free cell far from it moves the tower there.
+    combat::GridElement* from = nullptr;
+    combat::GridElement* to = nullptr;
+    for (const auto& grid : level->Grids()) {
+        if (!from && grid->CurrentTower()) {
+            from = grid.Get();
+        }
+    }
+    for (auto it = level->Grids().rbegin(); it != level->Grids().rend(); ++it) {
+        if (!(*it)->CurrentTower() && (*it)->IsCanPlaceTower) {
+            to = it->Get();
+            break;
+        }
+    }
+    ASSERT_TRUE(from && to);
+    combat::Tower* moved = from->CurrentTower();
+    ASSERT_TRUE(app::DragBetweenCells(s.Engine(), *from, *to, [&] { s.Frames(1); }));
+    s.Frames(30);
+    EXPECT_EQ(to->CurrentTower(), moved) << "the dragged tower stands on the cell it was dropped on";
+    EXPECT_EQ(from->CurrentTower(), nullptr);
+
+    tap("LevelInterface/Game/StartWaveButton");
+    EXPECT_TRUE(level->Fsm().Is(level::LevelController::LevelState::PrePlay));
+    tap("LevelInterface/Game/PauseButton");
+    EXPECT_TRUE(s.Rect("LevelInterface/Pause/Window")) << "the pause screen is up";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ShapeScreensTest, ::testing::ValuesIn(SHAPES),

@@ -79,3 +79,41 @@ TEST(CameraFramingTest, OnWideScreensTheBoxFillsTheHeightBetweenTheMarginsAndNar
     EXPECT_EQ(object.GetTransform().GetPosition(), glm::vec3(0, 17.5f, -12.5f))
         << "back where the scene put it";
 }
+
+TEST(CameraFramingTest,
+     FromTheWideAspectTheWideBoxFillsTheHeightWithItsFieldOfViewAndNarrowerGivesTheOwnBack) {
+    TestAssets assets;
+    assets.Write("scenes/c.json", R"({"objects": [{"name": "Camera", "position": [0, 17.5, -12.5],
+      "rotation": [58, 0, 0], "components": [{"type": "Camera", "FieldOfView": 60},
+        {"type": "CameraFraming", "Centre": [0, 0.5, 0], "Size": [9, 1, 18], "FromAspect": 0.9,
+         "Margin": [0.05, 0.1, 0.2], "WideFromAspect": 1.3, "WideCentre": [0, 0.5, -0.5],
+         "WideSize": [9, 1, 16], "WideMargin": [0, 0.02, 0.03], "WideFieldOfView": 35}]}]})");
+    auto engine = assets.MakeEngine();
+    engine->SetScreenSize({540, 960});
+    ASSERT_FALSE(engine->LoadScene("c").has_value()) << engine->LastLoadError();
+    engine->Frame(0.02f);
+    SceneObject& object = *engine->GetScene().Find("Camera");
+    const Camera& camera = *object.GetComponent<Camera>();
+    struct Case {
+        glm::ivec2 Screen;
+        bool Wide;
+    };
+    // 1.29 and 1.3 wide: either side of the switch.
+    for (const Case c : {Case{{1290, 1000}, false}, Case{{1300, 1000}, true}, Case{{2340, 1080}, true},
+                         Case{{1280, 1024}, false}, Case{{540, 960}, false}}) {
+        SCOPED_TRACE(std::to_string(c.Screen.x) + "x" + std::to_string(c.Screen.y));
+        engine->SetScreenSize(c.Screen);
+        engine->Frame(0.02f);
+        EXPECT_EQ(camera.FieldOfView, c.Wide ? 35.0f : 60.0f);
+        if (c.Screen.x < c.Screen.y) {
+            EXPECT_EQ(object.GetTransform().GetPosition(), glm::vec3(0, 17.5f, -12.5f));
+            continue;
+        }
+        const Extent e = c.Wide ? Picture(camera, {0, 0.5f, -0.5f}, {9, 1, 16})
+                                : Picture(camera, {0, 0.5f, 0}, {9, 1, 18});
+        const glm::vec2 bottomTop = c.Wide ? glm::vec2(0.02f, 0.97f) : glm::vec2(0.1f, 0.8f);
+        EXPECT_NEAR(e.Lo.y, bottomTop.x, 2e-3f);
+        EXPECT_NEAR(e.Hi.y, bottomTop.y, 2e-3f);
+        EXPECT_NEAR(0.5f * (e.Lo.x + e.Hi.x), 0.5f, 2e-3f) << "centred across";
+    }
+}

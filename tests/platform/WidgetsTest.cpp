@@ -18,6 +18,7 @@
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/Text.h"
 #include "platform/widgets/Toggle.h"
+#include "platform/widgets/WidePlacement.h"
 #include "platform/widgets/WidgetSnapshot.h"
 #include "support/TestAssets.h"
 
@@ -160,6 +161,43 @@ TEST_F(WidgetsTest, ResizingTheScreenKeepsAnchoredPositionsAndMovesTransforms) {
     engine->Frame(1.0 / 60);
     EXPECT_NEAR(corner.GetTransform().GetLocalPosition().x, 1706.667f - 20.0f, 0.01f);
     ExpectNear(corner.GetAnchoredPosition(), {-20, -30}, "after resize");
+}
+
+TEST_F(WidgetsTest, FromTheCanvasWideAspectAWidePlacementHoldsAndNarrowerTheOwnOneComesBack) {
+    // A corner control that stands beside the middle of a wide screen instead, and is hit there.
+    Engine& e =
+        Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas", "WideFromAspect": 1.3}],
+      "children": [{"name": "Corner", "components": [
+        {"type": "RectTransform", "AnchorMin": [1, 1], "AnchorMax": [1, 1], "Pivot": [1, 1],
+         "AnchoredPosition": [-20, -30], "SizeDelta": [200, 100]},
+        {"type": "WidePlacement", "AnchorMin": [0.5, 0.5], "AnchorMax": [0.5, 0.5], "Pivot": [0, 0.5],
+         "AnchoredPosition": [700, -400], "SizeDelta": [300, 120]},
+        {"type": "Image"}, {"type": "Button"}]}]}]})",
+             {1080, 1920});
+    RectTransform& corner = *Get("Canvas/Corner").GetComponent<RectTransform>();
+    const WidePlacement& wide = *Get("Canvas/Corner").GetComponent<WidePlacement>();
+    struct Case {
+        glm::ivec2 Screen;
+        bool Wide;
+        glm::vec2 TopRight; // screen pixels, origin top left
+    };
+    // 1920 × 1080: 0.5625 pixels a unit; the rectangle from 700 right of the centre, 60 units above
+    // and below -400. 1280 × 1000 is just under 1.3 (its corner 20 × 0.52 and 30 × 0.52 in).
+    for (const Case& c : {Case{{1920, 1080}, true, {960 + 1000 * 0.5625f, 540 + 340 * 0.5625f}},
+                          Case{{1280, 1000}, false, {1280 - 20 * 0.520833f, 30 * 0.520833f}},
+                          Case{{1300, 1000}, true, {650 + 1000 * 0.520833f, 500 + 340 * 0.520833f}},
+                          Case{{1080, 1920}, false, {1060, 30}}}) {
+        const std::string what = std::to_string(c.Screen.x) + "x" + std::to_string(c.Screen.y);
+        e.SetScreenSize(c.Screen);
+        e.Frame(1.0 / 60);
+        EXPECT_EQ(wide.Applied(), c.Wide) << what;
+        ExpectNear(ScreenOf("Canvas/Corner", 2), c.TopRight, what + " top right");
+        ExpectNear(corner.GetAnchoredPosition(), c.Wide ? glm::vec2(700, -400) : glm::vec2(-20, -30), what);
+        ExpectNear(wide.OwnAnchoredPosition(), {-20, -30}, what + " own");
+        // The pointer finds the control where it is drawn.
+        const glm::vec2 inside = ScreenOf("Canvas/Corner", 2) + glm::vec2(-5, 5);
+        EXPECT_NE(Events(e).Raycast(inside).Control, nullptr) << what;
+    }
 }
 
 TEST_F(WidgetsTest, AnchoredPositionFollowsDirectTransformMovesAndReparenting) {

@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/widgets/EventSystem.h"
 #include "platform/widgets/HorizontalLayout.h"
+#include "platform/widgets/WidePlacement.h"
 
 namespace cellkeep::platform {
 
@@ -18,6 +19,7 @@ CELLKEEP_DEFINE_COMPONENT(Canvas, Component) {
     type.Field("WorldSize", &Canvas::WorldSize);
     type.Field("SortOrder", &Canvas::SortOrder);
     type.Field("KeepClear", &Canvas::KeepClear);
+    type.Field("WideFromAspect", &Canvas::WideFromAspect);
 }
 
 void Canvas::OnCreate() {
@@ -59,6 +61,12 @@ glm::vec2 Canvas::Size() const {
     return glm::vec2(GetEngine().ScreenSize()) / ScaleFactor();
 }
 
+bool Canvas::IsWide() const {
+    const glm::ivec2 screen = GetEngine().ScreenSize();
+    return Mode == CanvasMode::ScreenSpace && WideFromAspect > 0.0f && screen.y > 0 &&
+           float(screen.x) >= WideFromAspect * float(screen.y);
+}
+
 UiRect Canvas::LocalRect() const {
     const glm::vec2 half = 0.5f * Size();
     return {-half, half};
@@ -85,6 +93,8 @@ void Canvas::Refresh() {
     const TypeInfo& rectType = RectTransform::StaticType();
     const TypeInfo& layoutType = HorizontalLayout::StaticType();
     const TypeInfo& canvasType = Canvas::StaticType();
+    const TypeInfo& wideType = WidePlacement::StaticType();
+    const bool wide = IsWide();
     while (!stack.empty()) {
         const Visit visit = stack.back();
         stack.pop_back();
@@ -92,9 +102,12 @@ void Canvas::Refresh() {
         RectTransform* rect = nullptr;
         HorizontalLayout* layout = nullptr;
         Canvas* canvas = nullptr;
+        WidePlacement* widePlacement = nullptr;
         for (const auto& c : o->Components()) {
             const TypeInfo& type = c->GetType();
-            if (!rect && type.IsA(rectType)) {
+            if (!widePlacement && type.IsA(wideType)) {
+                widePlacement = static_cast<WidePlacement*>(c.get());
+            } else if (!rect && type.IsA(rectType)) {
                 rect = static_cast<RectTransform*>(c.get());
             } else if (!layout && type.IsA(layoutType)) {
                 layout = static_cast<HorizontalLayout*>(c.get());
@@ -106,6 +119,9 @@ void Canvas::Refresh() {
         if (canvas) {
             own = canvas->LocalRect(); // a canvas places its own object
         } else if (rect) {
+            if (widePlacement) {
+                widePlacement->Follow(wide, visit.ParentRect);
+            }
             rect->SyncIn(visit.ParentRect);
             own = rect->LocalRectIn(visit.ParentRect);
         }

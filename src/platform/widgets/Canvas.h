@@ -47,6 +47,9 @@ public:
     // World space only: the canvas is not drawn where it would cover, on the screen, another KeepClear
     // canvas nearer the camera (health bars in a crowd show one at a time, never stacked).
     bool KeepClear = false;
+    // Screen space only: from this width over height on (0: never) the canvas is wide, and the objects
+    // of its tree that carry a WidePlacement take that placement (the interface beside the board).
+    float WideFromAspect = 0.0f;
 
     // Refreshes the canvas, and makes the engine's event system, which routes the pointer to canvases.
     void OnCreate() override;
@@ -58,10 +61,12 @@ public:
     // The canvas rectangle around its centre, in canvas units.
     UiRect LocalRect() const;
     bool IsScreenSpace() const { return Mode == CanvasMode::ScreenSpace; }
+    // A screen-space canvas on a screen at least WideFromAspect wide for its height.
+    bool IsWide() const;
 
-    // Places a screen-space canvas's transform for the current screen size, rebuilds the row layouts and
-    // brings every rectangle of the tree into step. The event system calls it at the input step; a front
-    // end calls RefreshAll before drawing.
+    // Places a screen-space canvas's transform for the current screen size, puts each WidePlacement of
+    // the tree in or out of force, rebuilds the row layouts and brings every rectangle of the tree into step.
+    // The event system calls it at the input step; a front end calls RefreshAll before drawing.
     void Refresh();
     static void RefreshAll(Scene& scene);
     // Refreshes only the canvases of one mode (the pointer needs the screen-space ones alone).

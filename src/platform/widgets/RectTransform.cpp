@@ -112,6 +112,13 @@ void RectTransform::SetRectInParent(glm::vec2 min, glm::vec2 size, const UiRect&
     SyncIn(parent);
 }
 
+void RectTransform::PlaceAt(glm::vec2 position, const UiRect& parent) {
+    SyncIn(parent);
+    anchoredPosition = position;
+    synced = false; // the new value wins over the transform
+    SyncIn(parent);
+}
+
 RectTransform::Placement RectTransform::CurrentPlacement() const {
     return {AnchorMin,
             AnchorMax,

@@ -72,6 +72,8 @@ public:
     // LocalRect and SetRectInParent with the parent's rectangle known.
     UiRect LocalRectIn(const UiRect& parent) const;
     void SetRectInParent(glm::vec2 min, glm::vec2 size, const UiRect& parent);
+    // SetAnchoredPosition with the parent's rectangle known.
+    void PlaceAt(glm::vec2 anchoredPosition, const UiRect& parent);
     // The rectangle of the parent, in the parent's local units.
     static UiRect ParentRect(const SceneObject& object);
     // The rectangle that object defines for its children: its Canvas, else its RectTransform, else empty.
