@@ -30,7 +30,18 @@ Scene::~Scene() {
     Clear();
 }
 
-SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
+SceneObject& Scene::CreateObject(std::string name, SceneObject* parent, bool decoration,
+                                 uint32_t heldPlayIds) {
+    auto nextPlayId = [this] { return engine ? engine->NextObjectId() : ++lastUnownedId; };
+    const bool marked = decoration;
+    decoration = decoration || (parent && parent->decoration);
+    if (marked) {
+        for (uint32_t i = 0; i < heldPlayIds; ++i) {
+            nextPlayId();
+        }
+    }
+    const ObjectId id =
+        decoration ? (engine ? engine->NextDecorationId() : ++lastUnownedDecorationId) : nextPlayId();
     uint32_t slot;
     if (!freeSlots.empty()) {
         slot = freeSlots.back();
@@ -40,9 +51,10 @@ SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
         slots.emplace_back();
     }
     slots[slot].Object =
-        std::make_unique<SceneObject>(*this, engine ? engine->NextObjectId() : ++lastUnownedId, slot,
-                                      slots[slot].Generation, std::move(name));
+        std::make_unique<SceneObject>(*this, id, slot, slots[slot].Generation, std::move(name));
     SceneObject& object = *slots[slot].Object;
+    object.decoration = decoration;
+    object.heldPlayIds = marked ? heldPlayIds : 0;
     ++objectCount;
     if (parent) {
         object.transform.parent = parent;
@@ -131,7 +143,7 @@ SceneObject& Scene::CopyTree(const SceneObject& source, SceneObject* parent, Clo
     while (!stack.empty()) {
         auto [from, under] = stack.back();
         stack.pop_back();
-        SceneObject& copy = CreateObject(from->Name(), under);
+        SceneObject& copy = CreateObject(from->Name(), under, from->decoration, from->heldPlayIds);
         copy.shown = from->shown;
         copy.shownInHierarchy = from->shown && (!under || under->shownInHierarchy);
         copy.transform.SetLocalPosition(from->transform.localPosition);
