@@ -28,6 +28,7 @@ constexpr float SHADOW_FADE_HEIGHT = 4.0f; // world units above the ground where
 constexpr float GROUND_LIFT = 0.01f;       // blobs float this far above the ground they lie on
 constexpr float HIGHLIGHT_UNITS = 100.0f;  // a highlight's size in the units its sprites slice in
 constexpr float SAME_GROUND_REACH = 0.75f; // world units: parts of a model this near share its ground
+constexpr float GLYPH_BACKING_SIZE = 1.5f; // a glyph's round backing: its diameter over the glyph's size
 } // namespace
 
 void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::vec3& eye,
@@ -358,7 +359,14 @@ void Renderer::AddShadowsAndGlyphs(Engine& engine, const glm::vec3& right, const
             if (const AtlasSprite* glyph = sprites.Get(mesh->Glyph.Value)) {
                 const float h = mesh->GlyphSize;
                 const float w = h * float(glyph->Pixels.x) / float(std::max(glyph->Pixels.y, 1));
-                const glm::vec3 centre = mesh->WorldTop() + up * (0.6f * h);
+                const glm::vec3 centre = mesh->WorldGlyphCentre(up);
+                const Color& b = mesh->GlyphBacking;
+                if (b.A > 0.0f) {
+                    if (const AtlasSprite* disc = sprites.Get("circle")) {
+                        const float d = GLYPH_BACKING_SIZE * std::max(w, h);
+                        Billboard(*disc, centre, {d, d}, right, up, {b.R, b.G, b.B, b.A}, QUAD_SPRITE);
+                    }
+                }
                 const Color& c = mesh->GlyphColor;
                 Billboard(*glyph, centre, {w, h}, right, up, {c.R, c.G, c.B, c.A}, QUAD_SPRITE);
             }
