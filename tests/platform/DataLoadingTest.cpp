@@ -291,8 +291,8 @@ TEST_F(DataLoadingTest, DecorationTakesNoIdsOfThePlaysSequence) {
     const std::vector<std::pair<const char*, std::vector<std::string>>> refused = {
         {R"({"objects": [{"playIds": 3}]})", {"objects[0].playIds", "belongs to a decoration object"}},
         {R"({"objects": [{"decoration": true, "playIds": -1}]})",
-         {"objects[0].playIds", "a whole number from 0 to 100000, found -1"}},
-        {R"({"objects": [{"decoration": true, "playIds": 100001}]})", {"from 0 to 100000, found 100001"}},
+         {"objects[0].playIds", "a whole number from 0 to 1000, found -1"}},
+        {R"({"objects": [{"decoration": true, "playIds": 1001}]})", {"from 0 to 1000, found 1001"}},
         {R"({"objects": [{"decoration": true, "playIds": 2.5}]})", {"a whole number"}},
         {R"({"objects": [{"decoration": "yes"}]})", {"objects[0].decoration"}},
         {R"({"objects": [{"instance": "thing", "decoration": true}]})",

@@ -137,6 +137,8 @@ public:
     // Counted per engine, so a run's object ids (in its trace) do not depend on what other engines the
     // process made before.
     ObjectId NextObjectId() { return ++lastObjectId; }
+    // Internal: uses up count ids of that sequence, as count objects made would.
+    void SkipObjectIds(uint32_t count) { lastObjectId += count; }
     // Internal: the id of the next decoration object (drawn, never read by play: a location's trees and
     // rocks). Decoration counts in a range of its own (above FIRST_DECORATION_ID), so that how much of
     // it a scene has never moves the ids of the play's objects (in traces and recordings).

@@ -31,7 +31,7 @@ class SceneObject;
 // (appended after the object's own). A path, component or index that names nothing fails.
 class ObjectTreeReader : public LoadContext {
 public:
-    static constexpr int64_t MAX_HELD_PLAY_IDS = 100000;
+    static constexpr int64_t MAX_HELD_PLAY_IDS = 1000;
 
     ObjectTreeReader(AssetDatabase& assets, Scene& into, std::string file);
 

@@ -32,16 +32,21 @@ Scene::~Scene() {
 
 SceneObject& Scene::CreateObject(std::string name, SceneObject* parent, bool decoration,
                                  uint32_t heldPlayIds) {
-    auto nextPlayId = [this] { return engine ? engine->NextObjectId() : ++lastUnownedId; };
     const bool marked = decoration;
     decoration = decoration || (parent && parent->decoration);
     if (marked) {
-        for (uint32_t i = 0; i < heldPlayIds; ++i) {
-            nextPlayId();
+        if (engine) {
+            engine->SkipObjectIds(heldPlayIds);
+        } else {
+            lastUnownedId += heldPlayIds;
         }
     }
-    const ObjectId id =
-        decoration ? (engine ? engine->NextDecorationId() : ++lastUnownedDecorationId) : nextPlayId();
+    ObjectId id;
+    if (engine) {
+        id = decoration ? engine->NextDecorationId() : engine->NextObjectId();
+    } else {
+        id = decoration ? ++lastUnownedDecorationId : ++lastUnownedId;
+    }
     uint32_t slot;
     if (!freeSlots.empty()) {
         slot = freeSlots.back();
