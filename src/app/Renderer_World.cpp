@@ -28,7 +28,6 @@ constexpr float SHADOW_FADE_HEIGHT = 4.0f; // world units above the ground where
 constexpr float GROUND_LIFT = 0.01f;       // blobs float this far above the ground they lie on
 constexpr float HIGHLIGHT_UNITS = 100.0f;  // a highlight's size in the units its sprites slice in
 constexpr float SAME_GROUND_REACH = 0.75f; // world units: parts of a model this near share its ground
-constexpr float GLYPH_BACKING_SIZE = 1.5f; // a glyph's round backing: its diameter over the glyph's size
 } // namespace
 
 void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::vec3& eye,
@@ -363,7 +362,8 @@ void Renderer::AddShadowsAndGlyphs(Engine& engine, const glm::vec3& right, const
                 const Color& b = mesh->GlyphBacking;
                 if (b.A > 0.0f) {
                     if (const AtlasSprite* disc = sprites.Get("circle")) {
-                        const float d = GLYPH_BACKING_SIZE * std::max(w, h);
+                        constexpr float BACKING_SIZE = 1.5f; // the backing's diameter over the glyph's size
+                        const float d = BACKING_SIZE * std::max(w, h);
                         Billboard(*disc, centre, {d, d}, right, up, {b.R, b.G, b.B, b.A}, QUAD_SPRITE);
                     }
                 }
