@@ -20,6 +20,8 @@ SCENES = ROOT / "assets" / "scenes"
 # The board (6 x 10 cells of 1.5) and the bases just off its ends, in world units: the ground is flat
 # and plain there, and nothing is put on it.
 CLEARING = [-5.2, -9.6, 5.2, 9.6]
+# The ids of the play's sequence a location holds, whatever it holds (see location()).
+PLAY_IDS = 16
 # Where decoration may stand: beside the board and beyond its far end, not in front of the camera.
 PROP_X = (5.8, 19.0)
 PROP_Z = (-13.0, 26.0)
@@ -233,6 +235,12 @@ def location(style, number):
     terrain.update(look["terrain"])
     return {
         "name": f"Location_{style}_{number}",
+        # All of the location is decoration: nothing in play reads it, and its ids come from a range of
+        # their own, so that its light, ground and props never move the ids of the play's objects.
+        # PLAY_IDS of the play's sequence are held all the same: the 16 objects (a ground plane and 14
+        # props under the location) it had when the first recordings were made, which still replay.
+        "decoration": True,
+        "playIds": PLAY_IDS,
         "children": [
             {"name": "Light", "components": [dict({"type": "Lighting"}, **light)]},
             # Just under the board's cells, whose tops are at 0. Beyond its edge, faded out in the fog,

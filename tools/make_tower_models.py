@@ -31,7 +31,17 @@ WIDTH = {1: 0.95, 2: 1.1, 3: 1.25}  # body width factor
 PLINTH_TOP = 0.2
 
 
-def mesh(kind, scale, offset, color, rotation=None, emission=0.0, shadow=True, glyph=None, glyph_color=None):
+# The type's glyph: a white sign on a dark round badge at the front right corner of the cell, just over
+# the plinth's corner, where it reads on every ground and hides no part of the tower (the tier pips
+# have the plinth's front middle; a tower in the row in front stands clear of it). In the plinth's
+# frame, from its top centre.
+GLYPH_OFFSET = [0.56, 0.06, -0.56]
+GLYPH_SIZE = 0.3
+GLYPH_BACKING = "#1d2740e6"
+GLYPHS = {"red": "triangle", "green": "drop", "dark": "diamond", "blue": "snowflake", "white": "bolt"}
+
+
+def mesh(kind, scale, offset, color, rotation=None, emission=0.0, shadow=True, glyph=None):
     m = {
         "type": "MeshRenderer",
         "Mesh": kind,
@@ -44,9 +54,15 @@ def mesh(kind, scale, offset, color, rotation=None, emission=0.0, shadow=True, g
         "Glyph": glyph,
     }
     if glyph:
-        m["GlyphColor"] = glyph_color or "#ffffff"
-        m["GlyphSize"] = 0.26
+        m["GlyphColor"] = "#ffffff"
+        m["GlyphSize"] = GLYPH_SIZE
+        m["GlyphOffset"] = GLYPH_OFFSET
+        m["GlyphBacking"] = GLYPH_BACKING
     return m
+
+
+def plinth(type_name):
+    return mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH, glyph=GLYPHS[type_name])
 
 
 def pips(tier):
@@ -78,12 +94,12 @@ def red(t):
     h = 0.55 * k
     top = PLINTH_TOP + h
     body = [
-        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH),
+        plinth("red"),
         mesh("Cylinder", [0.5 * w, h, 0.5 * w], [0, PLINTH_TOP + h / 2, 0], "#b5312a"),
         mesh("Torus", [0.78 * w, 0.6, 0.78 * w], [0, top - 0.02, 0], "#8e241f"),
     ]
     hy = top + 0.14 - HEAD_Y[t]
-    head = [mesh("Box", [0.42 * w, 0.26, 0.46 * w], [0, hy, 0], "#c23a31", glyph="triangle")]
+    head = [mesh("Box", [0.42 * w, 0.26, 0.46 * w], [0, hy, 0], "#c23a31")]
     xs = {1: [0.0], 2: [-0.1, 0.1], 3: [-0.15, 0.0, 0.15]}[t]
     for x in xs:
         head.append(mesh("Cylinder", [0.12, 0.5 + 0.06 * t, 0.12], [x, hy, 0.4 + 0.03 * t], STEEL, rotation=[90, 0, 0]))
@@ -99,14 +115,14 @@ def green(t):
     cy = PLINTH_TOP + 0.06 + r * k / 2
     top = cy + r * k / 2
     body = [
-        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH),
+        plinth("green"),
         mesh("Sphere", [r, r * k, r], [0, cy, 0], "#2e7d32"),
         mesh("Cylinder", [0.3, 0.16, 0.3], [0, PLINTH_TOP + 0.04, 0], "#235f26"),
         mesh("Cylinder", [0.24, 0.14, 0.24], [0, top, 0], "#235f26"),
     ]
     hy = top + 0.16 - HEAD_Y[t]
     head = [
-        mesh("Sphere", [0.3, 0.3, 0.3], [0, hy, 0], "#8fe36a", emission=0.45, glyph="drop"),
+        mesh("Sphere", [0.3, 0.3, 0.3], [0, hy, 0], "#8fe36a", emission=0.45),
         mesh("Cone", [0.2, 0.36, 0.2], [0, hy, 0.3], "#235f26", rotation=[90, 0, 0]),
     ]
     for x in {1: [], 2: [0.2], 3: [-0.2, 0.2]}[t]:
@@ -120,12 +136,12 @@ def dark(t):
     h = 0.42 * k
     top = PLINTH_TOP + h
     body = [
-        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH),
+        plinth("dark"),
         mesh("HexPrism", [0.86 * w, h, 0.86 * w], [0, PLINTH_TOP + h / 2, 0], "#555b66"),
         mesh("HexPrism", [0.66 * w, 0.08, 0.66 * w], [0, top + 0.04, 0], "#6b7280"),
     ]
     hy = top + 0.16 - HEAD_Y[t]
-    head = [mesh("Sphere", [0.42 * w, 0.34, 0.42 * w], [0, hy, 0], "#6b7280", glyph="diamond")]
+    head = [mesh("Sphere", [0.42 * w, 0.34, 0.42 * w], [0, hy, 0], "#6b7280")]
     xs = {1: [0.0], 2: [0.0], 3: [-0.14, 0.14]}[t]
     bore = {1: 0.26, 2: 0.32, 3: 0.26}[t]
     for x in xs:
@@ -141,7 +157,7 @@ def blue(t):
     h = (0.66 if t < 3 else 0.72) * k
     top = PLINTH_TOP + h
     body = [
-        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH),
+        plinth("blue"),
         mesh("Cylinder", [0.3 * w, h, 0.3 * w], [0, PLINTH_TOP + h / 2, 0], "#2f64c8"),
     ]
     coils = t + 1
@@ -151,7 +167,7 @@ def blue(t):
         body.append(mesh("Torus", [r, 0.62, r], [0, y, 0], "#3b78e0"))
     hy = top + 0.2 - HEAD_Y[t]
     head = [
-        mesh("Octahedron", [0.3, 0.46, 0.3], [0, hy, 0], "#bfe6ff", emission=0.45, glyph="snowflake"),
+        mesh("Octahedron", [0.3, 0.46, 0.3], [0, hy, 0], "#bfe6ff", emission=0.45),
         mesh("Cylinder", [0.1, 0.34, 0.1], [0, hy - 0.02, 0.26], "#9fd0ff", rotation=[90, 0, 0], emission=0.3),
     ]
     for x in {1: [], 2: [], 3: [-0.34, 0.34]}[t]:
@@ -165,7 +181,7 @@ def white(t):
     h = 0.7 * k
     top = PLINTH_TOP + h
     body = [
-        mesh("Box", [0.9, 0.2, 0.9], [0, 0.1, 0], PLINTH),
+        plinth("white"),
         mesh("Cone", [0.72 * w, h, 0.72 * w], [0, PLINTH_TOP + h / 2, 0], "#eeeeee"),
         mesh("Cylinder", [0.16, 0.16, 0.16], [0, top - 0.04, 0], "#5d6577"),
     ]
@@ -176,7 +192,7 @@ def white(t):
     orb = 0.28 + 0.04 * t
     hy = top + orb / 2 + 0.02 - HEAD_Y[t]
     head = [
-        mesh("Sphere", [orb, orb, orb], [0, hy, 0], "#a9c8ff", emission=0.7, glyph="bolt", glyph_color="#1d2740"),
+        mesh("Sphere", [orb, orb, orb], [0, hy, 0], "#a9c8ff", emission=0.7),
         mesh("Torus", [orb * 1.5, 0.5, orb * 1.5], [0, hy, 0], "#4a5573", rotation=[70, 0, 0]),
     ]
     if t >= 2:

@@ -438,7 +438,15 @@ void Renderer::AddShadowsAndGlyphs(Engine& engine, const glm::vec3& right, const
             if (const AtlasSprite* glyph = sprites.Get(mesh->Glyph.Value)) {
                 const float h = mesh->GlyphSize;
                 const float w = h * float(glyph->Pixels.x) / float(std::max(glyph->Pixels.y, 1));
-                const glm::vec3 centre = mesh->WorldTop() + up * (0.6f * h);
+                const glm::vec3 centre = mesh->WorldGlyphCentre(up);
+                const Color& b = mesh->GlyphBacking;
+                if (b.A > 0.0f) {
+                    if (const AtlasSprite* disc = sprites.Get("circle")) {
+                        constexpr float BACKING_SIZE = 1.5f; // the backing's diameter over the glyph's size
+                        const float d = BACKING_SIZE * std::max(w, h);
+                        Billboard(*disc, centre, {d, d}, right, up, {b.R, b.G, b.B, b.A}, QUAD_SPRITE);
+                    }
+                }
                 const Color& c = mesh->GlyphColor;
                 Billboard(*glyph, centre, {w, h}, right, up, {c.R, c.G, c.B, c.A}, QUAD_SPRITE);
             }

@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -274,6 +276,80 @@ TEST_F(RecordReplayTest, ALinkWhereTheRecordingsTemporaryFileGoesIsNotFollowed) 
     EXPECT_EQ(r.Status, 0) << r.Output;
     EXPECT_EQ(ReadText(Path("victim.txt")), "kept");
     EXPECT_EQ(Json::parse(ReadText(file))["final"]["frame"], 3);
+}
+
+// The level scenes with their location (the scene's first object) changed by edit; written into an
+// asset folder laid over the shipped one.
+void WriteLocations(const cellkeep::test::TestAssets& overlay, const std::function<void(Json&)>& edit) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(CELLKEEP_SOURCE_ASSETS) + "/scenes")) {
+        const std::string name = entry.path().filename().string();
+        Json scene = Json::parse(ReadText(entry.path().string()));
+        if (!scene.contains("objects") ||
+            !scene["objects"][0]["name"].get<std::string>().starts_with("Location_")) {
+            continue;
+        }
+        edit(scene["objects"][0]);
+        overlay.Write("scenes/" + name, scene.dump());
+    }
+}
+
+TEST_F(RecordReplayTest, DecorationMovesNoIdsOfThePlayAndOlderRecordingsReplay) {
+    // A level in play: spawns, hits and a snapshot of the enemies, all naming object ids.
+    const std::string scenario = std::string(CELLKEEP_TEST_DATA) + "/scenarios/level_in_play.json";
+    RunResult shipped =
+        RunCellkeep("--headless --scenario " + scenario + " --trace " + Path("shipped.jsonl"));
+    ASSERT_EQ(shipped.Status, 0) << shipped.Output;
+    const std::string expected = ReadText(Path("shipped.jsonl"));
+    ASSERT_NE(expected.find(R"("ev":"spawn")"), std::string::npos);
+
+    auto terrainProps = [](Json& location) -> Json& {
+        for (Json& child : location["children"]) {
+            if (child["name"] == "Terrain") {
+                return child["children"];
+            }
+        }
+        throw std::runtime_error("no Terrain under " + location["name"].get<std::string>());
+    };
+    // As the locations were before their decoration was generated: a ground and 14 props, plain objects.
+    auto before = [](Json& location) {
+        Json parts = Json::array({Json{{"name", "Ground"}}});
+        for (int i = 0; i < 14; ++i) {
+            parts.push_back(Json{{"name", "Prop" + std::to_string(i)}});
+        }
+        location = Json{{"name", location["name"]}, {"children", parts}};
+    };
+    const std::vector<std::pair<std::string, std::function<void(Json&)>>> variants = {
+        {"no props", [&](Json& location) { terrainProps(location) = Json::array(); }},
+        {"twice the props",
+         [&](Json& location) {
+             Json& props = terrainProps(location);
+             const Json copy = props;
+             props.insert(props.end(), copy.begin(), copy.end());
+         }},
+        {"as before decoration", before},
+    };
+    for (const auto& [name, edit] : variants) {
+        cellkeep::test::TestAssets overlay;
+        WriteLocations(overlay, edit);
+        RunResult run = RunCellkeep("--headless --assets " + overlay.Folder().string() + " --scenario " +
+                                    scenario + " --trace " + Path("variant.jsonl"));
+        ASSERT_EQ(run.Status, 0) << name << ": " << run.Output;
+        EXPECT_EQ(ReadText(Path("variant.jsonl")), expected) << name;
+    }
+
+    // A recording made when the locations were as before replays on the decorated ones.
+    cellkeep::test::TestAssets old;
+    WriteLocations(old, before);
+    const std::string recording = Path("older.json");
+    RunResult made = RunCellkeep("--headless --assets " + old.Folder().string() + " --scenario " + scenario +
+                                 " --record " + recording);
+    ASSERT_EQ(made.Status, 0) << made.Output;
+    Json doc = Json::parse(ReadText(recording));
+    doc["assets"] = Json::array(); // replayed on the shipped assets alone
+    files.Write("older.json", doc.dump());
+    RunResult check = RunCellkeep("--headless --replay-check " + recording);
+    EXPECT_EQ(check.Status, 0) << check.Output;
 }
 
 // --- The recording's steps ---

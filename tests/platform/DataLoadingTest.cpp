@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,91 @@ TEST_F(DataLoadingTest, MalformedDataIsReportedWithFileAndPathAndLeavesTheSceneR
     }
     // Nothing half-loaded stays behind: the broken asset fails again, the same way.
     EXPECT_THROW(engine->Assets().Load<ProbeAsset>("data/bad_enum"), DataError);
+}
+
+TEST_F(DataLoadingTest, DecorationTakesNoIdsOfThePlaysSequence) {
+    // The ids of the play's objects (made by the scene and after it) in a new run whose scene's first
+    // object is described by location.
+    std::unique_ptr<Engine> run;
+    auto playIds = [&](const std::string& location) {
+        assets.Write("scenes/decorated.json", R"({"objects": [)" + location + R"(,
+            {"name": "Board", "children": [{"name": "Cell"}, {"instance": "thing"}]}]})");
+        run = assets.MakeEngine();
+        run->Assets().LoadTemplate("thing"); // its prototype first: its place in the sequence the same
+        EXPECT_FALSE(run->LoadScene("decorated").has_value());
+        run->Frame(0.02);
+        Scene& scene = run->GetScene();
+        std::vector<ObjectId> ids;
+        for (const char* path : {"Board", "Board/Cell", "Board/Thing"}) {
+            ids.push_back(scene.Find(path) ? scene.Find(path)->Id() : 0);
+        }
+        ids.push_back(scene.Create(run->Assets().LoadTemplate("thing")).Id());
+        return ids;
+    };
+    auto plain = [](int objects) {
+        std::string children;
+        for (int i = 1; i < objects; ++i) {
+            children += std::string(i > 1 ? "," : "") + R"({"name": "Prop)" + std::to_string(i) + R"("})";
+        }
+        return R"({"name": "Location", "children": [)" + children + "]}";
+    };
+    auto decorated = [](int props, int held) {
+        std::string children;
+        for (int i = 0; i < props; ++i) {
+            children += std::string(i ? "," : "") + R"({"name": "Prop)" + std::to_string(i) +
+                        R"(", "children": [{"name": "Leaf"}, {"instance": "thing"}]})";
+        }
+        return R"({"name": "Location", "decoration": true, "playIds": )" + std::to_string(held) +
+               R"(, "children": [{"name": "Light"}, {"name": "Ground", "children": [)" + children + "]}]}";
+    };
+    // Decoration holding the ids of 5 plain objects leaves every id of the play where those 5 put it,
+    // however much decoration there is; with none held, where no location puts it.
+    const std::vector<ObjectId> fivePlain = playIds(plain(5));
+    const std::vector<ObjectId> none = playIds(R"({"name": "Location", "decoration": true})");
+    for (int props : {0, 1, 7, 40}) {
+        EXPECT_EQ(playIds(decorated(props, 5)), fivePlain) << props << " props";
+        EXPECT_EQ(playIds(decorated(props, 0)), none) << props << " props";
+    }
+    ASSERT_NE(fivePlain, none);
+
+    // Decoration ids are apart from the play's and each their own.
+    playIds(decorated(7, 5));
+    std::vector<ObjectId> seen;
+    std::vector<SceneObject*> stack{run->GetScene().Find("Location")};
+    ASSERT_NE(stack[0], nullptr);
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        EXPECT_TRUE(o->IsDecoration()) << o->Path();
+        EXPECT_GT(o->Id(), FIRST_DECORATION_ID) << o->Path();
+        seen.push_back(o->Id());
+        for (SceneObject* child : o->GetTransform().Children()) {
+            stack.push_back(child);
+        }
+    }
+    EXPECT_EQ(seen.size(), 1u + 2u + 7u * 3u); // Location, Light, Ground, 7 x (Prop, Leaf, Thing)
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+    EXPECT_FALSE(run->GetScene().Find("Board")->IsDecoration());
+
+    // What the decoration keys take.
+    const std::vector<std::pair<const char*, std::vector<std::string>>> refused = {
+        {R"({"objects": [{"playIds": 3}]})", {"objects[0].playIds", "belongs to a decoration object"}},
+        {R"({"objects": [{"decoration": true, "playIds": -1}]})",
+         {"objects[0].playIds", "a whole number from 0 to 1000, found -1"}},
+        {R"({"objects": [{"decoration": true, "playIds": 1001}]})", {"from 0 to 1000, found 1001"}},
+        {R"({"objects": [{"decoration": true, "playIds": 2.5}]})", {"a whole number"}},
+        {R"({"objects": [{"decoration": "yes"}]})", {"objects[0].decoration"}},
+        {R"({"objects": [{"instance": "thing", "decoration": true}]})",
+         {"objects[0].decoration", "only an object described in place"}},
+    };
+    for (const auto& [scene, parts] : refused) {
+        const std::string message = LoadError(scene);
+        for (const auto& part : parts) {
+            EXPECT_NE(message.find(part), std::string::npos)
+                << scene << ": '" << part << "' not in: " << message;
+        }
+    }
 }
 
 TEST_F(DataLoadingTest, OverlayFolderReplacesAFileAtTheSamePath) {

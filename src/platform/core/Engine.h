@@ -137,6 +137,12 @@ public:
     // Counted per engine, so a run's object ids (in its trace) do not depend on what other engines the
     // process made before.
     ObjectId NextObjectId() { return ++lastObjectId; }
+    // Internal: uses up count ids of that sequence, as count objects made would.
+    void SkipObjectIds(uint32_t count) { lastObjectId += count; }
+    // Internal: the id of the next decoration object (drawn, never read by play: a location's trees and
+    // rocks). Decoration counts in a range of its own (above FIRST_DECORATION_ID), so that how much of
+    // it a scene has never moves the ids of the play's objects (in traces and recordings).
+    ObjectId NextDecorationId() { return ++lastDecorationId; }
     // Internal: the scene tells the services that an object is going, before it is freed.
     void ObjectRemoved(ObjectId id);
     // Services that follow objects subscribe here; the systems' OnObjectRemoved hooks (tweens) ran
@@ -181,6 +187,7 @@ private:
     InputObserver* inputObserver = nullptr;
     glm::ivec2 inputStepScreenSize{-1, -1};
     ObjectId lastObjectId = 0;
+    ObjectId lastDecorationId = FIRST_DECORATION_ID;
     std::optional<std::string> requestedScene;
     std::string sceneName;
     std::string lastLoadError;

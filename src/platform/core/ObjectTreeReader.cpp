@@ -27,8 +27,9 @@ SceneObject& ObjectTreeReader::ReadNode(const Json& node, SceneObject* parent, b
     if (!node.is_object()) {
         Expected("an object description", node);
     }
-    static const std::set<std::string> keys = {"name",       "shown",    "position", "rotation", "scale",
-                                               "components", "children", "instance", "overrides"};
+    static const std::set<std::string> keys = {"name",      "shown",      "position", "rotation",
+                                               "scale",     "components", "children", "instance",
+                                               "overrides", "decoration", "playIds"};
     for (auto it = node.begin(); it != node.end(); ++it) {
         if (!keys.count(it.key()) && !(templateRoot && it.key() == "base")) {
             PathScope scope(*this, it.key());
@@ -42,6 +43,13 @@ SceneObject& ObjectTreeReader::ReadNode(const Json& node, SceneObject* parent, b
         PathScope scope(*this, "instance");
         Fail("a template builds on its \"base\" or is an \"instance\", not both");
     }
+    bool decoration = false;
+    uint32_t playIds = 0;
+    ReadDecoration(node, decoration, playIds);
+    if (decoration && node.contains(copyKey)) {
+        PathScope scope(*this, "decoration");
+        Fail("only an object described in place is made decoration; put the copy of the template under one");
+    }
     SceneObject* object;
     if (node.contains(copyKey)) {
         PathScope scope(*this, copyKey);
@@ -52,7 +60,7 @@ SceneObject& ObjectTreeReader::ReadNode(const Json& node, SceneObject* parent, b
             *static_cast<const Template*>(ResolveTemplate(node[copyKey].get<std::string>()));
         object = &into.Copy(*source.Root, parent, false);
     } else {
-        object = &into.CreateObject("Object", parent);
+        object = &into.CreateObject("Object", parent, decoration, playIds);
     }
     if (node.contains("name")) {
         PathScope scope(*this, "name");
@@ -77,6 +85,26 @@ SceneObject& ObjectTreeReader::ReadNode(const Json& node, SceneObject* parent, b
         ApplyOverrides(node["overrides"], object);
     }
     return *object;
+}
+
+void ObjectTreeReader::ReadDecoration(const Json& node, bool& decoration, uint32_t& playIds) {
+    if (node.contains("decoration")) {
+        PathScope scope(*this, "decoration");
+        FieldCodec<bool>::Read(node["decoration"], decoration, *this);
+    }
+    if (node.contains("playIds")) {
+        PathScope scope(*this, "playIds");
+        if (!decoration) {
+            Fail("\"playIds\" belongs to a decoration object (\"decoration\": true)");
+        }
+        const Json& held = node["playIds"];
+        int64_t count = 0;
+        FieldCodec<int64_t>::Read(held, count, *this);
+        if (count < 0 || count > MAX_HELD_PLAY_IDS) {
+            Expected("a whole number from 0 to " + std::to_string(MAX_HELD_PLAY_IDS), held);
+        }
+        playIds = uint32_t(count);
+    }
 }
 
 void ObjectTreeReader::ReadComponents(const Json& list, SceneObject& object) {

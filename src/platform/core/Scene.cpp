@@ -30,7 +30,23 @@ Scene::~Scene() {
     Clear();
 }
 
-SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
+SceneObject& Scene::CreateObject(std::string name, SceneObject* parent, bool decoration,
+                                 uint32_t heldPlayIds) {
+    const bool marked = decoration;
+    decoration = decoration || (parent && parent->decoration);
+    if (marked) {
+        if (engine) {
+            engine->SkipObjectIds(heldPlayIds);
+        } else {
+            lastUnownedId += heldPlayIds;
+        }
+    }
+    ObjectId id;
+    if (engine) {
+        id = decoration ? engine->NextDecorationId() : engine->NextObjectId();
+    } else {
+        id = decoration ? ++lastUnownedDecorationId : ++lastUnownedId;
+    }
     uint32_t slot;
     if (!freeSlots.empty()) {
         slot = freeSlots.back();
@@ -40,9 +56,10 @@ SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
         slots.emplace_back();
     }
     slots[slot].Object =
-        std::make_unique<SceneObject>(*this, engine ? engine->NextObjectId() : ++lastUnownedId, slot,
-                                      slots[slot].Generation, std::move(name));
+        std::make_unique<SceneObject>(*this, id, slot, slots[slot].Generation, std::move(name));
     SceneObject& object = *slots[slot].Object;
+    object.decoration = decoration;
+    object.heldPlayIds = marked ? heldPlayIds : 0;
     ++objectCount;
     if (parent) {
         object.transform.parent = parent;
@@ -131,7 +148,7 @@ SceneObject& Scene::CopyTree(const SceneObject& source, SceneObject* parent, Clo
     while (!stack.empty()) {
         auto [from, under] = stack.back();
         stack.pop_back();
-        SceneObject& copy = CreateObject(from->Name(), under);
+        SceneObject& copy = CreateObject(from->Name(), under, from->decoration, from->heldPlayIds);
         copy.shown = from->shown;
         copy.shownInHierarchy = from->shown && (!under || under->shownInHierarchy);
         copy.transform.SetLocalPosition(from->transform.localPosition);

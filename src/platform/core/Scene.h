@@ -33,8 +33,12 @@ public:
     bool IsLive() const { return live; }
     Engine& GetEngine() const { return *engine; }
 
-    // A new empty object (no components, no hooks); the loaders build trees with it.
-    SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+    // A new empty object (no components, no hooks); the loaders build trees with it. A decoration
+    // object (one made so, or any object under one) takes its id from the decoration range, so that
+    // adding or removing decoration leaves the ids of the play's objects as they were. One made so first
+    // uses up heldPlayIds ids of the play's sequence: what it stood for there before it was decoration.
+    SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr, bool decoration = false,
+                              uint32_t heldPlayIds = 0);
     // Copies a template under parent (nullptr = root) at a world position and rotation. The copy's
     // OnCreate hooks run inside the call, after every field of the copy is set; then OnEnabled for
     // shown objects; OnStart runs before the copy's first fixed step or frame.
@@ -164,7 +168,8 @@ private:
 
     Engine* engine;
     bool live;
-    ObjectId lastUnownedId = 0; // ids of a scene without an engine count here (with one: the engine)
+    // Ids of a scene without an engine count here (with one: the engine).
+    ObjectId lastUnownedId = 0, lastUnownedDecorationId = FIRST_DECORATION_ID;
     std::vector<Slot> slots;
     std::vector<uint32_t> freeSlots;
     std::vector<SceneObject*> roots;

@@ -13,6 +13,9 @@ class Component;
 class Scene;
 class TypeInfo;
 
+// Decoration objects' ids start above this; the play's objects count from 1 and never reach it.
+inline constexpr ObjectId FIRST_DECORATION_ID = ObjectId(1) << 48;
+
 // A node of a scene: name, shown flag, transform and components. Owned by its scene; game code holds
 // Ref<SceneObject> handles, never pointers that outlive a call.
 class SceneObject {
@@ -39,6 +42,10 @@ public:
     void SetShown(bool value);
     // Marked by Scene::Remove; the object stays usable until the end of the frame.
     bool IsRemoved() const { return removed; }
+    // Decoration: drawn, never read by play; its id is from the decoration range (Scene::CreateObject).
+    bool IsDecoration() const { return decoration; }
+    // The ids of the play's sequence this decoration object uses up when it is made (0 for most).
+    uint32_t HeldPlayIds() const { return heldPlayIds; }
 
     // The component of type T (or derived), the first one if several. Described types are matched by
     // their type description (cheap); interfaces by dynamic_cast.
@@ -84,6 +91,8 @@ private:
     bool shown = true;
     bool shownInHierarchy = true;
     bool removed = false;
+    bool decoration = false;
+    uint32_t heldPlayIds = 0;
 };
 
 template <class T> T* SceneObject::GetComponentInChildren() const {

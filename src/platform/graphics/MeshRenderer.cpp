@@ -19,6 +19,8 @@ CELLKEEP_DEFINE_COMPONENT(MeshRenderer, Component) {
     type.Field("Glyph", &MeshRenderer::Glyph);
     type.Field("GlyphColor", &MeshRenderer::GlyphColor);
     type.Field("GlyphSize", &MeshRenderer::GlyphSize);
+    type.Field("GlyphOffset", &MeshRenderer::GlyphOffset);
+    type.Field("GlyphBacking", &MeshRenderer::GlyphBacking);
 }
 
 glm::mat4 MeshRenderer::LocalMatrix() const {
@@ -35,6 +37,13 @@ glm::mat4 MeshRenderer::WorldMatrix() const {
 
 glm::vec3 MeshRenderer::WorldTop() const {
     return glm::vec3(WorldMatrix() * glm::vec4(0.0f, ProceduralMesh::Top(Mesh), 0.0f, 1.0f));
+}
+
+glm::vec3 MeshRenderer::WorldGlyphCentre(const glm::vec3& cameraUp) const {
+    if (GlyphOffset == glm::vec3(0.0f)) {
+        return WorldTop() + cameraUp * (0.6f * GlyphSize);
+    }
+    return WorldTop() + glm::vec3(GetTransform().WorldMatrix() * glm::vec4(GlyphOffset, 0.0f));
 }
 
 } // namespace cellkeep::platform

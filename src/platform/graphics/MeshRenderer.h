@@ -22,7 +22,10 @@ namespace cellkeep::platform {
 // - "CastShadow": a soft shadow blob lies on the ground below the shape; default true.
 // - "Glyph": optional sprite name drawn over the shape's top, facing the camera, so that kinds can
 //   be told apart without colour (null = none). "GlyphColor" tints it; "GlyphSize" is its height in
-//   world units.
+//   world units. "GlyphOffset" (default [0, 0, 0]: over the top) puts the glyph's centre elsewhere:
+//   at that offset from the shape's top centre, in the object's frame (a badge beside a model rather
+//   than over it). "GlyphBacking" is the colour of a round backing drawn behind the glyph, so that it
+//   reads on any ground (default transparent: none).
 // Hidden objects draw nothing.
 class MeshRenderer : public Component {
     CELLKEEP_REFLECTED(MeshRenderer);
@@ -38,13 +41,18 @@ public:
     SpriteName Glyph;
     Color GlyphColor;
     float GlyphSize = 0.5f;
+    glm::vec3 GlyphOffset{0.0f};
+    Color GlyphBacking{0.0f, 0.0f, 0.0f, 0.0f};
 
     // The shape's frame in its object's frame: Offset, then Rotation, then Scale.
     glm::mat4 LocalMatrix() const;
     // The shape's frame in the world: the object's world matrix times LocalMatrix.
     glm::mat4 WorldMatrix() const;
-    // The world point at the centre of the shape's top (where the glyph stands).
+    // The world point at the centre of the shape's top.
     glm::vec3 WorldTop() const;
+    // The world point at the glyph's centre, for a camera whose up direction is cameraUp: lifted over
+    // the top by 0.6 of its height, or at GlyphOffset from the top.
+    glm::vec3 WorldGlyphCentre(const glm::vec3& cameraUp) const;
 };
 
 } // namespace cellkeep::platform
