@@ -55,6 +55,8 @@ std::unique_ptr<Engine> MakeEngine(const fs::path& overlay) {
 Engine& WarmEngine(const fs::path& overlay) {
     static std::unique_ptr<Engine> engine = [&] {
         auto made = MakeEngine(overlay);
+        // Shipped files are parsed once; an input's own files are forgotten after it.
+        made->Assets().KeepParsedFiles(true);
         for (const char* folder : {"data", "templates"}) {
             const fs::path base = fs::path(CELLKEEP_SOURCE_ASSETS) / folder;
             for (const auto& entry : fs::recursive_directory_iterator(base)) {
@@ -99,6 +101,9 @@ void LoadPlain(const char* data, size_t size) {
     } catch (const DataError&) {
     }
     assets.RollBack(mark);
+    for (const char* file : {"data/fuzz.json", "templates/fuzz.json", "scenes/fuzz.json"}) {
+        assets.Forget(file);
+    }
 }
 
 } // namespace
