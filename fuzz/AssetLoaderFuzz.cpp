@@ -5,6 +5,7 @@
 // input; any other exception, a crash, a sanitizer report, a hang or a runaway allocation is a finding.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,6 +26,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace cellkeep::platform;
 
+// The folder goes when the run ends (the folders in memory would otherwise stay until the machine
+// restarts). Kept apart from the folder's own static, which is gone by the time this runs.
+void RemoveAtExit(const fs::path& folder) {
+    static const fs::path* made = nullptr;
+    made = new fs::path(folder);
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(*made, ec);
+    });
+}
+
 fs::path MakeFolder(const std::string& name) {
     // In memory where the system has a folder for it: rewriting a file on a disk's file system flushes
     // it to the disk each time.
@@ -33,6 +45,7 @@ fs::path MakeFolder(const std::string& name) {
         fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
     fs::path f = parent / ("cellkeep-fuzz-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(f);
+    RemoveAtExit(f);
     fs::create_directories(f / "data");
     fs::create_directories(f / "templates");
     fs::create_directories(f / "scenes");
@@ -55,6 +68,8 @@ std::unique_ptr<Engine> MakeEngine(const fs::path& overlay) {
 Engine& WarmEngine(const fs::path& overlay) {
     static std::unique_ptr<Engine> engine = [&] {
         auto made = MakeEngine(overlay);
+        // Shipped files are parsed once; an input's own files are forgotten after it.
+        made->Assets().KeepParsedFiles(true);
         for (const char* folder : {"data", "templates"}) {
             const fs::path base = fs::path(CELLKEEP_SOURCE_ASSETS) / folder;
             for (const auto& entry : fs::recursive_directory_iterator(base)) {
@@ -99,6 +114,9 @@ void LoadPlain(const char* data, size_t size) {
     } catch (const DataError&) {
     }
     assets.RollBack(mark);
+    for (const char* file : {"data/fuzz.json", "templates/fuzz.json", "scenes/fuzz.json"}) {
+        assets.Forget(file);
+    }
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // libFuzzer target: one input replaces a shipped file, and the data check runs over the whole content
-// as --check-data does. The input is "#", the file's path and a line break, then its new text
+// as --check-data does (against one engine that keeps what the file does not change). The input is "#", the
+// file's path and a line break, then its new text
 // ("#data/enemies/basic.json\n{...}"); an input of another form, or naming no shipped data, template,
 // scene or settings file, is passed over. Problems reported are the expected answer to bad input; an
 // exception, a crash, a sanitizer report, a hang or a runaway allocation is a finding.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace cellkeep::platform;
 
+// The folder goes when the run ends (the folders in memory would otherwise stay until the machine
+// restarts). Kept apart from the folder's own static, which is gone by the time this runs.
+void RemoveAtExit(const fs::path& folder) {
+    static const fs::path* made = nullptr;
+    made = new fs::path(folder);
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(*made, ec);
+    });
+}
+
 const fs::path& Folder() {
     static const fs::path folder = [] {
         // In memory where the system has a folder for it (see AssetLoaderFuzz.cpp).
@@ -33,10 +46,37 @@ const fs::path& Folder() {
             fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
         fs::path f = parent / ("cellkeep-fuzz-check-" + std::to_string(getpid()));
         fs::remove_all(f);
+        RemoveAtExit(f);
         fs::create_directories(f);
         return f;
     }();
     return folder;
+}
+
+// One engine over the shipped content and the overlay folder, checked once: every input's check
+// loads again only what its file changes (what read the file, and what used that), and builds again
+// only the scenes that read it. Never destroyed: the kept scenes point into the engine.
+struct Checker {
+    std::unique_ptr<Engine> Engine;
+    cellkeep::app::DataCheck::KeptScenes Scenes;
+
+    void Forget(const std::string& path) {
+        Engine->Assets().Forget(path);
+        Scenes.Forget(path);
+    }
+};
+Checker& WarmChecker() {
+    static Checker* checker = [] {
+        auto* made = new Checker;
+        EngineOptions options;
+        options.AssetRoots = {CELLKEEP_SOURCE_ASSETS, Folder().string()};
+        made->Engine = std::make_unique<Engine>(options);
+        cellkeep::data::GameSprites::Register(Sprites(*made->Engine));
+        made->Engine->Assets().KeepParsedFiles(true);
+        cellkeep::app::DataCheck::Run(*made->Engine, &made->Scenes);
+        return made;
+    }();
+    return *checker;
 }
 
 } // namespace
@@ -59,17 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         !fs::is_regular_file(fs::path(CELLKEEP_SOURCE_ASSETS) / path, ec)) {
         return 0;
     }
+    Checker& checker = WarmChecker();
     const fs::path file = Folder() / path;
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(end + 1, std::streamsize(size - size_t(end + 1 - text)));
-    {
-        EngineOptions options;
-        options.AssetRoots = {CELLKEEP_SOURCE_ASSETS, Folder().string()};
-        Engine engine(options);
-        cellkeep::data::GameSprites::Register(Sprites(engine));
-        cellkeep::app::DataCheck::Run(engine);
-    }
+    checker.Forget(path);
+    cellkeep::app::DataCheck::Run(*checker.Engine, &checker.Scenes);
     fs::remove(file, ec);
+    checker.Forget(path);
     return 0;
 }

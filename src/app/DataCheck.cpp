@@ -25,8 +25,7 @@ std::set<std::string> JsonNames(const std::vector<std::string>& roots, const std
         for (auto it = std::filesystem::recursive_directory_iterator(base, ec);
              it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
             if (it->is_regular_file() && it->path().extension() == ".json") {
-                names.insert(
-                    std::filesystem::relative(it->path(), base).replace_extension().generic_string());
+                names.insert(it->path().lexically_relative(base).replace_extension().generic_string());
             }
         }
     }
@@ -109,7 +108,8 @@ DeepChains TooDeepBaseChains(AssetDatabase& assets, const std::set<std::string>&
     std::set<std::string> bases;
     for (const auto& name : names) {
         try {
-            const Json j = assets.ReadJson(folder + "/" + name + ".json");
+            const auto tree = assets.ReadParsed(folder + "/" + name + ".json");
+            const Json& j = *tree;
             if (j.is_object() && j.contains("base") && j["base"].is_string()) {
                 baseOf[name] = j["base"].get<std::string>();
                 bases.insert(baseOf[name]);
@@ -174,12 +174,13 @@ std::string DataCheck::Content::SceneFieldOrigin(const std::string& scene, const
     std::set<std::string> seen; // a base cycle is reported by the loader; stop here
     for (std::string name = scene; !name.empty() && seen.insert(name).second;) {
         const std::string relative = "scenes/" + name + ".json";
-        Json j;
+        std::shared_ptr<const Json> tree;
         try {
-            j = Engine.Assets().ReadJson(relative);
+            tree = Engine.Assets().ReadParsed(relative);
         } catch (const DataError&) {
             break;
         }
+        const Json& j = *tree;
         if (const std::string path = finder.InScene(j); !path.empty()) {
             return FileOf(relative) + ": " + path;
         }
@@ -189,8 +190,33 @@ std::string DataCheck::Content::SceneFieldOrigin(const std::string& scene, const
     return FileOf("scenes/" + scene + ".json") + ": " + component + "." + field;
 }
 
-std::vector<std::string> DataCheck::Run(Engine& engine) {
+DataCheck::KeptScenes::KeptScenes() = default;
+DataCheck::KeptScenes::~KeptScenes() = default;
+
+void DataCheck::KeptScenes::Forget(const std::string& relativePath) {
+    std::erase_if(builds, [&](const auto& entry) { return entry.second.Files.count(relativePath) > 0; });
+}
+
+const Scene* DataCheck::Content::Built(const std::string& scene) const {
+    if (!built.count(scene)) {
+        return nullptr;
+    }
+    const auto found = Builds->builds.find(scene);
+    return found == Builds->builds.end() ? nullptr : found->second.Staging.get();
+}
+
+std::vector<std::string> DataCheck::Run(Engine& engine, KeptScenes* kept) {
+    AssetDatabase& assets = engine.Assets();
+    const bool keptParsed = assets.KeepsParsedFiles();
+    assets.KeepParsedFiles(true);
+    struct Restore {
+        AssetDatabase& assets;
+        bool keep;
+        ~Restore() { assets.KeepParsedFiles(keep); }
+    } restore{assets, keptParsed};
+    KeptScenes local;
     Content content(engine);
+    content.Builds = kept ? kept : &local;
     if (!CheckSettings(content)) {
         return content.Problems;
     }
@@ -259,12 +285,24 @@ void DataCheck::CheckEverythingLoads(Content& content) {
         if (skipped["scenes"].count(name)) {
             continue;
         }
-        Scene staging(&content.Engine, false);
-        try {
-            assets.BuildScene(name, staging);
-        } catch (const DataError& e) {
-            content.Report(e.what());
+        content.built.insert(name);
+        auto& builds = content.Builds->builds;
+        if (auto known = builds.find(name); known != builds.end()) {
+            if (!known->second.Staging) {
+                content.Report(known->second.Problem);
+            }
+            continue;
         }
+        KeptScenes::Build build;
+        build.Staging = std::make_unique<Scene>(&content.Engine, false);
+        try {
+            assets.BuildScene(name, *build.Staging, build.Files);
+        } catch (const DataError& e) {
+            build.Staging.reset();
+            build.Problem = e.what();
+            content.Report(build.Problem);
+        }
+        builds[name] = std::move(build);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 
 namespace cellkeep::platform {
 class Engine;
+class Scene;
 class Template;
 } // namespace cellkeep::platform
 namespace cellkeep::data {
@@ -20,8 +22,29 @@ namespace cellkeep::app {
 // of its content: each problem is one line naming the file and the field.
 class DataCheck {
 public:
-    // The problems found; empty when the content is sound.
-    static std::vector<std::string> Run(platform::Engine& engine);
+    // The scenes one run built, kept for the next run over the same engine by a tool that changes a
+    // file between runs (the fuzz target): a scene whose build read none of the files changed is not
+    // built again, and a build that failed reports the same problem.
+    class KeptScenes {
+    public:
+        KeptScenes();
+        ~KeptScenes();
+        // Drops every build that read relativePath (with the engine's AssetDatabase::Forget).
+        void Forget(const std::string& relativePath);
+
+    private:
+        friend class DataCheck;
+        struct Build {
+            std::unique_ptr<platform::Scene> Staging; // null when the build failed
+            std::string Problem;                      // its line when it failed
+            std::set<std::string> Files;              // every file the build depended on
+        };
+        std::map<std::string, Build> builds;
+    };
+
+    // The problems found; empty when the content is sound. The engine's database keeps the parsed
+    // files while the check runs (every file is read by several rules).
+    static std::vector<std::string> Run(platform::Engine& engine, KeptScenes* kept = nullptr);
     // `cellkeep --check-data`: prints the problems; exit status 0 when there are none, 2 otherwise.
     static int Main(const LaunchOptions& options);
 
@@ -41,6 +64,7 @@ private:
 
         platform::Engine& Engine;
         std::set<std::string> Scenes;              // every scene name under scenes/
+        KeptScenes* Builds = nullptr;              // every scene built (or failed) by this run or kept
         std::string LevelList;                     // the level list's asset name (settings.json)
         data::LevelsManager* List = nullptr;       // the level list, once it loaded
         std::vector<LevelSceneValues> LevelScenes; // every variant of every location that loaded
@@ -51,6 +75,8 @@ private:
         void Report(const std::string& line);
         // The file a relative asset path reads from (the last asset folder that has it), or the path.
         std::string FileOf(const std::string& relativePath) const;
+        // The scene as CheckEverythingLoads built it; null when it did not build (reported there).
+        const platform::Scene* Built(const std::string& scene) const;
         // "file: JSON path" of the place that sets field of the scene's component of that type: the
         // last setting in the scene file, else in its base scenes; the scene file when none sets it.
         std::string SceneFieldOrigin(const std::string& scene, const std::string& component,
@@ -58,6 +84,8 @@ private:
 
     private:
         std::set<std::string> reported;
+        std::set<std::string> built; // the names this run built or took from the kept builds
+        friend class DataCheck;
     };
 
     // --- Rules, in the order Run applies them (DataCheck*.cpp, one file per concern) ---

@@ -86,13 +86,11 @@ DataCheck::CombatStage DataCheck::ReadCombatStage(Content& content) {
     }
     for (const auto& location : content.List->Locations) {
         for (const auto& variant : location.Variants) {
-            Scene staging(&content.Engine, false);
-            try {
-                content.Engine.Assets().BuildScene(variant, staging);
-            } catch (const DataError&) {
+            const Scene* staging = content.Built(variant);
+            if (!staging) {
                 continue; // reported by the loading rule
             }
-            auto* controller = staging.FindFirst<level::LevelController>();
+            auto* controller = staging->FindFirst<level::LevelController>();
             if (!controller) {
                 continue;
             }

@@ -135,17 +135,15 @@ void DataCheck::CheckLevelScenes(Content& content) {
             if (!seen.insert(variant).second) {
                 continue;
             }
-            Scene staging(&content.Engine, false);
-            try {
-                content.Engine.Assets().BuildScene(variant, staging);
-            } catch (const DataError&) {
+            const Scene* staging = content.Built(variant);
+            if (!staging) {
                 continue; // reported by CheckEverythingLoads
             }
             const std::string file = content.FileOf("scenes/" + variant + ".json");
-            if (!staging.FindFirst<data::LevelLoader>()) {
+            if (!staging->FindFirst<data::LevelLoader>()) {
                 content.Report(file + ": no LevelLoader: the scene cannot be left");
             }
-            auto* level = staging.FindFirst<level::LevelController>();
+            auto* level = staging->FindFirst<level::LevelController>();
             if (!level) {
                 content.Report(file + ": no LevelController");
                 continue;

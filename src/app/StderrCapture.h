@@ -18,8 +18,10 @@ public:
     std::string Text();
 
 private:
+#ifndef __EMSCRIPTEN__ // a browser's standard error is the console: nothing to hold back
     int savedFd = -1;
     int captureFd = -1;
+#endif
 };
 
 } // namespace cellkeep::app

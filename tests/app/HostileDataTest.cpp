@@ -316,12 +316,13 @@ TEST_F(BoundedHostileInputTest, EachEndsWithOneLineInBoundedTime) {
          {{"templates/enemies/basic.json",
            R"({"base": "enemies/bases/enemy", "name": ")" + longText + "\"}"}},
          "--check-data --assets {dir}",
-         "templates/enemies/basic.json: a text of 1048576 bytes at line 1, column 41, longer than the 65536 "
+         "templates/enemies/basic.json: name: a text of 1048576 bytes at line 1, column 41, longer than the "
+         "65536 "
          "allowed"},
         {"a text of 1 MB in a scenario",
          {{"s.json", R"({"steps": [{"snapshot": ")" + longText + "\"}]}"}},
          "--headless --scenario {dir}/s.json",
-         "s.json: a text of 1048576 bytes at line 1, column 25"},
+         "s.json: steps[0].snapshot: a text of 1048576 bytes at line 1, column 25"},
         {"a scenario of 65 MB",
          {{"s.json", "{\"steps\": [" + std::string(65 << 20, ' ') + "]}"}},
          "--headless --scenario {dir}/s.json",

@@ -68,3 +68,44 @@ TEST(JsonText, AnObjectOfTwoHundredThousandKeysIsReadInOnePass) {
     EXPECT_EQ(members.back().first, "k199999");
     EXPECT_EQ(members.back().second, 199999);
 }
+
+TEST(JsonText, ATextTooLongIsNamedByItsPlaceAndPath) {
+    const std::string tooLong(JsonText::MAX_TEXT_BYTES + 1, 'x');
+    const std::string quoted = "\"" + tooLong + "\"";
+    struct Case {
+        std::string Text;
+        std::string Path;    // the JSON path named
+        std::string Message; // the start of the message
+    };
+    const Case cases[] = {
+        {quoted, "", "a text of 65537 bytes at line 1, column 1,"},
+        {"{\"name\": " + quoted + "}", "name", "a text of 65537 bytes at line 1, column 10,"},
+        {"{\"a\": {\"b\": [1,\n  2, " + quoted + "]}}", "a.b[2]",
+         "a text of 65537 bytes at line 2, column 6,"},
+        {"[{\"k\": 1}, [], {\"s\": [" + quoted + "]}]", "[2].s[0]", "a text of"},
+        // A key too long names the object that holds it.
+        {"{\"a\": [0, {" + quoted + ": 1}]}", "a[1]", "a key of 65537 bytes at line 1, column 12,"},
+        {"{" + quoted + ": 1}", "", "a key of 65537 bytes"},
+        {"{\"a\": {\"b\": {" + quoted + ": 1}}}", "a.b", "a key of"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text.substr(0, 40));
+        try {
+            JsonText::Parse(c.Text, "t.json");
+            FAIL() << "a text too long was read";
+        } catch (const DataError& e) {
+            EXPECT_EQ(e.File, "t.json");
+            EXPECT_EQ(e.JsonPath, c.Path);
+            EXPECT_EQ(e.Message.rfind(c.Message, 0), 0u) << e.Message;
+            EXPECT_NE(e.Message.find("longer than the 65536 allowed"), std::string::npos) << e.Message;
+        }
+    }
+    // A fault in the text before it is the one reported.
+    try {
+        JsonText::Parse("{\"a\": tru, \"b\": " + quoted + "}", "t.json");
+        FAIL() << "bad syntax was read";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.Message.find("a text of"), std::string::npos) << e.Message;
+        EXPECT_NE(e.Message.find("line 1"), std::string::npos) << e.Message;
+    }
+}

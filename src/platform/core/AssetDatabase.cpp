@@ -94,6 +94,26 @@ std::optional<std::string> AssetDatabase::FindFile(const std::string& relativePa
 }
 
 Json AssetDatabase::ReadJson(const std::string& relativePath) const {
+    return *ReadParsed(relativePath);
+}
+
+void AssetDatabase::KeepParsedFiles(bool keep) {
+    keepParsed = keep;
+    if (!keep) {
+        parsed.clear();
+        lastText.clear();
+        lastParsed = {};
+    }
+}
+
+std::shared_ptr<const Json> AssetDatabase::ReadParsed(const std::string& relativePath) const {
+    UsedFile(relativePath);
+    if (auto known = parsed.find(relativePath); known != parsed.end()) {
+        if (known->second.Error) {
+            throw *known->second.Error;
+        }
+        return known->second.Tree;
+    }
     auto file = FindFile(relativePath);
     if (!file) {
         throw DataError(relativePath, "", "no such file in the asset folders");
@@ -110,7 +130,29 @@ Json AssetDatabase::ReadJson(const std::string& relativePath) const {
     }
     std::stringstream buffer;
     buffer << in.rdbuf();
-    const std::string text = buffer.str();
+    std::string text = buffer.str();
+    if (keepParsed) {
+        ParsedFile result;
+        if (text == lastText && (lastParsed.Tree || lastParsed.Error)) {
+            result = lastParsed;
+            if (result.Error) {
+                result.Error = DataError(*file, result.Error->JsonPath, result.Error->Message);
+            }
+        } else {
+            try {
+                result.Tree = std::make_shared<const Json>(JsonText::Parse(text, *file));
+            } catch (const DataError& e) {
+                result.Error = e;
+            }
+            lastText = std::move(text);
+            lastParsed = result;
+        }
+        parsed[relativePath] = result;
+        if (result.Error) {
+            throw *result.Error;
+        }
+        return result.Tree;
+    }
     // The same text of the same file fails the same way (a file that many others use is read again
     // for each of them).
     const std::string key =
@@ -119,7 +161,7 @@ Json AssetDatabase::ReadJson(const std::string& relativePath) const {
         throw known->second;
     }
     try {
-        return JsonText::Parse(text, *file);
+        return std::make_shared<const Json>(JsonText::Parse(text, *file));
     } catch (const DataError& e) {
         if (unreadable.size() >= 256) {
             unreadable.clear();
@@ -131,16 +173,20 @@ Json AssetDatabase::ReadJson(const std::string& relativePath) const {
 
 Asset& AssetDatabase::LoadAsset(const std::string& name, const TypeInfo& expected) {
     CheckName(name, "asset");
+    const std::string relative = name + ".json";
     auto found = assets.find(name);
     if (found != assets.end()) {
+        UsedItem(relative);
         if (!found->second->GetType().IsA(expected)) {
             throw DataError(FindFile(name + ".json").value_or(name + ".json"), "type",
                             "is a " + found->second->GetType().Name + ", expected a " + expected.Name);
         }
         return *found->second;
     }
-    const std::string relative = name + ".json";
-    Json j = ReadJson(relative);
+    UsedItem(relative);
+    const Reading reading(*this, relative);
+    const auto tree = ReadParsed(relative);
+    const Json& j = *tree;
     const std::string file = FindFile(relative).value_or(relative);
     AssetReader reader(*this, file);
     if (!j.is_object() || !j.contains("type") || !j["type"].is_string()) {
@@ -175,15 +221,18 @@ Asset& AssetDatabase::LoadAsset(const std::string& name, const TypeInfo& expecte
 
 const Template& AssetDatabase::LoadTemplate(const std::string& name) {
     CheckName(name, "template");
+    const std::string relative = "templates/" + name + ".json";
+    UsedItem(relative);
     auto found = templates.find(name);
     if (found != templates.end()) {
         return *found->second;
     }
     if (IsLoadingTemplate(name)) {
-        throw DataError("templates/" + name + ".json", "", TemplateCycle(name));
+        throw DataError(relative, "", TemplateCycle(name));
     }
-    const std::string relative = "templates/" + name + ".json";
-    Json j = ReadJson(relative);
+    const Reading reading(*this, relative);
+    const auto tree = ReadParsed(relative);
+    const Json& j = *tree;
     const NestedLoad nested(*this, relative);
     ObjectTreeReader reader(*this, *prototypes, FindFile(relative).value_or(relative));
     const LoadMark mark = Mark();
@@ -217,6 +266,29 @@ void AssetDatabase::RollBack(const LoadMark& mark) {
         }
     }
     prototypes->FlushRemovals(1e300);
+    // What the loads taken back read stays a use of the loads still under way above them: what they
+    // make of a failure depends on it.
+    std::set<std::string> items;
+    for (size_t i = mark.Loaded; i < loaded.size(); ++i) {
+        items.insert(loaded[i].first ? "templates/" + loaded[i].second + ".json"
+                                     : loaded[i].second + ".json");
+    }
+    std::set<std::string> files;
+    for (const auto& item : items) {
+        const std::set<std::string> used = FilesUsedBy(item);
+        files.insert(used.begin(), used.end());
+    }
+    for (const auto& r : reading) {
+        if (!items.count(r)) {
+            uses[r].Files.insert(files.begin(), files.end());
+            for (const auto& f : files) {
+                readers[f].insert(r);
+            }
+        }
+    }
+    for (const auto& item : items) {
+        uses.erase(item);
+    }
     for (size_t i = mark.Loaded; i < loaded.size(); ++i) {
         if (loaded[i].first) {
             templates.erase(loaded[i].second);
@@ -225,6 +297,136 @@ void AssetDatabase::RollBack(const LoadMark& mark) {
         }
     }
     loaded.resize(mark.Loaded);
+}
+
+AssetDatabase::Reading::Reading(const AssetDatabase& db, const std::string& item) : db(db) {
+    db.reading.push_back(item);
+    db.uses[item].Files.insert(item);
+    db.readers[item].insert(item);
+}
+
+void AssetDatabase::UsedFile(const std::string& relativePath) const {
+    if (!reading.empty()) {
+        uses[reading.back()].Files.insert(relativePath);
+        readers[relativePath].insert(reading.back());
+    }
+}
+
+void AssetDatabase::UsedItem(const std::string& item) const {
+    if (!reading.empty() && reading.back() != item) {
+        uses[reading.back()].Items.insert(item);
+    }
+}
+
+std::set<std::string> AssetDatabase::FilesUsedBy(const std::string& item) const {
+    std::set<std::string> files;
+    std::set<std::string> seen = {item};
+    std::vector<std::string> next = {item};
+    while (!next.empty()) {
+        const std::string at = next.back();
+        next.pop_back();
+        const auto found = uses.find(at);
+        if (found == uses.end()) {
+            continue;
+        }
+        files.insert(found->second.Files.begin(), found->second.Files.end());
+        for (const auto& used : found->second.Items) {
+            if (seen.insert(used).second) {
+                next.push_back(used);
+            }
+        }
+    }
+    return files;
+}
+
+void AssetDatabase::Forget(const std::string& relativePath) {
+    parsed.erase(relativePath);
+    if (relativePath == "settings.json") {
+        layers.reset();
+    }
+    std::set<std::string> gone;
+    if (auto read = readers.find(relativePath); read != readers.end()) {
+        for (const auto& item : read->second) {
+            if (auto used = uses.find(item); used != uses.end() && used->second.Files.count(relativePath)) {
+                gone.insert(item);
+            }
+        }
+        readers.erase(read);
+    }
+    // Then whatever used one of those, until nothing more is added. What is loaded used only what
+    // was loaded with it, so when none of them is (loads that failed), nothing else is.
+    if (!IsAnyLoaded(gone)) {
+        for (const auto& item : gone) {
+            uses.erase(item);
+        }
+        return;
+    }
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [item, used] : uses) {
+            if (gone.count(item)) {
+                continue;
+            }
+            for (const auto& usedItem : used.Items) {
+                if (gone.count(usedItem)) {
+                    gone.insert(item);
+                    grew = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (!gone.empty()) {
+        Unload(gone);
+    }
+}
+
+bool AssetDatabase::IsAnyLoaded(const std::set<std::string>& items) const {
+    const std::string templatesFolder = "templates/";
+    for (const auto& item : items) {
+        if (item.size() <= 5) {
+            continue;
+        }
+        const std::string name = item.substr(0, item.size() - 5); // without ".json"
+        if (item.rfind(templatesFolder, 0) == 0 ? templates.count(name.substr(templatesFolder.size())) > 0
+                                                : assets.count(name) > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void AssetDatabase::Unload(const std::set<std::string>& items) {
+    // An item is an asset's file ("data/x.json") or a template's ("templates/x.json"); a load that
+    // failed left only its uses behind.
+    const auto isGone = [&](const std::pair<bool, std::string>& entry) {
+        return items.count(entry.first ? "templates/" + entry.second + ".json" : entry.second + ".json") > 0;
+    };
+    if (IsAnyLoaded(items)) {
+        // The objects first: their components may still point at the assets taken back below.
+        for (const auto& entry : loaded) {
+            if (entry.first && isGone(entry)) {
+                if (auto t = templates.find(entry.second); t != templates.end()) {
+                    prototypes->Remove(*t->second->Root);
+                }
+            }
+        }
+        prototypes->FlushRemovals(1e300);
+        std::vector<std::pair<bool, std::string>> kept;
+        for (const auto& entry : loaded) {
+            if (!isGone(entry)) {
+                kept.push_back(entry);
+            } else if (entry.first) {
+                templates.erase(entry.second);
+            } else {
+                assets.erase(entry.second);
+            }
+        }
+        loaded = std::move(kept);
+    }
+    for (const auto& item : items) {
+        uses.erase(item);
+    }
 }
 
 AssetDatabase::NestedLoad::NestedLoad(AssetDatabase& db, const std::string& relative) : db(db) {
@@ -237,11 +439,30 @@ AssetDatabase::NestedLoad::NestedLoad(AssetDatabase& db, const std::string& rela
     ++db.nestedLoads;
 }
 
+void AssetDatabase::BuildScene(const std::string& name, Scene& staging, std::set<std::string>& filesRead) {
+    // A name no asset or template can have: the build's uses are recorded under it, then dropped.
+    const std::string item = "\nscene " + name;
+    struct Drop {
+        const AssetDatabase& db;
+        const std::string& item;
+        std::set<std::string>& files;
+        ~Drop() {
+            const std::set<std::string> used = db.FilesUsedBy(item);
+            files.insert(used.begin(), used.end());
+            db.uses.erase(item);
+        }
+    };
+    const Drop drop{*this, item, filesRead};
+    const Reading reading(*this, item);
+    BuildScene(name, staging);
+}
+
 void AssetDatabase::BuildScene(const std::string& name, Scene& staging) {
     CheckName(name, "scene");
     const std::string relative = "scenes/" + name + ".json";
     const NestedLoad nested(*this, relative);
-    Json j = ReadJson(relative);
+    const auto tree = ReadParsed(relative);
+    const Json& j = *tree;
     ObjectTreeReader reader(*this, staging, FindFile(relative).value_or(relative));
     if (!j.is_object()) {
         reader.Expected("a scene {\"base\", \"objects\", \"overrides\"}", j);
@@ -345,10 +566,12 @@ uint32_t AssetDatabase::ReferencedLayerBits(const std::string& layerName, const 
 }
 
 const std::vector<std::string>& AssetDatabase::LayerNames() {
+    UsedFile("settings.json");
     if (!layers) {
         std::vector<std::string> names;
         if (Exists("settings.json")) {
-            Json j = ReadJson("settings.json");
+            const auto tree = ReadParsed("settings.json");
+            const Json& j = *tree;
             AssetReader reader(*this, FindFile("settings.json").value_or("settings.json"));
             if (j.contains("layers")) {
                 PathScope scope(reader, "layers");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Asset.h"
+#include "platform/core/DataError.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Template.h"
@@ -47,6 +48,13 @@ public:
     // larger than MAX_FILE_BYTES is refused unread). A file that
     // does not parse is parsed once: later reads of it unchanged fail with the same error at once.
     Json ReadJson(const std::string& relativePath) const;
+    // The same, shared: with KeepParsedFiles on, each file is read and parsed once and every later
+    // read shares the tree.
+    std::shared_ptr<const Json> ReadParsed(const std::string& relativePath) const;
+    // Tools that read every file many times over (the data check, the fuzz targets) keep the parsed
+    // trees for the database's life; the game reads each file once or twice and keeps none.
+    void KeepParsedFiles(bool keep);
+    bool KeepsParsedFiles() const { return keepParsed; }
     // The file for a relative path in the last folder that has it.
     std::optional<std::string> FindFile(const std::string& relativePath) const;
     bool Exists(const std::string& relativePath) const { return FindFile(relativePath).has_value(); }
@@ -71,6 +79,15 @@ public:
     // Builds a scene file (assets/scenes/<name>.json, with its base scenes) into staging, a scene
     // that does not run. Throws DataError.
     void BuildScene(const std::string& name, Scene& staging);
+    // The same, adding to filesRead every file the scene's build depended on: its own, its bases',
+    // and those of every asset and template it used, loaded now or before (whether it failed or not).
+    void BuildScene(const std::string& name, Scene& staging, std::set<std::string>& filesRead);
+
+    // For tools that change a file between loads (the fuzz targets): takes back every asset and
+    // template whose loading read relativePath, or used one that did, and the file's parsed tree, so
+    // that their next use reads the file as it is now. Not while a load is under way, nor between
+    // Mark and RollBack.
+    void Forget(const std::string& relativePath);
 
     // Where a load began: what was registered and which prototype roots stood. A failed load takes
     // back everything registered since, since any of it may point into the failed part; nothing
@@ -96,6 +113,30 @@ private:
     private:
         AssetDatabase& db;
     };
+    // What a loaded asset or template (by its relative file) used: files it read itself, and assets
+    // and templates it loaded or found loaded.
+    struct Uses {
+        std::set<std::string> Files;
+        std::set<std::string> Items;
+    };
+    // Marks the load of one asset, template or scene as under way for as long as it lives: what is
+    // read or used meanwhile is recorded as its use.
+    class Reading {
+    public:
+        Reading(const AssetDatabase& db, const std::string& item);
+        ~Reading() { db.reading.pop_back(); }
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+
+    private:
+        const AssetDatabase& db;
+    };
+    void UsedFile(const std::string& relativePath) const;
+    void UsedItem(const std::string& item) const;
+    // Every file the item depended on, through the items it used.
+    std::set<std::string> FilesUsedBy(const std::string& item) const;
+    bool IsAnyLoaded(const std::set<std::string>& items) const;
+    void Unload(const std::set<std::string>& items);
     bool IsLoadingTemplate(const std::string& name) const;
     std::string TemplateCycle(const std::string& name) const;
     Engine* engine;
@@ -108,6 +149,21 @@ private:
     std::vector<std::pair<bool, std::string>> loaded;
     int nestedLoads = 0;
     mutable std::map<std::string, DataError> unreadable; // by file and content, at most 256
+    // A file's parsed tree, or the error its text gave.
+    struct ParsedFile {
+        std::shared_ptr<const Json> Tree;
+        std::optional<DataError> Error;
+    };
+    bool keepParsed = false;
+    mutable std::map<std::string, ParsedFile> parsed; // by relative path, while keepParsed
+    // The last text parsed while keepParsed, and what it gave: a tool that gives several files the
+    // same text (the asset fuzz target) parses it once.
+    mutable std::string lastText;
+    mutable ParsedFile lastParsed;
+    mutable std::map<std::string, Uses> uses; // by item
+    // The items that read each file, for Forget (it may name items since taken back).
+    mutable std::map<std::string, std::set<std::string>> readers;
+    mutable std::vector<std::string> reading; // the items being loaded, innermost last
     std::optional<std::vector<std::string>> layers;
 };
 

@@ -95,7 +95,34 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    // Parsing only the text before `at` (where a text begins that is too long to build): the end of
+    // that text throws Stopped with the JSON path of what begins there, a key (the object holding it)
+    // or a value.
+    struct Stopped {
+        std::string Path;
+    };
+    void StopAt(std::size_t at, bool key) {
+        stopAt = at;
+        stopAtKey = key;
+    }
+
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
+        if (stopAt != std::string::npos && position >= stopAt) {
+            if (stopAtKey && !frames.empty()) {
+                frames.back().Key.clear();
+                if (frames.size() == 1) {
+                    throw Stopped{""};
+                }
+                // The object's own place: its parent's key, or its index (the element begun last,
+                // where the top frame names the next one).
+                frames.pop_back();
+                if (frames.back().IsArray) {
+                    --frames.back().Count;
+                }
+                throw Stopped{PathOf(frames)};
+            }
+            throw Stopped{PathOf(frames)};
+        }
         // A number beyond double range (406): the lexer stops at the value, so the path is where it
         // stands. Bad syntax carries its line and column instead.
         throw DataError(file, e.id == 406 ? PathOf(frames) : "", WithoutPrefix(e.what()));
@@ -148,17 +175,23 @@ private:
     std::vector<Json*> open; // the containers being filled, innermost last
     std::vector<Frame> frames;
     Json* member = nullptr; // where the value of the object's last key goes
+    std::size_t stopAt = std::string::npos;
+    bool stopAtKey = false;
 };
 
-// Throws DataError at the first text (a string value or key) longer than MAX_TEXT_BYTES, before the
-// parser builds it; its place is given by line and column, as the parser's own errors are.
-void RefuseLongTexts(const std::string& text, const std::string& file) {
+// Where the first text (a string value or key) longer than MAX_TEXT_BYTES opens, and its length;
+// found before the parser would build it.
+struct LongText {
+    std::size_t At = std::string::npos;
+    std::size_t Bytes = 0;
+};
+LongText FindLongText(const std::string& text) {
     for (std::size_t at = text.find('"'); at != std::string::npos;) {
         std::size_t end = at + 1;
         for (;; ++end) {
             end = text.find('"', end);
             if (end == std::string::npos) {
-                return; // unterminated: the parser says so
+                return {}; // unterminated: the parser says so
             }
             std::size_t backslashes = 0;
             while (text[end - 1 - backslashes] == '\\') {
@@ -169,22 +202,43 @@ void RefuseLongTexts(const std::string& text, const std::string& file) {
             }
         }
         if (end - at - 1 > JsonText::MAX_TEXT_BYTES) {
-            const std::size_t lineStart = text.rfind('\n', at);
-            const std::size_t line = 1 + std::size_t(std::count(text.begin(), text.begin() + long(at), '\n'));
-            const std::size_t column = at - (lineStart == std::string::npos ? 0 : lineStart + 1) + 1;
-            throw DataError(file, "",
-                            "a text of " + std::to_string(end - at - 1) + " bytes at line " +
-                                std::to_string(line) + ", column " + std::to_string(column) +
-                                ", longer than the " + std::to_string(JsonText::MAX_TEXT_BYTES) + " allowed");
+            return {at, end - at - 1};
         }
         at = text.find('"', end + 1);
     }
+    return {};
+}
+
+// Throws DataError for the long text found at `found`, named by line and column and by the JSON path
+// where it stands. The text before it is parsed to learn the path: the parser stops at the text's
+// opening quote. A fault before it in the file is the one reported.
+[[noreturn]] void RefuseLongText(const std::string& text, const LongText& found, const std::string& file) {
+    const std::size_t at = found.At;
+    const std::size_t lineStart = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+    const std::size_t line = 1 + std::size_t(std::count(text.begin(), text.begin() + long(at), '\n'));
+    const std::size_t column = at - (lineStart == std::string::npos ? 0 : lineStart + 1) + 1;
+    const std::size_t after = text.find_first_not_of(" \t\r\n", at + found.Bytes + 2);
+    const bool isKey = after != std::string::npos && text[after] == ':';
+    TreeBuilder builder(file);
+    std::string path;
+    try {
+        builder.StopAt(at, isKey);
+        Json::sax_parse(text.substr(0, at), &builder);
+    } catch (const TreeBuilder::Stopped& stop) {
+        path = stop.Path;
+    }
+    throw DataError(file, path,
+                    std::string(isKey ? "a key" : "a text") + " of " + std::to_string(found.Bytes) +
+                        " bytes at line " + std::to_string(line) + ", column " + std::to_string(column) +
+                        ", longer than the " + std::to_string(JsonText::MAX_TEXT_BYTES) + " allowed");
 }
 
 } // namespace
 
 Json JsonText::Parse(const std::string& text, const std::string& file) {
-    RefuseLongTexts(text, file);
+    if (const LongText found = FindLongText(text); found.At != std::string::npos) {
+        RefuseLongText(text, found, file);
+    }
     TreeBuilder builder(file);
     Json::sax_parse(text, &builder);
     return std::move(builder.Root());

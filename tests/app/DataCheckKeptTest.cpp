@@ -1,0 +1,90 @@
+// A data check kept between runs over one engine (as the fuzz target runs it: the database forgets
+// what read a changed file, the kept scenes drop the builds that read it) gives the same problems as
+// a check of a fresh engine over the same files, and the shipped content is sound again once the
+// changed file is taken away.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/DataCheck.h"
+#include "platform/core/AssetDatabase.h"
+#include "support/TestAssets.h"
+
+using cellkeep::app::DataCheck;
+using cellkeep::platform::Engine;
+using cellkeep::platform::EngineOptions;
+using cellkeep::test::TestAssets;
+
+namespace {
+
+std::string Shipped(const std::string& relativePath) {
+    std::ifstream in(std::string(CELLKEEP_SOURCE_ASSETS) + "/" + relativePath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string ShippedWith(const std::string& relativePath, const std::string& from, const std::string& to) {
+    std::string text = Shipped(relativePath);
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << relativePath << ": " << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+std::unique_ptr<Engine> EngineOver(const TestAssets& overlay) {
+    EngineOptions options;
+    options.AssetRoots = {CELLKEEP_SOURCE_ASSETS, overlay.Folder().string()};
+    return cellkeep::test::MakeGameEngine(options);
+}
+
+std::string Lines(const std::vector<std::string>& problems) {
+    std::string all;
+    for (const auto& p : problems) {
+        all += p + "\n";
+    }
+    return all;
+}
+
+} // namespace
+
+TEST(DataCheckKept, AKeptCheckFindsWhatAFreshCheckFinds) {
+    struct Case {
+        std::string File;
+        std::string Text;
+    };
+    const std::vector<Case> cases = {
+        // An enemy's stats that every level and the boss templates use, misspelt and then refused.
+        {"data/enemies/basic.json", R"({"type":"UnitStats","Sped":1.5,"Hp":30})"},
+        {"data/enemies/fast.json", R"({"type": "UnitStats", "Speed": 2.6, "Hp": -5})"},
+        // A base template under every enemy, and a tower template the tower list names.
+        {"templates/enemies/bases/enemy.json", "{\"base\": \"enemies/nope\"}"},
+        {"templates/towers/red_1.json", "[]"},
+        // A scene's base that every level scene builds on, and one level scene.
+        {"scenes/Level_base.json",
+         ShippedWith("scenes/Level_base.json", "\"baseHealth\"", "\"baseHealthy\"")},
+        {"scenes/Forest_1_scene.json", "{\"base\": \"Level_base\", \"overrides\": 3}"},
+        // The settings every template with a physics layer reads, and the level list.
+        {"settings.json", R"({"startScene": "MainMenu_scene", "layers": ["Default", "UI"]})"},
+        {"data/levels.json",
+         ShippedWith("data/levels.json", "\"ChangeLocationLevels\": 3", "\"ChangeLocationLevels\": 0")},
+    };
+    TestAssets overlay;
+    auto kept = EngineOver(overlay);
+    DataCheck::KeptScenes scenes;
+    ASSERT_EQ(Lines(DataCheck::Run(*kept, &scenes)), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        overlay.Write(c.File, c.Text);
+        kept->Assets().Forget(c.File);
+        scenes.Forget(c.File);
+        const std::string found = Lines(DataCheck::Run(*kept, &scenes));
+        EXPECT_NE(found, "");
+        EXPECT_EQ(found, Lines(DataCheck::Run(*EngineOver(overlay))));
+        std::filesystem::remove(overlay.Folder() / c.File);
+        kept->Assets().Forget(c.File);
+        scenes.Forget(c.File);
+        EXPECT_EQ(Lines(DataCheck::Run(*kept, &scenes)), "");
+    }
+}
