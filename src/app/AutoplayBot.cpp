@@ -76,6 +76,10 @@ void AutoplayBot::Run(int32_t count) {
         Json line = PlayLevel(level);
         output(line);
         level.OpenMenu();
+        if (fastSteps > 1) {
+            // Leaving resumes the level at its speed; the bot looks for the menu after every step.
+            engine.GetClock().SetTimeScale(1.0);
+        }
     }
 }
 
@@ -175,11 +179,15 @@ Json AutoplayBot::PlayLevel(LevelController& level) {
     // At 1x the bot looks at the game after every step; at a whole fast speed a frame runs several. So
     // that it plays the very game it plays at 1x, a frame then ends where the bot would look next: at
     // its next decision (StepsToNextLook), after a drag's steps (one a frame, Drag), and after the step
-    // in which the level's state changes (the clock's scale set to 1 inside that step ends the frame).
+    // in which the level's state changes (the clock's scale set to 1 inside that step ends the frame),
+    // and, once the level is left, after every step until the next scene is there (Run).
     fastSteps = strategy.Fast ? GameClock::WholeSteps(level.Speed()) : 0;
     SubscriptionId onState = 0;
     if (fastSteps > 1) {
-        onState = level.Fsm().OnChange.Subscribe([this](LevelState) { engine.GetClock().SetTimeScale(1.0); });
+        onState = level.Fsm().OnChange.Subscribe([this](LevelState) {
+            engine.GetClock().SetTimeScale(1.0);
+            stateChanged = true;
+        });
     }
     const double start = engine.GetClock().Time();
     double playStart = -1;
@@ -189,6 +197,7 @@ Json AutoplayBot::PlayLevel(LevelController& level) {
         if (state == LevelState::Win || state == LevelState::Lose) {
             break;
         }
+        stateChanged = false;
         const double now = engine.GetClock().Time();
         if (state == LevelState::Play && playStart < 0) {
             playStart = now;
@@ -202,7 +211,9 @@ Json AutoplayBot::PlayLevel(LevelController& level) {
             Think(level);
         }
         if (fastSteps > 1) {
-            engine.GetClock().SetTimeScale(StepsToNextLook(nextThink));
+            // A state changed by the decision (inside a drag's steps, or by its start) is looked at after
+            // the next step, as at 1x.
+            engine.GetClock().SetTimeScale(stateChanged ? 1 : StepsToNextLook(nextThink));
         }
         frame();
         if (!self) {

@@ -80,6 +80,7 @@ private:
     // The steps of a frame at the level's fast speed while the bot plays fast (0: not fast, or not at a
     // whole speed).
     int fastSteps = 0;
+    bool stateChanged = false; // the level's state changed since the bot last looked (when fast)
     int32_t bought = 0;
     int32_t merges = 0;
     double nextArrange = 0; // game time from which the next arranging move may be made

@@ -37,6 +37,7 @@ class StepRecorder : public Component {
 
 public:
     uint64_t PauseInStep = 0;
+    uint64_t PauseAtEndOfStep = 0;
     void OnFrame() override {
         const GameClock& clock = GetEngine().GetClock();
         const PointerInput& pointer = GetEngine().Pointer();
@@ -57,6 +58,9 @@ public:
         for (;;) {
             co_await FrameEnd{};
             events.push_back("end " + std::to_string(GetEngine().GetClock().Frame()));
+            if (GetEngine().GetClock().Frame() == PauseAtEndOfStep) {
+                GetEngine().GetClock().SetTimeScale(0.0);
+            }
         }
     }
 };
@@ -135,6 +139,14 @@ TEST_F(EngineFrameStepsTest, APauseInsideAStepEndsTheFrameAfterIt) {
     events.clear();
     engine->Frame(0.25);
     EXPECT_EQ(events, (std::vector<std::string>{"input", "frame 4 t=0.75 dt=0", "draw"}));
+}
+
+TEST_F(EngineFrameStepsTest, APauseAfterTheDrawingPointEndsTheFrameAfterTheStepAndDrawsThen) {
+    recorder->StartRoutine(recorder->EveryStepEnd());
+    recorder->PauseAtEndOfStep = 2;
+    engine->GetClock().SetTimeScale(3.0);
+    engine->Frame(0.25);
+    EXPECT_EQ(events, (std::vector<std::string>{"input", "frame 2 t=0.5 dt=0.25", "end 2", "draw"}));
 }
 
 TEST_F(EngineFrameStepsTest, StepsAtTwoTimesAreTheFramesAtOneTime) {

@@ -133,11 +133,14 @@ bool Engine::Step(double dt, int number) {
 
     haptics->Update(clock.realTime);
 
-    // 8. Drawing, after the frame's last step: the one after which the scale as it is now asks for no
-    // more (a scale that is not whole: always).
-    const int wanted = GameClock::WholeSteps(clock.timeScale);
-    const bool last = wanted == 0 || number >= wanted;
-    if (last && DrawHook) {
+    // 8. Drawing, in the frame's last step: the one after which the scale as it is now asks for no more
+    // (a scale that is not whole: always).
+    auto noMoreSteps = [&] {
+        const int wanted = GameClock::WholeSteps(clock.timeScale);
+        return wanted == 0 || number >= wanted;
+    };
+    const bool drawn = noMoreSteps();
+    if (drawn && DrawHook) {
         DrawHook();
     }
     // 9. End-of-step routines.
@@ -147,14 +150,28 @@ bool Engine::Step(double dt, int number) {
     // 10. Removals. 11. A requested scene load.
     routines.SetPhase(RoutineScheduler::Phase::Late);
     scene->FlushRemovals(clock.frameTime);
+    bool loaded = false;
     if (requestedScene) {
         std::string name = std::move(*requestedScene);
         requestedScene.reset();
+        loaded = true;
         if (auto error = LoadScene(name)) {
             OnSceneLoadFailed.Raise(*error);
         }
     }
-    return last;
+    if (drawn) {
+        return true;
+    }
+    // A change of the scale after the drawing point (an end-of-frame routine, a removal's hook) ends the
+    // frame here, drawn now. After a scene load the frame goes on instead: the new scene is drawn once
+    // its starts and a step have run, as at 1x.
+    if (loaded || !noMoreSteps()) {
+        return false;
+    }
+    if (DrawHook) {
+        DrawHook();
+    }
+    return true;
 }
 
 void Engine::SetInputObserver(InputObserver* observer) {

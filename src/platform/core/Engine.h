@@ -95,7 +95,8 @@ public:
     // whole time scale N, N steps of dt game seconds each (GameClock says when), each running starts
     // and fixed steps, frame hooks, agents, routines, observations, tweens, end-of-frame routines,
     // removals and a requested scene load; the drawing (DrawHook) comes once, in the last step, after
-    // its tweens. A step after the first sees the pointer's state without this frame's edges.
+    // its tweens (or, when a change of the scale after that point ends the frame, after its removals).
+    // A step after the first sees the pointer's state without this frame's edges.
     void Frame(double dt);
     // Called at the drawing point of each frame's last step; empty when headless.
     std::function<void()> DrawHook;

@@ -25,7 +25,8 @@ public:
     double FixedDeltaTime() const { return FIXED_STEP; }
     // Factor applied to real frame time; 0 pauses the game. A change made inside a frame counts from
     // the step that follows, and ends a frame of several steps after the step it was made in when the
-    // new scale asks for no more steps than the frame has run.
+    // new scale asks for no more steps than the frame has run (after a step that loaded a scene, the
+    // frame runs one more: the new scene's first).
     double TimeScale() const { return timeScale; }
     void SetTimeScale(double scale) { timeScale = scale < 0 ? 0 : scale; }
     // The number of steps of the frame's length a frame runs at scale: N for a whole N from 1 to
