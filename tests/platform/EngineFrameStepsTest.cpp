@@ -149,6 +149,19 @@ TEST_F(EngineFrameStepsTest, APauseAfterTheDrawingPointEndsTheFrameAfterTheStepA
     EXPECT_EQ(events, (std::vector<std::string>{"input", "frame 2 t=0.5 dt=0.25", "end 2", "draw"}));
 }
 
+TEST_F(EngineFrameStepsTest, ASceneLoadedInsideAFrameRunsItsFirstStepBeforeTheDrawing) {
+    // As the front end does: every scene starts at 1x.
+    engine->OnSceneLoading.Subscribe([&](const std::string&) { engine->GetClock().SetTimeScale(1.0); });
+    engine->GetClock().SetTimeScale(2.0);
+    const ObjectId before = recorder->Object().Id();
+    engine->RequestScene("steps");
+    engine->Frame(0.25);
+    // The old scene's recorder in step 2, the new scene's (started) in step 3, then the picture.
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"input", "frame 2 t=0.5 dt=0.25", "frame 3 t=0.75 dt=0.25", "draw"}));
+    EXPECT_NE(engine->GetScene().FindFirst<StepRecorder>()->Object().Id(), before);
+}
+
 TEST_F(EngineFrameStepsTest, StepsAtTwoTimesAreTheFramesAtOneTime) {
     // The same hooks at the same game times and step numbers, whichever way the frames group them.
     auto run = [&](double scale, int frames) {

@@ -163,9 +163,9 @@ bool Engine::Step(double dt, int number) {
         return true;
     }
     // A change of the scale after the drawing point (an end-of-frame routine, a removal's hook) ends the
-    // frame here, drawn now. After a scene load the frame goes on instead: the new scene is drawn once
-    // its starts and a step have run, as at 1x.
-    if (loaded || !noMoreSteps()) {
+    // frame here, drawn now. After a scene load the frame goes on instead (within the steps' limit, should
+    // every step load one): the new scene is drawn once its starts and a step have run, as at 1x.
+    if ((loaded && number < GameClock::MAX_STEPS_PER_FRAME) || !noMoreSteps()) {
         return false;
     }
     if (DrawHook) {
