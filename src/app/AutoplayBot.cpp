@@ -47,9 +47,9 @@ std::vector<combat::Tower*> PlacedTowers(const LevelController& level) {
 
 // --- Running levels ---
 
-AutoplayBot::AutoplayBot(Engine& e, const AutoplayStrategy& s, std::function<void()> f,
+AutoplayBot::AutoplayBot(Engine& e, const AutoplayStrategy& s, double seconds, std::function<void()> f,
                          std::function<void(const Json&)> o)
-    : engine(e), strategy(s), frame(std::move(f)), output(std::move(o)) {}
+    : engine(e), strategy(s), frameSeconds(seconds), frame(std::move(f)), output(std::move(o)) {}
 
 template <class T> T& AutoplayBot::WaitFor(const char* what) {
     const double end = engine.GetClock().Time() + MAX_LOAD_SECONDS;
@@ -76,6 +76,10 @@ void AutoplayBot::Run(int32_t count) {
         Json line = PlayLevel(level);
         output(line);
         level.OpenMenu();
+        if (fastSteps > 1) {
+            // Leaving resumes the level at its speed; the bot looks for the menu after every step.
+            engine.GetClock().SetTimeScale(1.0);
+        }
     }
 }
 
@@ -172,6 +176,19 @@ Json AutoplayBot::PlayLevel(LevelController& level) {
     if (strategy.Fast && !level.IsFast()) {
         level.ToggleSpeed();
     }
+    // At 1x the bot looks at the game after every step; at a whole fast speed a frame runs several. So
+    // that it plays the very game it plays at 1x, a frame then ends where the bot would look next: at
+    // its next decision (StepsToNextLook), after a drag's steps (one a frame, Drag), and after the step
+    // in which the level's state changes (the clock's scale set to 1 inside that step ends the frame),
+    // and, once the level is left, after every step until the next scene is there (Run).
+    fastSteps = strategy.Fast ? GameClock::WholeSteps(level.Speed()) : 0;
+    SubscriptionId onState = 0;
+    if (fastSteps > 1) {
+        onState = level.Fsm().OnChange.Subscribe([this](LevelState) {
+            engine.GetClock().SetTimeScale(1.0);
+            stateChanged = true;
+        });
+    }
     const double start = engine.GetClock().Time();
     double playStart = -1;
     double nextThink = start;
@@ -180,6 +197,7 @@ Json AutoplayBot::PlayLevel(LevelController& level) {
         if (state == LevelState::Win || state == LevelState::Lose) {
             break;
         }
+        stateChanged = false;
         const double now = engine.GetClock().Time();
         if (state == LevelState::Play && playStart < 0) {
             playStart = now;
@@ -192,12 +210,20 @@ Json AutoplayBot::PlayLevel(LevelController& level) {
             nextThink = now + THINK_SECONDS;
             Think(level);
         }
+        if (fastSteps > 1) {
+            // A state changed by the decision (inside a drag's steps, or by its start) is looked at after
+            // the next step, as at 1x.
+            engine.GetClock().SetTimeScale(stateChanged ? 1 : StepsToNextLook(nextThink));
+        }
         frame();
         if (!self) {
             throw Stuck("autoplay: level " + std::to_string(number) + " left its scene without a result");
         }
     }
     const bool won = level.Fsm().Is(LevelState::Win);
+    if (fastSteps > 1) {
+        level.Fsm().OnChange.Unsubscribe(onState);
+    }
     level.OnBuyTower.Unsubscribe(onBuy);
     level.OnMergeTowers.Unsubscribe(onMerge);
     Json line = Json::object();
@@ -251,7 +277,27 @@ void AutoplayBot::Think(LevelController& level) {
 // --- Moves ---
 
 bool AutoplayBot::Drag(combat::GridElement& from, combat::GridElement& to) {
+    if (fastSteps > 1) {
+        // The press, the move and the release come one step apart, as at 1x.
+        return DragBetweenCells(engine, from, to, [this] {
+            engine.GetClock().SetTimeScale(1.0);
+            frame();
+        });
+    }
     return DragBetweenCells(engine, from, to, frame);
+}
+
+int AutoplayBot::StepsToNextLook(double nextThink) const {
+    // The clock after each step, added up as the engine adds it.
+    double t = engine.GetClock().Time();
+    int steps = 1;
+    for (; steps < fastSteps; ++steps) {
+        t += frameSeconds;
+        if (t >= nextThink) {
+            break;
+        }
+    }
+    return steps;
 }
 
 bool AutoplayBot::Merge(LevelController& level) {

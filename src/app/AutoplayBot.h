@@ -42,10 +42,11 @@ public:
         using std::runtime_error::runtime_error;
     };
 
-    // frame runs one game frame; output receives each level's line. The engine must be at the main
-    // menu (or about to load it) with the stored level set to the first level to play.
-    AutoplayBot(platform::Engine& engine, const AutoplayStrategy& strategy, std::function<void()> frame,
-                std::function<void(const platform::Json&)> output);
+    // frame runs one game frame of frameSeconds real time; output receives each level's line. The
+    // engine must be at the main menu (or about to load it) with the stored level set to the first
+    // level to play.
+    AutoplayBot(platform::Engine& engine, const AutoplayStrategy& strategy, double frameSeconds,
+                std::function<void()> frame, std::function<void(const platform::Json&)> output);
 
     // Plays `count` levels in a row. Throws Stuck when the game stops moving on (no menu, no level
     // scene, or a level without a result).
@@ -59,6 +60,9 @@ private:
     bool Merge(level::LevelController& level);
     bool Arrange(level::LevelController& level);
     bool Drag(combat::GridElement& from, combat::GridElement& to);
+    // At a whole fast speed: the steps the next frame may run so that it ends where the bot looks next
+    // (its next decision at nextThink), from 1 to the speed's.
+    int StepsToNextLook(double nextThink) const;
     // The world positions of the level's road cells, in the level's cell order.
     static std::vector<glm::vec3> RoadPoints(const level::LevelController& level);
     // Road cells (of RoadPoints) within a tower's range from a cell.
@@ -70,8 +74,13 @@ private:
 
     platform::Engine& engine;
     const AutoplayStrategy& strategy;
+    double frameSeconds;
     std::function<void()> frame;
     std::function<void(const platform::Json&)> output;
+    // The steps of a frame at the level's fast speed while the bot plays fast (0: not fast, or not at a
+    // whole speed).
+    int fastSteps = 0;
+    bool stateChanged = false; // the level's state changed since the bot last looked (when fast)
     int32_t bought = 0;
     int32_t merges = 0;
     double nextArrange = 0; // game time from which the next arranging move may be made

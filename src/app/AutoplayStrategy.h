@@ -32,7 +32,8 @@ struct AutoplayStrategy {
     bool WeightedUpgrades = false;
     std::array<float, 3> UpgradeWeights{1.0f, 1.0f, 1.0f}; // Damage, Luck, Income
     std::vector<Upgrade> UpgradeOrder;
-    // Plays every level at the speed button's fast setting (the game at 2x).
+    // Plays every level at the speed button's fast setting (the game at 2x), the same game as at 1x
+    // (AutoplayBot ends a frame where it looks next).
     bool Fast = false;
 
     // The strategy of that name, or null. "NAME+damage", "+luck", "+income" or "+none" is strategy NAME

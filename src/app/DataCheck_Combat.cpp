@@ -94,7 +94,6 @@ DataCheck::CombatStage DataCheck::ReadCombatStage(Content& content) {
             if (!controller) {
                 continue;
             }
-            addEnemy(controller->bossUnitTemplate);
             // Towers stand above the cells they are bought on and moved to, the enemies walk at the
             // height of the enemy base, which stands as high as the cells.
             for (const TemplateRef* cell : {&controller->gridTemplate, &controller->secondGridTemplate}) {

@@ -219,19 +219,23 @@ int DesktopRunner::RunBench() {
         draws.push_back(MillisecondsSince(t0));
     };
     const int count = *options.BenchFrames;
-    double cpuStart = 0.0;
-    for (int i = 0; i < WARM_UP_FRAMES + count; ++i) {
-        if (i == WARM_UP_FRAMES) {
-            frames.clear();
-            draws.clear();
-            cpuStart = ProcessCpuMilliseconds();
+    // Warm-up frames, then count measured ones; returns the processor time per measured frame.
+    auto measure = [&] {
+        double cpuStart = 0.0;
+        for (int i = 0; i < WARM_UP_FRAMES + count; ++i) {
+            if (i == WARM_UP_FRAMES) {
+                frames.clear();
+                draws.clear();
+                cpuStart = ProcessCpuMilliseconds();
+            }
+            const auto t0 = std::chrono::steady_clock::now();
+            SDL_PumpEvents();
+            engine->Frame(dt);
+            frames.push_back(MillisecondsSince(t0));
         }
-        const auto t0 = std::chrono::steady_clock::now();
-        SDL_PumpEvents();
-        engine->Frame(dt);
-        frames.push_back(MillisecondsSince(t0));
-    }
-    const double cpuPerFrame = (ProcessCpuMilliseconds() - cpuStart) / double(count);
+        return (ProcessCpuMilliseconds() - cpuStart) / double(count);
+    };
+    const double cpuPerFrame = measure();
     const Renderer::Stats stats = renderer->LastStats();
     // Then where the drawing goes, pass by pass, over frames of their own (timing serialises them).
     std::array<std::vector<double>, 6> passes;
@@ -272,6 +276,13 @@ int DesktopRunner::RunBench() {
     }
     std::printf("bench: %d draw calls, %d meshes, %d triangles, %d quads per frame\n", stats.DrawCalls,
                 stats.Meshes, stats.Triangles, stats.Quads);
+    // The same board at the speed button's fast setting: a frame runs that many steps, drawn once.
+    level->ToggleSpeed();
+    const double fastCpuPerFrame = measure();
+    std::printf("bench: at %gx (%d steps a frame): frame %s; draw + finish %s; processor time per frame "
+                "%.2f ms\n",
+                level->Speed(), std::max(1, GameClock::WholeSteps(level->Speed())), Summary(frames).c_str(),
+                Summary(draws).c_str(), fastCpuPerFrame);
     std::printf("bench: resident memory %.1f MB (peak %.1f MB)\n", Megabytes("VmRSS:"), Megabytes("VmHWM:"));
     return 0;
 }

@@ -428,7 +428,7 @@ int HeadlessRunner::Autoplay(const std::string& menuScene) {
         return 2;
     }
     AutoplayBot bot(
-        *engine, *strategy, [this] { OneFrame(); },
+        *engine, *strategy, options.Dt, [this] { OneFrame(); },
         [](const Json& line) {
             std::puts(line.dump().c_str());
             std::fflush(stdout);

@@ -43,7 +43,6 @@ CELLKEEP_DEFINE_COMPONENT(LevelController, Component) {
     type.Field("firstTowerPrice", &LevelController::firstTowerPrice);
     type.Field("createUnitParticleTemplate", &LevelController::createUnitParticleTemplate);
     type.Field("bossWarningAnimation", &LevelController::bossWarningAnimation);
-    type.Field("bossUnitTemplate", &LevelController::bossUnitTemplate);
     type.Field("addNextTowerPrice", &LevelController::addNextTowerPrice);
     type.Field("towersManager", &LevelController::towersManager);
     type.Field("placeTowerParticleTemplate", &LevelController::placeTowerParticleTemplate);

@@ -145,7 +145,6 @@ public:
 
     platform::TemplateRef createUnitParticleTemplate;
     platform::Ref<BossWarningView> bossWarningAnimation;
-    platform::TemplateRef bossUnitTemplate;
 
     int32_t addNextTowerPrice = 5;
     data::TowersManager* towersManager = nullptr;

@@ -6,6 +6,7 @@
 #include "combat/GameSounds.h"
 #include "data/LevelData.h"
 #include "data/LevelStoreManager.h"
+#include "data/UnitStats.h"
 #include "level/LevelController.h"
 #include "platform/core/Engine.h"
 #include "platform/motion/ParticleEffect.h"
@@ -32,7 +33,9 @@ TimedRoutine LevelController::CreateWave(int index) {
             if (part.UnitTemplate) {
                 SceneObject& made =
                     GetScene().Create(*part.UnitTemplate.Value, spawnAt, glm::quat(1, 0, 0, 0));
+                bool boss = false;
                 if (auto* unit = made.GetComponent<combat::EnemyUnit>()) {
+                    boss = unit->stats && unit->stats->IsBoss;
                     if (SceneObject* target = playerBase.Get()) {
                         unit->SetTarget(target->GetTransform().GetPosition());
                     }
@@ -42,7 +45,8 @@ TimedRoutine LevelController::CreateWave(int index) {
                     GetEngine().GetTrace().Emit(
                         "spawn", Json{{"id", made.Id()}, {"template", part.UnitTemplate->Name}});
                 }
-                if (part.UnitTemplate == bossUnitTemplate) {
+                // Whatever the kind: its stats say whether it is a boss.
+                if (boss) {
                     if (auto* warning = bossWarningAnimation.Get()) {
                         warning->ShowAnimation();
                     }

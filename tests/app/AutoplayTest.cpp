@@ -146,4 +146,29 @@ TEST(AutoplayTest, AStrategyWithOneUpgradeSpendsTheMenuMoneyOnThatOneAlone) {
     }
 }
 
+TEST(AutoplayTest, AtTheFastSpeedTheBotPlaysTheGameItPlaysAtNormalSpeed) {
+    // Levels with drags, merges, wins and the menu between them: every level ends the same way, at the
+    // same game time, with the same purchases and upgrades.
+    for (const char* strategy : {"good", "naive"}) {
+        RunResult normal =
+            RunCellkeep(std::string("--headless --autoplay --levels 1-6 --seed 4 --strategy ") + strategy);
+        RunResult fast = RunCellkeep(std::string("--headless --autoplay --levels 1-6 --seed 4 --strategy ") +
+                                     strategy + "*2");
+        ASSERT_EQ(normal.Status, 0) << normal.Output;
+        ASSERT_EQ(fast.Status, 0) << fast.Output;
+        auto a = JsonLines(normal.Output);
+        auto b = JsonLines(fast.Output);
+        ASSERT_EQ(a.size(), 6u) << normal.Output;
+        ASSERT_EQ(b.size(), a.size()) << fast.Output;
+        int merges = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(b[i]["strategy"], std::string(strategy) + "*2");
+            b[i]["strategy"] = strategy;
+            EXPECT_EQ(b[i], a[i]) << strategy << ", level " << i + 1;
+            merges += a[i]["merges"].get<int>();
+        }
+        EXPECT_GT(merges, 0) << strategy << " never dragged";
+    }
+}
+
 } // namespace

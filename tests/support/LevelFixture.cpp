@@ -87,9 +87,10 @@ platform::Engine& LevelFixture::Load(int number) {
          "levelStoreManager": {"asset": "data/store"}, "stats": {"asset": "data/stats"})" +
                                              (EnemyFields.empty() ? "" : ", " + EnemyFields) + R"(},
         {"type": "NavAgent"}, {"type": "CapsuleCollider", "Layer": "Unit", "Radius": 0.3, "Height": 1.2}]})");
+    Assets.Write("data/boss_stats.json", R"({"type": "UnitStats", "Speed": 2, "Hp": 30, "IsBoss": true})");
     Assets.Write("templates/boss.json", R"({"name": "Boss", "components": [
         {"type": "EnemyUnit", "agent": {"object": ""}, "distanceToAddDamage": 0.3,
-         "levelStoreManager": {"asset": "data/store"}, "stats": {"asset": "data/stats"}},
+         "levelStoreManager": {"asset": "data/store"}, "stats": {"asset": "data/boss_stats"}},
         {"type": "NavAgent"}, {"type": "CapsuleCollider", "Layer": "Unit", "Radius": 0.3, "Height": 1.2}]})");
     // Cells light a highlight as the game's do: white while under a dragged tower, green while a merge
     // candidate.
@@ -147,7 +148,7 @@ platform::Engine& LevelFixture::Load(int number) {
         {"name": "Level", "components": [{"type": "LevelController",
             "levelsManager": {"asset": "data/levels"}, "levelStoreManager": {"asset": "data/store"},
             "levelUIController": {"object": "View"}, "tutorialController": {"object": "View"},
-            "bossWarningAnimation": {"object": "View"}, "bossUnitTemplate": {"template": "boss"},
+            "bossWarningAnimation": {"object": "View"},
             "gridContainer": {"object": "Board"}, "gridTemplate": {"template": "cell"},
             "secondGridTemplate": {"template": "cell2"}, "roadTemplate": {"template": "road"},
             "playerBaseTemplate": {"template": "base"}, "enemyBaseTemplate": {"template": "base"},

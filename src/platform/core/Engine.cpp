@@ -66,17 +66,38 @@ void Engine::Frame(double dt) {
     if (inputObserver) {
         inputObserver->FrameStarting(dt);
     }
+    clock.realTime += dt;
+    BeginStep();
+
+    // 1. Input, once a frame: the pointer's edges of this frame become interface clicks (the event
+    // system), at the previous step's time.
+    EachSystem([](EngineSystem& s) { s.OnInputStep(); });
+    inputStepScreenSize = options.ScreenSize;
+
+    // 2.-11. as many steps as the time scale asks for (GameClock): the scale is read again at each
+    // step, so a pause or a new scene's speed made inside a step ends the frame after it.
+    for (int done = 1;; ++done) {
+        const bool last = Step(dt, done);
+        // The edges were the first step's; the steps after it see the pointer held or not, as a frame
+        // with no new input does.
+        pointer.EndFrame();
+        if (last) {
+            break;
+        }
+        BeginStep();
+    }
+}
+
+void Engine::BeginStep() {
     ++clock.frame;
     routines.BeginFrame(clock.frame);
     routines.SetPhase(RoutineScheduler::Phase::Early);
-    clock.realTime += dt;
-    const double scaled = dt * clock.timeScale;
-    const double frameEnd = clock.frameTime + scaled;
+}
 
-    // 1. Input: the pointer's edges of this frame become interface clicks (the event system), at the
-    // previous frame's time.
-    EachSystem([](EngineSystem& s) { s.OnInputStep(); });
-    inputStepScreenSize = options.ScreenSize;
+bool Engine::Step(double dt, int number) {
+    const double scale = clock.timeScale;
+    const double scaled = GameClock::WholeSteps(scale) > 0 ? dt : dt * scale;
+    const double frameEnd = clock.frameTime + scaled;
 
     // 2. Pending starts, then as many fixed steps as the accumulated game time allows.
     routines.SetClock(clock.frameTime);
@@ -92,7 +113,7 @@ void Engine::Frame(double dt) {
         clock.inFixedStep = false;
     }
 
-    // 3. Frame hooks, at the frame's time.
+    // 3. Frame hooks, at the step's time.
     clock.frameTime = frameEnd;
     clock.frameDelta = scaled;
     routines.SetClock(clock.frameTime);
@@ -107,29 +128,50 @@ void Engine::Frame(double dt) {
     routines.ResumeTimed();
     observations.Poll();
 
-    // 7. Tweens, by the frame's game time (the motion's tween system).
+    // 7. Tweens, by the step's game time (the motion's tween system).
     EachSystem([&](EngineSystem& s) { s.OnTweensStep(float(scaled)); });
 
     haptics->Update(clock.realTime);
 
-    // 8. Drawing. 9. End-of-frame routines.
-    if (DrawHook) {
+    // 8. Drawing, in the frame's last step: the one after which the scale as it is now asks for no more
+    // (a scale that is not whole: always).
+    auto noMoreSteps = [&] {
+        const int wanted = GameClock::WholeSteps(clock.timeScale);
+        return wanted == 0 || number >= wanted;
+    };
+    const bool drawn = noMoreSteps();
+    if (drawn && DrawHook) {
         DrawHook();
     }
+    // 9. End-of-step routines.
     routines.SetPhase(RoutineScheduler::Phase::FrameEnd);
     routines.ResumeFrameEnd();
 
     // 10. Removals. 11. A requested scene load.
     routines.SetPhase(RoutineScheduler::Phase::Late);
     scene->FlushRemovals(clock.frameTime);
+    bool loaded = false;
     if (requestedScene) {
         std::string name = std::move(*requestedScene);
         requestedScene.reset();
+        loaded = true;
         if (auto error = LoadScene(name)) {
             OnSceneLoadFailed.Raise(*error);
         }
     }
-    pointer.EndFrame();
+    if (drawn) {
+        return true;
+    }
+    // A change of the scale after the drawing point (an end-of-frame routine, a removal's hook) ends the
+    // frame here, drawn now. After a scene load the frame goes on instead (within the steps' limit, should
+    // every step load one): the new scene is drawn once its starts and a step have run, as at 1x.
+    if ((loaded && number < GameClock::MAX_STEPS_PER_FRAME) || !noMoreSteps()) {
+        return false;
+    }
+    if (DrawHook) {
+        DrawHook();
+    }
+    return true;
 }
 
 void Engine::SetInputObserver(InputObserver* observer) {

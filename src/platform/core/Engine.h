@@ -91,11 +91,14 @@ public:
     // (headless runs keep play, stop and duration without simulating).
     bool DrawsParticles = false;
 
-    // One frame of dt real seconds, in the engine's frame order: pointer input, starts and fixed steps,
-    // frame hooks, agents, routines, observations, tweens, drawing (DrawHook), end-of-frame routines,
-    // removals, then a requested scene load.
+    // One frame of dt real seconds, in the engine's frame order: pointer input, then one step or, at a
+    // whole time scale N, N steps of dt game seconds each (GameClock says when), each running starts
+    // and fixed steps, frame hooks, agents, routines, observations, tweens, end-of-frame routines,
+    // removals and a requested scene load; the drawing (DrawHook) comes once, in the last step, after
+    // its tweens (or, when a change of the scale after that point ends the frame, after its removals).
+    // A step after the first sees the pointer's state without this frame's edges.
     void Frame(double dt);
-    // Called at the drawing step of each frame; empty when headless.
+    // Called at the drawing point of each frame's last step; empty when headless.
     std::function<void()> DrawHook;
 
     // Loads a scene after the last step of the current frame (or of the next frame, between frames).
@@ -160,6 +163,11 @@ private:
         std::unique_ptr<EngineSystem> System;
     };
     EngineSystem* FindSystem(const void* key) const;
+    // A new step of the frame: its number on the clock, the routines' frame and phase.
+    void BeginStep();
+    // Steps 2 to 11 of the frame order, the number-th step of the frame (from 1); dt is the frame's real
+    // time. Returns whether it was the frame's last (and so drew).
+    bool Step(double dt, int number);
     void AddSystem(const void* key, std::unique_ptr<EngineSystem> system);
     // Runs hook on every system, in the order they were made; a system made by a hook joins in.
     template <class Hook> void EachSystem(Hook&& hook) {
