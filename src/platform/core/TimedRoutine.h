@@ -16,11 +16,14 @@ struct WaitSeconds {
 };
 // Resumes in the next frame, at the routines' step.
 struct NextFrame {};
+// Resumes at the routines' step of this frame when waited for before that step (in a frame hook, say),
+// otherwise at the next frame's: the first routines' step to come.
+struct RoutinesStep {};
 // Resumes at the end of the current frame (after drawing); a wait begun at the end of a frame resumes
 // at the end of the next one.
 struct FrameEnd {};
 
-enum class RoutineWait { None, Seconds, NextFrame, FrameEnd };
+enum class RoutineWait { None, Seconds, NextFrame, RoutinesStep, FrameEnd };
 
 // A routine owned by one component, written as a C++20 coroutine:
 //     TimedRoutine Countdown() { for (int i = 3; i > 0; --i) co_await WaitSeconds{1}; }
@@ -54,6 +57,7 @@ public:
         };
         Awaiter await_transform(WaitSeconds w) { return {*this, RoutineWait::Seconds, w.Seconds}; }
         Awaiter await_transform(NextFrame) { return {*this, RoutineWait::NextFrame, 0}; }
+        Awaiter await_transform(RoutinesStep) { return {*this, RoutineWait::RoutinesStep, 0}; }
         Awaiter await_transform(FrameEnd) { return {*this, RoutineWait::FrameEnd, 0}; }
     };
     using Handle = std::coroutine_handle<promise_type>;
