@@ -74,16 +74,18 @@ private:
     void RefreshShown();
     Component& Attach(std::unique_ptr<Component> component);
 
+    // What every frame's passes read (the flags, then the transform's pose) comes first and together;
+    // the name and the lists after.
     Scene& scene;
     ObjectId id;
     uint32_t slot;
     uint32_t generation;
-    std::string name;
-    Transform transform;
-    std::vector<std::unique_ptr<Component>> components;
     bool shown = true;
     bool shownInHierarchy = true;
     bool removed = false;
+    Transform transform;
+    std::string name;
+    std::vector<std::unique_ptr<Component>> components;
 };
 
 template <class T> T* SceneObject::GetComponentInChildren() const {
