@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/ObjectPool.h"
 #include "platform/core/Transform.h"
 
 namespace cellkeep::platform {
@@ -21,6 +22,9 @@ public:
     ~SceneObject();
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
+    // Objects live in the object pool, beside the components of their copy.
+    static void* operator new(std::size_t size) { return ObjectPool::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { ObjectPool::Release(block, size); }
 
     const std::string& Name() const { return name; }
     void SetName(std::string n) { name = std::move(n); }

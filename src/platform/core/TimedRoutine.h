@@ -4,6 +4,8 @@
 #include <exception>
 #include <utility>
 
+#include "platform/core/ObjectPool.h"
+
 namespace cellkeep::platform {
 
 class RoutineScheduler;
@@ -38,6 +40,11 @@ public:
         double ResumeAt = 0;     // game clock, for Seconds
         uint64_t BeginStamp = 0; // scheduler stamp when the wait began
         std::exception_ptr Error;
+        // Routine frames live in the object pool too: those resumed each frame lie near their owners.
+        static void* operator new(std::size_t size) { return ObjectPool::Allocate(size); }
+        static void operator delete(void* block, std::size_t size) noexcept {
+            ObjectPool::Release(block, size);
+        }
 
         TimedRoutine get_return_object() {
             return TimedRoutine(std::coroutine_handle<promise_type>::from_promise(*this));
