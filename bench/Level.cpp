@@ -70,6 +70,6 @@ void LevelFrameWithEnemies(benchmark::State& state) {
     state.counters["us_per_enemy"] = benchmark::Counter(
         double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(LevelFrameWithEnemies)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LevelFrameWithEnemies)->Arg(100)->Arg(300)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -80,7 +80,8 @@ void EnemyUnit::OnStart() {
     if (!camera) {
         camera.Reset(Camera::MainOf(GetScene()));
     }
-    StartRoutine(HealthBarRoutine());
+    unitStarted = true;
+    FaceShownHealthBar();
 }
 
 void EnemyUnit::FillHealth() {
@@ -93,6 +94,17 @@ void EnemyUnit::FillHealth() {
     // frame.
     if (SceneObject* canvas = healthBarCanvas.Get()) {
         canvas->SetShown(fraction < 1.0f);
+    }
+    if (unitStarted) {
+        FaceShownHealthBar();
+    }
+}
+
+void EnemyUnit::FaceShownHealthBar() {
+    const SceneObject* canvas = healthBarCanvas.Get();
+    if (!facingHealthBar && canvas && canvas->IsShown()) {
+        facingHealthBar = true;
+        StartRoutine(HealthBarRoutine());
     }
 }
 
@@ -123,8 +135,17 @@ void EnemyUnit::FaceHealthBarToCamera() {
 TimedRoutine EnemyUnit::HealthBarRoutine() {
     // The bar is a child of the enemy, which its agent turns after the frame hooks: face the camera
     // once the agents have moved (routines resume after them, before the frame is drawn), so the bar
-    // never shows the enemy's last turn for a frame.
+    // never shows the enemy's last turn for a frame. Only while the bar is shown: a hidden bar is
+    // neither drawn nor read, and a wave of thousands of unhurt enemies costs no routine each. Shown
+    // during a hook, the bar faces at once and again at this frame's routines' step.
+    FaceHealthBarToCamera();
+    co_await RoutinesStep();
     for (;;) {
+        const SceneObject* canvas = healthBarCanvas.Get();
+        if (!canvas || !canvas->IsShown()) {
+            facingHealthBar = false;
+            co_return;
+        }
         FaceHealthBarToCamera();
         co_await NextFrame();
     }

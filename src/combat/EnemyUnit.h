@@ -76,6 +76,8 @@ private:
     static std::string DamageLabel(float damage);
     static int ObjectCount(const platform::SceneObject& root);
     void FaceHealthBarToCamera();
+    // Starts the bar's facing routine when the bar is shown and the routine is not running.
+    void FaceShownHealthBar();
     platform::TimedRoutine HealthBarRoutine();
     void RaiseDead(const char* cause);
     platform::TimedRoutine PoisonRoutine(float damage, float rate);
@@ -88,6 +90,8 @@ private:
     platform::RoutineHandle currentSlow;
     platform::Ref<platform::Camera> camera; // the scene's main camera; reads none once it is gone
     bool deathTraced = false;
+    bool unitStarted = false;                        // OnStart has run
+    bool facingHealthBar = false;                    // HealthBarRoutine runs
     platform::Ref<platform::SceneObject> liveNumber; // the newest damage number, while it exists
     double liveNumberTime = 0.0;                     // when it was made
     float liveNumberSum = 0.0f;                      // the damage it shows, untruncated

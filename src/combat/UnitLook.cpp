@@ -98,6 +98,13 @@ void EnemyLook::OnFrame() {
     }
     const float flash = std::clamp(1.0f - float((now - flashStart) / FLASH_SECONDS), 0.0f, 1.0f);
     const bool poisoned = now < u->PoisonedUntil(), slowed = now < u->SlowedUntil();
+    // Unhurt and unaffected the meshes show their own colours, as written the last time: most of a big
+    // wave costs no visit to its meshes.
+    const bool calm = flash == 0.0f && !poisoned && !slowed;
+    if (calm && calmShown) {
+        return;
+    }
+    calmShown = calm;
     for (size_t i = 0; i < meshes.size(); ++i) {
         Color c = baseColors[i];
         if (poisoned) {

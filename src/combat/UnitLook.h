@@ -53,6 +53,7 @@ private:
     float walked = 0.0f; // world units, for the step phase
     double flashStart = -1e9;
     glm::vec3 lastPosition{0.0f};
+    bool calmShown = false; // the meshes hold the colours of no flash, poison or slow
 };
 
 // A tower's head recoils along its barrel and glows when its tower strikes (gun, slow or tesla).

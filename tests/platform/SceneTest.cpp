@@ -257,6 +257,82 @@ TEST_F(SceneTest, TransformKeepsWorldPositionWhenReparenting) {
     EXPECT_FALSE(parent.GetTransform().SetParent(&child)); // no cycles
 }
 
+// Cached world poses stay right under any order of moves and reads through a three-level tree: each
+// read agrees with the matrix walk of the parents (which caches nothing).
+TEST_F(SceneTest, CachedWorldPosesFollowEveryMoveOfAnAncestor) {
+    Scene& scene = engine->GetScene();
+    SceneObject& root = scene.CreateObject("Root");
+    SceneObject& child = scene.CreateObject("Child", &root);
+    SceneObject& leaf = scene.CreateObject("Leaf", &child);
+    SceneObject& other = scene.CreateObject("Other", &root);
+    SceneObject* objects[] = {&root, &child, &leaf, &other};
+    uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int step = 0; step < 600; ++step) {
+        Transform& t = objects[next() % 4]->GetTransform();
+        const float a = float(next() % 1000) / 100.0f - 5.0f;
+        switch (next() % 4) {
+        case 0:
+            t.SetLocalPosition({a, a * 0.5f, -a});
+            break;
+        case 1:
+            t.SetLocalRotation(glm::angleAxis(a, glm::normalize(glm::vec3(1, 2, 3))));
+            break;
+        case 2:
+            t.SetPosition({a, 1.0f, a});
+            break;
+        default: {
+            // Reads only: they fill caches that the next moves must drop.
+            const glm::vec3 cached = t.GetPosition();
+            const glm::vec3 walked = glm::vec3(t.WorldMatrix() * glm::vec4(0, 0, 0, 1));
+            ASSERT_LT(glm::length(cached - walked), 1e-3f) << "step " << step << " " << t.Object().Name();
+        }
+        }
+    }
+    for (SceneObject* o : objects) {
+        const glm::vec3 walked = glm::vec3(o->GetTransform().WorldMatrix() * glm::vec4(0, 0, 0, 1));
+        EXPECT_LT(glm::length(o->GetTransform().GetPosition() - walked), 1e-3f) << o->Name();
+    }
+}
+
+// A hook inherited from a class between Component and the described type still runs; a type that
+// declares no hook is known not to have one.
+class CountsItsSteps : public Component {
+public:
+    int Frames = 0, FixedSteps = 0;
+    void OnFrame() override { ++Frames; }
+    void OnFixedStep() override { ++FixedSteps; }
+};
+class InheritsItsHooks : public CountsItsSteps {
+    CELLKEEP_REFLECTED(InheritsItsHooks);
+};
+CELLKEEP_DEFINE_COMPONENT(InheritsItsHooks, Component) {}
+class HasNoHooks : public Component {
+    CELLKEEP_REFLECTED(HasNoHooks);
+};
+CELLKEEP_DEFINE_COMPONENT(HasNoHooks, Component) {}
+
+TEST_F(SceneTest, HooksInheritedThroughAnUndescribedClassRun) {
+    EXPECT_TRUE(InheritsItsHooks::StaticType().MayHaveFrameHook);
+    EXPECT_TRUE(InheritsItsHooks::StaticType().MayHaveFixedStepHook);
+    EXPECT_FALSE(HasNoHooks::StaticType().MayHaveFrameHook);
+    EXPECT_FALSE(HasNoHooks::StaticType().MayHaveFixedStepHook);
+    EXPECT_TRUE(HookLogger::StaticType().MayHaveFrameHook);
+    assets.Write("templates/counter.json", R"({"name": "Counter", "components": [
+        {"type": "HasNoHooks"}, {"type": "InheritsItsHooks"}, {"type": "HasNoHooks"}]})");
+    auto* counter =
+        engine->GetScene().Create(engine->Assets().LoadTemplate("counter")).GetComponent<InheritsItsHooks>();
+    ASSERT_NE(counter, nullptr);
+    for (int i = 0; i < 6; ++i) {
+        engine->Frame(1.0 / 50.0);
+    }
+    EXPECT_EQ(counter->Frames, 6);
+    EXPECT_EQ(counter->FixedSteps, 6);
+}
+
 } // namespace
 
 namespace {

@@ -47,6 +47,24 @@ public:
         ++Steps;
         co_return;
     }
+    TimedRoutine MarkAtRoutinesStep() {
+        co_await RoutinesStep{};
+        Marks.push_back(GetEngine().GetClock().Frame());
+    }
+    TimedRoutine CountEveryFrame(int& count) {
+        for (;;) {
+            ++count;
+            co_await NextFrame{};
+        }
+    }
+    // Set by a test: the frame hook starts MarkAtRoutinesStep once.
+    bool StartInFrameHook = false;
+    void OnFrame() override {
+        if (StartInFrameHook) {
+            StartInFrameHook = false;
+            StartRoutine(MarkAtRoutinesStep());
+        }
+    }
 };
 
 CELLKEEP_DEFINE_COMPONENT(RoutineHost, Component) {}
@@ -109,6 +127,52 @@ TEST_F(TimedRoutineTest, StopAndStopAllAreHarmlessWhenRepeated) {
     engine->Frame(1.0 / 60.0);
     EXPECT_EQ(host->Steps, 2);
     EXPECT_FALSE(engine->Routines().IsRunning(h));
+}
+
+// A RoutinesStep wait begun in a frame hook resumes at that frame's routines' step; one begun after it
+// (between frames) at the next frame's.
+TEST_F(TimedRoutineTest, RoutinesStepResumesAtTheFirstRoutinesStepToCome) {
+    // A copy of a template (an added component gets no frame hooks).
+    assets.Write("templates/host.json", R"({"name": "Hooked", "components": [{"type": "RoutineHost"}]})");
+    auto* hooked =
+        engine->GetScene().Create(engine->Assets().LoadTemplate("host")).GetComponent<RoutineHost>();
+    ASSERT_NE(hooked, nullptr);
+    hooked->StartInFrameHook = true;
+    engine->Frame(1.0 / 60.0); // frame 2
+    EXPECT_EQ(hooked->Marks, (std::vector<uint64_t>{2}));
+    hooked->StartRoutine(hooked->MarkAtRoutinesStep());
+    EXPECT_EQ(hooked->Marks.size(), 1u);
+    engine->Frame(1.0 / 60.0); // frame 3
+    EXPECT_EQ(hooked->Marks, (std::vector<uint64_t>{2, 3}));
+}
+
+// Stops among many routines (found by id, the stopped records swept later in bulk) end exactly the
+// routines stopped, and the others keep running in their order.
+TEST_F(TimedRoutineTest, ManyStopsEndExactlyTheStoppedRoutines) {
+    constexpr int COUNT = 100;
+    std::vector<int> counts(COUNT, 0);
+    std::vector<RoutineHandle> handles;
+    for (int i = 0; i < COUNT; ++i) {
+        handles.push_back(host->StartRoutine(host->CountEveryFrame(counts[size_t(i)])));
+    }
+    for (int round = 0; round < 3; ++round) {
+        // Round r stops the routines whose index is r mod 3, then runs a frame.
+        for (int i = round; i < COUNT; i += 3) {
+            host->StopRoutine(handles[size_t(i)]);
+        }
+        engine->Frame(1.0 / 60.0);
+        for (int i = 0; i < COUNT; ++i) {
+            const bool stopped = i % 3 <= round;
+            EXPECT_EQ(engine->Routines().IsRunning(handles[size_t(i)]), !stopped) << "routine " << i;
+            EXPECT_EQ(counts[size_t(i)], 1 + std::min(i % 3, round + 1))
+                << "routine " << i << ", round " << round;
+        }
+    }
+    EXPECT_EQ(engine->Routines().Count(), 0u);
+    const RoutineHandle later = host->StartRoutine(host->EveryNextFrame());
+    engine->Frame(1.0 / 60.0);
+    EXPECT_TRUE(engine->Routines().IsRunning(later));
+    EXPECT_EQ(host->Steps, 2);
 }
 
 TEST_F(TimedRoutineTest, RoutineMayStopItself) {

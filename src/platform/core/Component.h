@@ -4,6 +4,7 @@
 
 #include "platform/core/Event.h"
 #include "platform/core/Lifetime.h"
+#include "platform/core/ObjectPool.h"
 #include "platform/core/ObservableInt.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Reflection.h"
@@ -27,6 +28,10 @@ public:
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
     ~Component() override = default;
+
+    // Components live in the object pool: the parts of one copy lie together in memory.
+    static void* operator new(std::size_t size) { return ObjectPool::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { ObjectPool::Release(block, size); }
 
     static const TypeInfo& StaticType();
     static void Describe(TypeBuilder<Component>&) {}

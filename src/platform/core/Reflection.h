@@ -36,6 +36,7 @@ class Engine;
 class SaveContext;
 class CloneContext;
 class Asset;
+class Component;
 class SceneObject;
 
 // --- Type information ---
@@ -75,6 +76,10 @@ public:
     std::function<std::unique_ptr<Reflected>()> Create;
     std::vector<FieldInfo> Fields;
     std::vector<OperationInfo> Operations;
+    // Whether a component of this type may override OnFrame / OnFixedStep: false only when no class
+    // between Component and the type declares the hook, so the scene never lists it for the step.
+    bool MayHaveFrameHook = true;
+    bool MayHaveFixedStepHook = true;
 
     // Searches this type, then its bases.
     const FieldInfo* FindField(std::string_view name) const;
@@ -516,6 +521,13 @@ private:
 };
 
 namespace detail {
+// The class that declares the member function a pointer to member names (void for other signatures).
+template <class M> struct DeclaringClass { using Type = void; };
+template <class C> struct DeclaringClass<void (C::*)()> { using Type = C; };
+// True when T's hook is Component's own (T and the classes between declare none).
+template <class M>
+constexpr bool IsComponentsOwnHook = std::is_same_v<typename DeclaringClass<M>::Type, Component>;
+
 template <class T, class Base> TypeInfo& DefineType(const char* name, TypeKind kind) {
     static TypeInfo info;
     info.Name = name;
@@ -526,6 +538,12 @@ template <class T, class Base> TypeInfo& DefineType(const char* name, TypeKind k
     if constexpr (std::is_base_of_v<Reflected, T> && !std::is_abstract_v<T> &&
                   std::is_default_constructible_v<T>) {
         info.Create = [] { return std::unique_ptr<Reflected>(new T()); };
+    }
+    if constexpr (requires { &T::OnFrame; }) {
+        info.MayHaveFrameHook = !IsComponentsOwnHook<decltype(&T::OnFrame)>;
+    }
+    if constexpr (requires { &T::OnFixedStep; }) {
+        info.MayHaveFixedStepHook = !IsComponentsOwnHook<decltype(&T::OnFixedStep)>;
     }
     TypeBuilder<T> builder(info);
     T::Describe(builder);

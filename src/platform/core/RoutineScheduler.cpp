@@ -51,24 +51,48 @@ void RoutineScheduler::Resume(size_t index) {
     it->Running = false;
     std::exception_ptr error = h.promise().Error;
     if (h.done() || it->Stopped) {
-        it->Stopped = true;
+        if (!it->Stopped) {
+            it->Stopped = true;
+            ++stopped;
+        }
         it->Coroutine = nullptr;
         h.destroy();
+    } else {
+        const auto& p = h.promise();
+        it->Wait = p.Wait;
+        it->BeginStamp = p.BeginStamp;
+        it->ResumeAt = p.ResumeAt;
     }
     if (error) {
         std::rethrow_exception(error);
     }
 }
 
+RoutineScheduler::Record* RoutineScheduler::Find(uint64_t id) {
+    auto it = std::lower_bound(records.begin(), records.end(), id,
+                               [](const Record& r, uint64_t value) { return r.Id < value; });
+    return it != records.end() && it->Id == id ? &*it : nullptr;
+}
+
+const RoutineScheduler::Record* RoutineScheduler::Find(uint64_t id) const {
+    return const_cast<RoutineScheduler*>(this)->Find(id);
+}
+
+void RoutineScheduler::MarkStopped(Record& record) {
+    record.Stopped = true;
+    ++stopped;
+    if (!record.Running && record.Coroutine) {
+        // Destroying a frame runs its locals' destructors, which may start routines (and so move the
+        // records): the coroutine is taken out first, and the record is not touched after.
+        TimedRoutine::Handle h = record.Coroutine;
+        record.Coroutine = nullptr;
+        h.destroy();
+    }
+}
+
 void RoutineScheduler::Stop(RoutineHandle handle) {
-    for (auto& r : records) {
-        if (r.Id == handle.Id && !r.Stopped) {
-            r.Stopped = true;
-            if (!r.Running && r.Coroutine) {
-                r.Coroutine.destroy();
-                r.Coroutine = nullptr;
-            }
-        }
+    if (Record* r = handle.Id != 0 ? Find(handle.Id) : nullptr; r && !r->Stopped) {
+        MarkStopped(*r);
     }
     Sweep();
 }
@@ -83,44 +107,42 @@ void RoutineScheduler::StopAllOf(std::vector<const void*> owners) {
     }
     std::sort(owners.begin(), owners.end());
     for (size_t i = 0; i < records.size(); ++i) {
-        Record& r = records[i];
-        if (!r.Stopped && std::binary_search(owners.begin(), owners.end(), r.Owner)) {
-            r.Stopped = true;
-            if (!r.Running && r.Coroutine) {
-                // Destroying a frame runs its locals' destructors, which may start routines: index, not
-                // reference, and the coroutine taken out first.
-                TimedRoutine::Handle h = r.Coroutine;
-                r.Coroutine = nullptr;
-                h.destroy();
-            }
+        if (!records[i].Stopped && std::binary_search(owners.begin(), owners.end(), records[i].Owner)) {
+            MarkStopped(records[i]); // by index: the records may move inside
         }
     }
     Sweep();
 }
 
 bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
-    return std::any_of(records.begin(), records.end(),
-                       [&](const Record& r) { return r.Id == handle.Id && !r.Stopped; });
+    const Record* r = handle.Id != 0 ? Find(handle.Id) : nullptr;
+    return r && !r->Stopped;
 }
 
 size_t RoutineScheduler::Count() const {
-    return size_t(std::count_if(records.begin(), records.end(), [](const Record& r) { return !r.Stopped; }));
+    return records.size() - stopped;
 }
 
 void RoutineScheduler::ResumeTimed() {
     const size_t count = records.size();
     const uint64_t frameStart = frame * 16;
+    const uint64_t routinesStamp = frameStart + uint64_t(Phase::Routines);
     for (size_t i = 0; i < count && i < records.size(); ++i) {
         Record& r = records[i];
         if (r.Stopped || r.Running) {
             continue;
         }
-        const auto& p = r.Coroutine.promise();
-        if (p.BeginStamp >= frameStart) {
+        if (r.Wait == RoutineWait::RoutinesStep) {
+            if (r.BeginStamp < routinesStamp) {
+                Resume(i);
+            }
+            continue;
+        }
+        if (r.BeginStamp >= frameStart) {
             continue; // began in this frame
         }
-        const bool due = (p.Wait == RoutineWait::NextFrame) ||
-                         (p.Wait == RoutineWait::Seconds && clock + CLOCK_EPSILON >= p.ResumeAt);
+        const bool due = (r.Wait == RoutineWait::NextFrame) ||
+                         (r.Wait == RoutineWait::Seconds && clock + CLOCK_EPSILON >= r.ResumeAt);
         if (due) {
             Resume(i);
         }
@@ -136,8 +158,7 @@ void RoutineScheduler::ResumeFrameEnd() {
         if (r.Stopped || r.Running) {
             continue;
         }
-        const auto& p = r.Coroutine.promise();
-        if (p.Wait == RoutineWait::FrameEnd && p.BeginStamp < now) {
+        if (r.Wait == RoutineWait::FrameEnd && r.BeginStamp < now) {
             Resume(i);
         }
     }
@@ -145,9 +166,12 @@ void RoutineScheduler::ResumeFrameEnd() {
 }
 
 void RoutineScheduler::Sweep() {
-    if (resuming == 0) {
-        std::erase_if(records, [](const Record& r) { return r.Stopped && !r.Running; });
+    if (resuming != 0 || stopped <= 16 || stopped * 2 <= records.size()) {
+        return;
     }
+    std::erase_if(records, [](const Record& r) { return r.Stopped && !r.Running; });
+    stopped =
+        size_t(std::count_if(records.begin(), records.end(), [](const Record& r) { return r.Stopped; }));
 }
 
 } // namespace cellkeep::platform

@@ -34,7 +34,8 @@ public:
     void SetClock(double now) { clock = now; }
     double Clock() const { return clock; }
 
-    // Resumes routines waiting for seconds or for the next frame whose waits have ended.
+    // Resumes routines waiting for seconds, for the next frame or for the routines' step whose waits
+    // have ended (the engine calls it at the routines' step of each frame).
     void ResumeTimed();
     // Resumes routines waiting for the end of the frame.
     void ResumeFrameEnd();
@@ -43,16 +44,29 @@ public:
     uint64_t Stamp() const { return frame * 16 + uint64_t(phase); }
 
 private:
+    // Records are kept in start order, which is also the order of their ids. A record keeps a copy of
+    // its routine's wait, taken whenever the routine suspends, so that the passes over the records never
+    // read the coroutines' frames (scattered in memory) of routines that are not due.
     struct Record {
         uint64_t Id;
         const void* Owner;
         TimedRoutine::Handle Coroutine;
+        RoutineWait Wait = RoutineWait::None;
+        uint64_t BeginStamp = 0;
+        double ResumeAt = 0;
         bool Stopped = false;
         bool Running = false;
     };
     void Resume(size_t index);
+    // The record of a routine id that has not been swept away, or nullptr.
+    Record* Find(uint64_t id);
+    const Record* Find(uint64_t id) const;
+    // Marks the record stopped (destroying its frame unless it is the one running).
+    void MarkStopped(Record& record);
+    // Drops stopped records once they are the majority: a stop costs O(log n), not a pass over all.
     void Sweep();
     std::vector<Record> records;
+    size_t stopped = 0; // stopped records not yet swept
     uint64_t lastId = 0;
     uint64_t frame = 0;
     Phase phase = Phase::Early;

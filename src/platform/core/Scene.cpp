@@ -99,9 +99,16 @@ void Scene::ComponentList::CompactIfSparse() {
 void Scene::Register(Component& component) {
     component.serial = ++lastSerial;
     components.Add(component.serial, &component);
-    frameHooks.Add(component.serial, &component);
-    fixedStepHooks.Add(component.serial, &component);
-    auto [list, added] = byType.try_emplace(&component.GetType());
+    // A type without its own hook never joins that step's list: a hidden object's components (which
+    // never start) would otherwise stay in it, visited at every step.
+    const TypeInfo& type = component.GetType();
+    if (type.MayHaveFrameHook) {
+        frameHooks.Add(component.serial, &component);
+    }
+    if (type.MayHaveFixedStepHook) {
+        fixedStepHooks.Add(component.serial, &component);
+    }
+    auto [list, added] = byType.try_emplace(&type);
     if (added) {
         listsOfBase.clear();
     }

@@ -6,7 +6,7 @@
 namespace cellkeep::platform {
 
 SceneObject::SceneObject(Scene& scene, ObjectId id, uint32_t slot, uint32_t generation, std::string name)
-    : scene(scene), id(id), slot(slot), generation(generation), name(std::move(name)), transform(*this) {}
+    : scene(scene), id(id), slot(slot), generation(generation), transform(*this), name(std::move(name)) {}
 
 SceneObject::~SceneObject() = default;
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/ObjectPool.h"
 #include "platform/core/Transform.h"
 
 namespace cellkeep::platform {
@@ -24,6 +25,9 @@ public:
     ~SceneObject();
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
+    // Objects live in the object pool, beside the components of their copy.
+    static void* operator new(std::size_t size) { return ObjectPool::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { ObjectPool::Release(block, size); }
 
     const std::string& Name() const { return name; }
     void SetName(std::string n) { name = std::move(n); }
@@ -81,18 +85,20 @@ private:
     void RefreshShown();
     Component& Attach(std::unique_ptr<Component> component);
 
+    // What every frame's passes read (the flags, then the transform's pose) comes first and together;
+    // the name and the lists after.
     Scene& scene;
     ObjectId id;
     uint32_t slot;
     uint32_t generation;
-    std::string name;
-    Transform transform;
-    std::vector<std::unique_ptr<Component>> components;
     bool shown = true;
     bool shownInHierarchy = true;
     bool removed = false;
     bool decoration = false;
     uint32_t heldPlayIds = 0;
+    Transform transform;
+    std::string name;
+    std::vector<std::unique_ptr<Component>> components;
 };
 
 template <class T> T* SceneObject::GetComponentInChildren() const {

@@ -4,6 +4,8 @@
 #include <exception>
 #include <utility>
 
+#include "platform/core/ObjectPool.h"
+
 namespace cellkeep::platform {
 
 class RoutineScheduler;
@@ -16,11 +18,14 @@ struct WaitSeconds {
 };
 // Resumes in the next frame, at the routines' step.
 struct NextFrame {};
+// Resumes at the routines' step of this frame when waited for before that step (in a frame hook, say),
+// otherwise at the next frame's: the first routines' step to come.
+struct RoutinesStep {};
 // Resumes at the end of the current frame (after drawing); a wait begun at the end of a frame resumes
 // at the end of the next one.
 struct FrameEnd {};
 
-enum class RoutineWait { None, Seconds, NextFrame, FrameEnd };
+enum class RoutineWait { None, Seconds, NextFrame, RoutinesStep, FrameEnd };
 
 // A routine owned by one component, written as a C++20 coroutine:
 //     TimedRoutine Countdown() { for (int i = 3; i > 0; --i) co_await WaitSeconds{1}; }
@@ -35,6 +40,11 @@ public:
         double ResumeAt = 0;     // game clock, for Seconds
         uint64_t BeginStamp = 0; // scheduler stamp when the wait began
         std::exception_ptr Error;
+        // Routine frames live in the object pool too: those resumed each frame lie near their owners.
+        static void* operator new(std::size_t size) { return ObjectPool::Allocate(size); }
+        static void operator delete(void* block, std::size_t size) noexcept {
+            ObjectPool::Release(block, size);
+        }
 
         TimedRoutine get_return_object() {
             return TimedRoutine(std::coroutine_handle<promise_type>::from_promise(*this));
@@ -54,6 +64,7 @@ public:
         };
         Awaiter await_transform(WaitSeconds w) { return {*this, RoutineWait::Seconds, w.Seconds}; }
         Awaiter await_transform(NextFrame) { return {*this, RoutineWait::NextFrame, 0}; }
+        Awaiter await_transform(RoutinesStep) { return {*this, RoutineWait::RoutinesStep, 0}; }
         Awaiter await_transform(FrameEnd) { return {*this, RoutineWait::FrameEnd, 0}; }
     };
     using Handle = std::coroutine_handle<promise_type>;

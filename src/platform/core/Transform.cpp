@@ -51,7 +51,9 @@ Transform::WorldPose Transform::World() const {
         if (!parent) {
             worldCache = {localPosition, localRotation, localScale};
         } else {
-            const WorldPose p = parent->GetTransform().World();
+            const Transform& up = parent->GetTransform();
+            const WorldPose p = up.World();
+            up.childCached = true;
             worldCache = {p.Position + p.Rotation * (p.Scale * localPosition), p.Rotation * localRotation,
                           p.Scale * localScale};
         }
@@ -62,6 +64,10 @@ Transform::WorldPose Transform::World() const {
 
 void Transform::DropWorldCache() {
     worldCached = false;
+    if (!childCached) {
+        return;
+    }
+    childCached = false;
     for (SceneObject* child : children) {
         child->GetTransform().Moved();
     }

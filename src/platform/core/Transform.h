@@ -74,7 +74,8 @@ private:
     friend class Scene;
     // Drops the cached world pose of this transform and its subtree. A cached pose implies cached
     // poses all the way up (World() fills the parent's first), so a transform already without one
-    // has none below it either and the walk stops there.
+    // has none below it either and the walk stops there; and it visits the children only when one of
+    // them filled its pose since the last drop (a walking enemy's parts mostly have none).
     void Moved() {
         if (worldCached) {
             DropWorldCache();
@@ -82,17 +83,19 @@ private:
     }
     void DropWorldCache();
 
+    // The pose and its cache first and together: they are what each frame reads and writes.
     SceneObject& owner;
     SceneObject* parent = nullptr;
-    std::vector<SceneObject*> children;
-    glm::vec3 localPosition{0.0f};
-    glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 localScale{1.0f};
     // World() memoised: the same operations in the same order as walking the parents each time, so
     // the cached pose is bit-identical to a fresh one. Every write to the local pose or the parent
     // goes through Moved().
-    mutable WorldPose worldCache{};
     mutable bool worldCached = false;
+    mutable bool childCached = false; // a child filled its cached pose from this one since the last drop
+    glm::vec3 localPosition{0.0f};
+    glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScale{1.0f};
+    mutable WorldPose worldCache{};
+    std::vector<SceneObject*> children;
 };
 
 } // namespace cellkeep::platform

@@ -47,6 +47,8 @@ bool NavAgentPath::SetDestination(const NavigationSurface& surface, const glm::v
     }
     hasPath = true;
     next = 1;
+    cornerCount = corners.size();
+    TakeNextCorner();
     if (next < corners.size()) {
         const glm::vec3 toNext = corners[next] - position;
         const float length = glm::length(toNext);
@@ -63,12 +65,21 @@ void NavAgentPath::Stop() {
     path.Corners.clear();
     lengthAfter.clear();
     next = 0;
+    cornerCount = 0;
+}
+
+void NavAgentPath::TakeNextCorner() {
+    if (next < cornerCount) {
+        nextCorner = path.Corners[next];
+        lengthAfterNext = lengthAfter[next];
+    }
 }
 
 std::span<const glm::vec3> NavAgentPath::Corners() const {
     if (!hasPath) {
         return {};
     }
+    path.Corners[next - 1] = position;
     return std::span<const glm::vec3>(path.Corners).subspan(next - 1);
 }
 
@@ -76,10 +87,10 @@ float NavAgentPath::PathRemainingDistance() const {
     if (!hasPath) {
         return -1.0f;
     }
-    if (next >= path.Corners.size()) {
+    if (next >= cornerCount) {
         return 0.0f;
     }
-    return glm::distance(position, path.Corners[next]) + lengthAfter[next];
+    return glm::distance(position, nextCorner) + lengthAfterNext;
 }
 
 float NavAgentPath::RemainingDistance() const {
@@ -87,17 +98,16 @@ float NavAgentPath::RemainingDistance() const {
 }
 
 glm::vec3 NavAgentPath::Velocity() const {
-    return hasPath && next < path.Corners.size() ? direction * speed : glm::vec3(0.0f);
+    return hasPath && next < cornerCount ? direction * speed : glm::vec3(0.0f);
 }
 
 void NavAgentPath::Advance(float seconds) {
-    const size_t count = path.Corners.size();
     float step = speed * seconds;
-    if (!hasPath || next >= count || !(step > 0.0f)) {
+    if (!hasPath || next >= cornerCount || !(step > 0.0f)) {
         return;
     }
-    while (next < count) {
-        const glm::vec3 toNext = path.Corners[next] - position;
+    while (next < cornerCount) {
+        const glm::vec3 toNext = nextCorner - position;
         const float length = glm::length(toNext);
         if (step < length - CornerTolerance) {
             direction = toNext / length;
@@ -107,11 +117,11 @@ void NavAgentPath::Advance(float seconds) {
         if (length > 0.0f) {
             direction = toNext / length;
         }
-        position = path.Corners[next];
+        position = nextCorner;
         step -= length;
         ++next;
+        TakeNextCorner();
     }
-    path.Corners[next - 1] = position;
 }
 
 } // namespace cellkeep::platform

@@ -45,7 +45,7 @@ public:
     // reached the end; empty without a path. Valid until the next call of a non-const member.
     std::span<const glm::vec3> Corners() const;
     // True when the agent has a path and stands at its last corner.
-    bool ReachedEnd() const { return hasPath && next >= path.Corners.size(); }
+    bool ReachedEnd() const { return hasPath && next >= cornerCount; }
 
     // Length of path still to walk: the sum of the segments from corner 0 (the agent's position) to the
     // last corner, 0 at the end of the path. With no path it is −1, as for a path that is pending,
@@ -71,13 +71,21 @@ private:
     glm::vec3 direction{0.0f};
     float speed = 0.0f;
     bool hasPath = false;
-    // Corners at the agent's height. Corners[next - 1] follows the agent's position, so the corners
-    // from there on are the path left. Reused by SetDestination: a new destination allocates only when
-    // its path outgrows the last one.
-    NavPath path;
+    // Copies path.Corners[next] and lengthAfter[next] (when next is in the path), made whenever next
+    // changes: walking and the remaining distance read only this object, not the path's arrays, which
+    // for thousands of agents are scattered over the heap.
+    void TakeNextCorner();
+
+    // Corners at the agent's height. Corners[next - 1] follows the agent's position (written when the
+    // corners are read, hence mutable), so the corners from there on are the path left. Reused by
+    // SetDestination: a new destination allocates only when its path outgrows the last one.
+    mutable NavPath path;
     // lengthAfter[i]: path length from path.Corners[i] to the last corner.
     std::vector<float> lengthAfter;
     size_t next = 0;
+    size_t cornerCount = 0; // path.Corners.size() while the agent has a path
+    glm::vec3 nextCorner{0.0f};
+    float lengthAfterNext = 0.0f;
 };
 
 } // namespace cellkeep::platform
