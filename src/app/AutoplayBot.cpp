@@ -87,28 +87,45 @@ void AutoplayBot::Run(int32_t count) {
 
 void AutoplayBot::BuyUpgrades(ui::MainMenuController& menu) {
     using Upgrade = AutoplayStrategy::Upgrade;
-    auto price = [&](Upgrade u) {
+    // The levels and caps as the menu counts them: an upgrade at its cap is never picked.
+    auto cap = [&](Upgrade u) {
+        const data::LevelStoreManager* tuning = menu.levelStoreManager;
+        if (!tuning) {
+            return SaveDataManager::MAX_UPGRADE_LEVEL;
+        }
         switch (u) {
         case Upgrade::Damage:
-            return ui::MainMenuController::Price(menu.baseDamagePrice, menu.damagePricePerLevel,
-                                                 SaveDataManager::UpgradeDamage());
+            return tuning->damageUpgradeMaxLevel;
         case Upgrade::Luck:
-            return ui::MainMenuController::Price(menu.baseLuckPrice, menu.luckPricePerLevel,
-                                                 SaveDataManager::UpgradeLuck());
+            return tuning->luckUpgradeMaxLevel;
         case Upgrade::Income:
-            return ui::MainMenuController::Price(menu.baseIncomePrice, menu.incomePricePerLevel,
-                                                 SaveDataManager::UpgradeIncome());
+            return tuning->incomeUpgradeMaxLevel;
         }
         return 0;
     };
-    auto level = [](Upgrade u) {
+    auto level = [&](Upgrade u) {
+        int32_t stored = 0;
         switch (u) {
         case Upgrade::Damage:
-            return SaveDataManager::UpgradeDamage();
+            stored = SaveDataManager::UpgradeDamage();
+            break;
         case Upgrade::Luck:
-            return SaveDataManager::UpgradeLuck();
+            stored = SaveDataManager::UpgradeLuck();
+            break;
         case Upgrade::Income:
-            return SaveDataManager::UpgradeIncome();
+            stored = SaveDataManager::UpgradeIncome();
+            break;
+        }
+        return data::LevelStoreManager::CappedLevel(stored, cap(u));
+    };
+    auto price = [&](Upgrade u) {
+        switch (u) {
+        case Upgrade::Damage:
+            return ui::MainMenuController::Price(menu.baseDamagePrice, menu.damagePricePerLevel, level(u));
+        case Upgrade::Luck:
+            return ui::MainMenuController::Price(menu.baseLuckPrice, menu.luckPricePerLevel, level(u));
+        case Upgrade::Income:
+            return ui::MainMenuController::Price(menu.baseIncomePrice, menu.incomePricePerLevel, level(u));
         }
         return 0;
     };
@@ -145,11 +162,15 @@ void AutoplayBot::BuyUpgrades(ui::MainMenuController& menu) {
             // In turn: the upgrade with the fewest levels, the first in the order among equals. Read
             // from the store, so a run that starts part way through the campaign goes on as a whole
             // campaign's run would.
-            next = strategy.UpgradeOrder.front();
+            bool found = false;
             for (Upgrade u : strategy.UpgradeOrder) {
-                if (level(u) < level(next)) {
+                if (level(u) < cap(u) && (!found || level(u) < level(next))) {
                     next = u;
+                    found = true;
                 }
+            }
+            if (!found) {
+                return; // every upgrade of the order at its cap
             }
         }
         const int32_t money = SaveDataManager::Money();

@@ -177,6 +177,7 @@ MainMenuController::Upgrade MainMenuController::Damage() const {
             &SaveDataManager::SetUpgradeDamage,
             baseDamagePrice,
             damagePricePerLevel,
+            levelStoreManager ? levelStoreManager->damageUpgradeMaxLevel : SaveDataManager::MAX_UPGRADE_LEVEL,
             currentDamagePriceText.Get(),
             currentDamageLevelText.Get(),
             damageButton.Get(),
@@ -188,6 +189,7 @@ MainMenuController::Upgrade MainMenuController::Luck() const {
             &SaveDataManager::SetUpgradeLuck,
             baseLuckPrice,
             luckPricePerLevel,
+            levelStoreManager ? levelStoreManager->luckUpgradeMaxLevel : SaveDataManager::MAX_UPGRADE_LEVEL,
             currentLuckPriceText.Get(),
             currentLuckLevelText.Get(),
             luckButton.Get(),
@@ -199,6 +201,7 @@ MainMenuController::Upgrade MainMenuController::Income() const {
             &SaveDataManager::SetUpgradeIncome,
             baseIncomePrice,
             incomePricePerLevel,
+            levelStoreManager ? levelStoreManager->incomeUpgradeMaxLevel : SaveDataManager::MAX_UPGRADE_LEVEL,
             currentIncomePriceText.Get(),
             currentIncomeLevelText.Get(),
             incomeButton.Get(),
@@ -206,13 +209,13 @@ MainMenuController::Upgrade MainMenuController::Income() const {
 }
 
 void MainMenuController::RefreshLabels(const Upgrade& upgrade) {
-    const int32_t level = upgrade.Level();
+    const int32_t level = data::LevelStoreManager::CappedLevel(upgrade.Level(), upgrade.MaxLevel);
     const int32_t money = SaveDataManager::Money();
     const int32_t price = Price(upgrade.BasePrice, upgrade.PricePerLevel, level);
     SetText(upgrade.LevelText, level);
     SetText(upgrade.PriceText, price);
     if (upgrade.BuyButton) {
-        upgrade.BuyButton->SetInteractable(money >= price);
+        upgrade.BuyButton->SetInteractable(money >= price && level < upgrade.MaxLevel);
     }
 }
 
@@ -233,10 +236,11 @@ void MainMenuController::RefreshIncomeLabels() {
 }
 
 bool MainMenuController::Buy(const Upgrade& upgrade) {
-    const int32_t level = upgrade.Level();
+    // A stored level above the cap reads as the cap, so nothing is bought and it stays stored.
+    const int32_t level = data::LevelStoreManager::CappedLevel(upgrade.Level(), upgrade.MaxLevel);
     const int32_t price = Price(upgrade.BasePrice, upgrade.PricePerLevel, level);
     const int32_t money = SaveDataManager::Money();
-    if (money < price || level >= SaveDataManager::MAX_UPGRADE_LEVEL) {
+    if (money < price || level >= upgrade.MaxLevel || level >= SaveDataManager::MAX_UPGRADE_LEVEL) {
         return false;
     }
     {

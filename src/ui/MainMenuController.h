@@ -98,6 +98,7 @@ private:
         void (*SetLevel)(int32_t);
         int32_t BasePrice;
         int32_t PricePerLevel;
+        int32_t MaxLevel; // the level store's cap: the level shown and bought is at most this
         platform::Text* PriceText;
         platform::Text* LevelText;
         platform::Button* BuyButton;
@@ -107,7 +108,8 @@ private:
     Upgrade Luck() const;
     Upgrade Income() const;
     static void RefreshLabels(const Upgrade& upgrade);
-    // Spends the price and raises the level; false (nothing changed) when the money is short.
+    // Spends the price and raises the level; false (nothing changed) when the money is short or the
+    // level is at its cap.
     bool Buy(const Upgrade& upgrade);
     void ButtonAnimation(platform::Button* button);
     void EndHint();

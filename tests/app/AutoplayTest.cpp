@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,6 +120,13 @@ TEST(AutoplayTest, AScenarioStoreStartsTheBotFromThatProgress) {
     EXPECT_GE(lines[0]["upgrades"]["damage"].get<int>(), 1) << lines[0];
 }
 
+// The level store's cap of an upgrade ("damage": damageUpgradeMaxLevel) in the shipped data.
+int ShippedCap(const std::string& upgrade) {
+    std::ifstream in(std::string(CELLKEEP_SOURCE_ASSETS) + "/data/level_store.json");
+    const nlohmann::json store = nlohmann::json::parse(in);
+    return store.at(upgrade + "UpgradeMaxLevel").get<int>();
+}
+
 TEST(AutoplayTest, AStrategyWithOneUpgradeSpendsTheMenuMoneyOnThatOneAlone) {
     cellkeep::test::TestAssets files;
     files.Write("progress.json", R"({"store": {"money": 2000, "level_loop": 1}})");
@@ -138,7 +146,8 @@ TEST(AutoplayTest, AStrategyWithOneUpgradeSpendsTheMenuMoneyOnThatOneAlone) {
         for (const char* upgrade : {"damage", "luck", "income"}) {
             const int level = lines[0]["upgrades"][upgrade].get<int>();
             if (std::string(upgrade) == c.Bought) {
-                EXPECT_GE(level, 3) << c.Strategy << " " << lines[0];
+                // The money covers every level up to the shipped cap: the bot buys them all and stops there.
+                EXPECT_EQ(level, ShippedCap(upgrade)) << c.Strategy << " " << lines[0];
             } else {
                 EXPECT_EQ(level, 0) << c.Strategy << " " << upgrade << " " << lines[0];
             }

@@ -25,7 +25,7 @@ using cellkeep::platform::SqliteStore;
 struct Prices {
     int32_t Base, PerLevel;
 };
-constexpr Prices DAMAGE{100, 50}, LUCK{120, 60}, INCOME{400, 250};
+constexpr Prices DAMAGE{100, 50}, LUCK{100, 50}, INCOME{250, 250};
 constexpr int64_t MONEY_PER_STAR = 20;
 
 // Everything spent to reach an upgrade level from level 0.

@@ -354,7 +354,7 @@ TEST(FightPictures, TheTeslaArcHopsThroughTheStruckEnemiesInStrikeOrder) {
     board.Tower("towers/white_3");
     // The first target has the least path left (the largest z in range); from each struck enemy the
     // chain jumps ahead (+Z) to the one nearest the tower: first, then right, then back left.
-    const std::vector<glm::vec3> struck = {{0.0f, 0.0f, 3.0f}, {1.5f, 0.0f, 3.4f}, {0.0f, 0.0f, 5.2f}};
+    const std::vector<glm::vec3> struck = {{0.0f, 0.0f, 1.6f}, {1.5f, 0.0f, 2.0f}, {0.0f, 0.0f, 3.8f}};
     for (auto it = struck.rbegin(); it != struck.rend(); ++it) {
         board.Enemy(*it);
     }

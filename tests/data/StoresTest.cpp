@@ -89,6 +89,39 @@ TEST(LevelStoreManager, BonusesFollowTheUpgradeLevelsTakenAtInit) {
     EXPECT_FALSE(store.IsVibration());
 }
 
+TEST(LevelStoreManager, StoredLevelsAboveTheCapsCountAsTheCapsAndStayStored) {
+    TestAssets assets;
+    assets.Write("data/store.json", R"({"type": "LevelStoreManager", "basePercentLuck": 0.1,
+        "luckUpgradePerLevel": 0.05, "damageUpgradePerLevel": 0.1, "incomeUpgradePerLevel": 2,
+        "damageUpgradeMaxLevel": 3, "luckUpgradeMaxLevel": 2, "incomeUpgradeMaxLevel": 0})");
+    auto engine = assets.MakeEngine();
+    auto& store = engine->Assets().Load<LevelStoreManager>("data/store");
+    struct Case {
+        int Damage, Luck, Income;
+        float DamageBonus, LuckChance;
+        int IncomeBonus;
+    };
+    // Below, at and above the caps (3, 2 and 0); far above them a stored level still reads as the cap.
+    for (const Case& c :
+         {Case{1, 1, 0, 0.1f, 0.15f, 0}, Case{3, 2, 0, 0.3f, 0.2f, 0}, Case{4, 7, 5, 0.3f, 0.2f, 0},
+          Case{SaveDataManager::MAX_UPGRADE_LEVEL, 1000, 1, 0.3f, 0.2f, 0}}) {
+        SCOPED_TRACE(c.Damage);
+        SaveDataManager::SetUpgradeDamage(c.Damage);
+        SaveDataManager::SetUpgradeLuck(c.Luck);
+        SaveDataManager::SetUpgradeIncome(c.Income);
+        store.Init(5, 10);
+        EXPECT_NEAR(store.CurrentDamageUpgrade(), c.DamageBonus, 1e-6);
+        EXPECT_NEAR(store.CurrentLuckUpgrade(), c.LuckChance, 1e-6);
+        EXPECT_EQ(store.CurrentIncomeUpgrade(), c.IncomeBonus);
+        // Never rewritten: a later, higher cap finds the levels bought.
+        EXPECT_EQ(SaveDataManager::UpgradeDamage(), c.Damage);
+        EXPECT_EQ(SaveDataManager::UpgradeLuck(), c.Luck);
+        EXPECT_EQ(SaveDataManager::UpgradeIncome(), c.Income);
+    }
+    EXPECT_EQ(LevelStoreManager::CappedLevel(9, 4), 4);
+    EXPECT_EQ(LevelStoreManager::CappedLevel(2, 4), 2);
+}
+
 TEST(LevelStoreManager, InitGivesFreshHoldersAndEndsObservationsOfTheOldOnes) {
     TestAssets assets;
     assets.Write("data/store.json", R"({"type": "LevelStoreManager"})");

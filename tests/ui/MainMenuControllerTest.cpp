@@ -35,7 +35,7 @@ TEST_F(MainMenuControllerTest, PricesGrowLinearlyWithTheLevel) {
         std::string Price;
     };
     // Damage: base 100, 50 per level (the shipped scene's tuning).
-    for (const Case& c : {Case{0, "100"}, Case{1, "150"}, Case{4, "300"}}) {
+    for (const Case& c : {Case{0, "100"}, Case{1, "150"}, Case{2, "200"}}) {
         Load({{"upgrade_damage", c.Level}, {"money", 120}});
         EXPECT_EQ(TextOf("Canvas/Upgrades/DamageButton/Price/PriceText"), c.Price) << c.Level;
         EXPECT_EQ(TextOf("Canvas/Upgrades/DamageButton/LevelText"), std::to_string(c.Level));
@@ -74,7 +74,7 @@ TEST_F(MainMenuControllerTest, PurchaseCommitsMoneyAndLevelTogether) {
         SCOPED_TRACE(c.Key);
         Load();
         auto store = std::make_unique<test::CommitRecordingStore>(
-            test::CommitRecordingStore::Values{{"money", 1000}, {c.Key, 1}});
+            test::CommitRecordingStore::Values{{"money", 1000}, {c.Key, 0}});
         test::CommitRecordingStore& commits = *store;
         engine->SetStore(std::move(store));
         (Menu().*c.Buy)();
@@ -82,7 +82,7 @@ TEST_F(MainMenuControllerTest, PurchaseCommitsMoneyAndLevelTogether) {
         ASSERT_EQ(commits.Commits().size(), 1u);
         const auto& after = commits.Commits()[0];
         EXPECT_LT(commits.Committed(after, "money", 0), 1000);
-        EXPECT_EQ(commits.Committed(after, c.Key, 0), 2);
+        EXPECT_EQ(commits.Committed(after, c.Key, 0), 1);
         engine.reset();
     }
 }
@@ -109,13 +109,40 @@ TEST_F(MainMenuControllerTest, StoredUpgradeLevelsOutOfRangeNeverPayMoney) {
     EXPECT_EQ(ui::MainMenuController::Price(INT32_MAX, 50, top), INT32_MAX);
 }
 
-TEST_F(MainMenuControllerTest, PurchaseBelowThePriceChangesNothing) {
-    Load({{"upgrade_luck", 2}, {"money", 239}});
-    // Luck: 120 + 2 × 60 = 240.
+TEST_F(MainMenuControllerTest, UpgradesStopAtTheirCapsAndAStoredLevelAboveOneStaysStored) {
+    // The level store's caps, laid over the shipped one: damage 2, luck 3, income 1.
+    assets.Write("data/level_store.json", R"({"type": "LevelStoreManager", "basePercentLuck": 0.1,
+        "luckUpgradePerLevel": 0.04, "damageUpgradePerLevel": 0.08, "incomeUpgradePerLevel": 1,
+        "damageUpgradeMaxLevel": 2, "luckUpgradeMaxLevel": 3, "incomeUpgradeMaxLevel": 1})");
+    Load({{"upgrade_damage", 5}, {"upgrade_luck", 2}, {"upgrade_income", 1}, {"money", 100000}});
+    // Damage stored above its cap and income at it: shown at the cap, not for sale, nothing rewritten.
+    EXPECT_EQ(TextOf("Canvas/Upgrades/DamageButton/LevelText"), "2");
+    EXPECT_EQ(TextOf("Canvas/Upgrades/IncomeButton/LevelText"), "1");
+    EXPECT_FALSE(Usable("Damage"));
+    EXPECT_FALSE(Usable("Income"));
+    EXPECT_TRUE(Usable("Luck"));
+    Menu().UpgradeDamage();
+    Menu().UpgradeIncome();
+    EXPECT_EQ(SaveDataManager::Money(), 100000);
+    EXPECT_EQ(SaveDataManager::UpgradeDamage(), 5);
+    EXPECT_EQ(SaveDataManager::UpgradeIncome(), 1);
+    // Luck below its cap sells up to it, then stops.
     Menu().UpgradeLuck();
-    EXPECT_EQ(SaveDataManager::Money(), 239);
+    EXPECT_EQ(SaveDataManager::UpgradeLuck(), 3);
+    EXPECT_FALSE(Usable("Luck"));
+    const int money = SaveDataManager::Money();
+    Menu().UpgradeLuck();
+    EXPECT_EQ(SaveDataManager::UpgradeLuck(), 3);
+    EXPECT_EQ(SaveDataManager::Money(), money);
+}
+
+TEST_F(MainMenuControllerTest, PurchaseBelowThePriceChangesNothing) {
+    Load({{"upgrade_luck", 2}, {"money", 199}});
+    // Luck: 100 + 2 × 50 = 200.
+    Menu().UpgradeLuck();
+    EXPECT_EQ(SaveDataManager::Money(), 199);
     EXPECT_EQ(SaveDataManager::UpgradeLuck(), 2);
-    EXPECT_EQ(TextOf("Canvas/Upgrades/LuckButton/Price/PriceText"), "240");
+    EXPECT_EQ(TextOf("Canvas/Upgrades/LuckButton/Price/PriceText"), "200");
     EXPECT_EQ(TextOf("Canvas/Upgrades/LuckButton/LevelText"), "2");
     EXPECT_FALSE(
         Find("Canvas/Upgrades/LuckButton/Burst").GetComponent<platform::ParticleEffect>()->IsPlaying());
@@ -153,12 +180,12 @@ TEST_F(MainMenuControllerTest, OtherPurchaseThatPricesDamageOutOfReachEndsTheHin
         int Money;
         bool HintAfter;
     };
-    // Luck costs 120; the damage upgrade 100.
-    for (const Case& c : {Case{220, true}, Case{219, false}}) {
+    // Luck costs 100; the damage upgrade 100.
+    for (const Case& c : {Case{200, true}, Case{199, false}}) {
         Load({{"level", 2}, {"money", c.Money}});
         ASSERT_TRUE(Menu().IsHintShown());
         Menu().UpgradeLuck();
-        EXPECT_EQ(SaveDataManager::Money(), c.Money - 120);
+        EXPECT_EQ(SaveDataManager::Money(), c.Money - 100);
         EXPECT_EQ(Shown("Canvas/Hand"), c.HintAfter) << c.Money;
         EXPECT_EQ(Shown("Canvas/PlayButton"), !c.HintAfter) << c.Money;
         engine.reset();
