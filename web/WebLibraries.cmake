@@ -53,7 +53,7 @@ function(cellkeep_web_executable target)
                  ${CELLKEEP_WEB_FONTS}/DejaVuSans.ttf ${CELLKEEP_WEB_FONTS}/DejaVuSans-Bold.ttf)
     target_link_options(${target} PRIVATE
         -sUSE_WEBGL2=1 -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
-        -sMINIFY_HTML=0 -sENVIRONMENT=web
+        -sMINIFY_HTML=0 -sENVIRONMENT=web -sMALLOC=emmalloc
         # SDL's audio backend calls these, as emscripten's own SDL2 port would pull them in.
         "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CELLKEEP_WEB_DIR}/library-functions.json"
         "-sEXPORTED_FUNCTIONS=_main,_malloc,_free"
