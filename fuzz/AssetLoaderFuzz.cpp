@@ -5,14 +5,12 @@
 // input; any other exception, a crash, a sanitizer report, a hang or a runaway allocation is a finding.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
+#include "FuzzFolder.h"
 #include "data/GameSprites.h"
 #include "platform/core/Asset.h"
 #include "platform/core/AssetDatabase.h"
@@ -26,26 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace cellkeep::platform;
 
-// The folder goes when the run ends (the folders in memory would otherwise stay until the machine
-// restarts). Kept apart from the folder's own static, which is gone by the time this runs.
-void RemoveAtExit(const fs::path& folder) {
-    static const fs::path* made = nullptr;
-    made = new fs::path(folder);
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(*made, ec);
-    });
-}
-
 fs::path MakeFolder(const std::string& name) {
-    // In memory where the system has a folder for it: rewriting a file on a disk's file system flushes
-    // it to the disk each time.
-    std::error_code ec;
-    const fs::path parent =
-        fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path f = parent / ("cellkeep-fuzz-" + name + "-" + std::to_string(getpid()));
-    fs::remove_all(f);
-    RemoveAtExit(f);
+    const fs::path f = cellkeep::fuzz::MakeFuzzFolder(name);
     fs::create_directories(f / "data");
     fs::create_directories(f / "templates");
     fs::create_directories(f / "scenes");

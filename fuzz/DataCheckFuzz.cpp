@@ -6,15 +6,13 @@
 // exception, a crash, a sanitizer report, a hang or a runaway allocation is a finding.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
+#include "FuzzFolder.h"
 #include "app/DataCheck.h"
 #include "data/GameSprites.h"
 #include "platform/core/AssetDatabase.h"
@@ -27,29 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace cellkeep::platform;
 
-// The folder goes when the run ends (the folders in memory would otherwise stay until the machine
-// restarts). Kept apart from the folder's own static, which is gone by the time this runs.
-void RemoveAtExit(const fs::path& folder) {
-    static const fs::path* made = nullptr;
-    made = new fs::path(folder);
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(*made, ec);
-    });
-}
-
 const fs::path& Folder() {
-    static const fs::path folder = [] {
-        // In memory where the system has a folder for it (see AssetLoaderFuzz.cpp).
-        std::error_code ec;
-        const fs::path parent =
-            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        fs::path f = parent / ("cellkeep-fuzz-check-" + std::to_string(getpid()));
-        fs::remove_all(f);
-        RemoveAtExit(f);
-        fs::create_directories(f);
-        return f;
-    }();
+    static const fs::path folder = cellkeep::fuzz::MakeFuzzFolder("check");
     return folder;
 }
 

@@ -4,32 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/RunBinary.h"
+#include "support/ShippedText.h"
 #include "support/TestAssets.h"
 
 using cellkeep::test::Count;
 using cellkeep::test::RunCellkeep;
 using cellkeep::test::RunResult;
+using cellkeep::test::ShippedTextWith;
 using cellkeep::test::TestAssets;
 
 namespace {
-
-std::string Shipped(const std::string& relativePath) {
-    std::ifstream in(std::string(CELLKEEP_SOURCE_ASSETS) + "/" + relativePath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The shipped file with one text replaced (it must be there).
-std::string ShippedWith(const std::string& relativePath, const std::string& from, const std::string& to) {
-    std::string text = Shipped(relativePath);
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << relativePath << ": " << from;
-    return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
 
 TEST(DataCheckAgreement, TheCheckAndTheGameGiveTheSameOneLine) {
     const std::string layers = R"("layers": ["Default", "Unit", "Tower", "Cell", "DragSurface", "UI"])";
@@ -53,21 +41,22 @@ TEST(DataCheckAgreement, TheCheckAndTheGameGiveTheSameOneLine) {
         {"negative health", "data/enemies/fast.json", R"({"type": "UnitStats", "Speed": 2.6, "Hp": -5})", 2,
          "data/enemies/fast.json: Hp: expected a number from 1 to 1000000, found -5"},
         {"negative luck", "data/level_store.json",
-         ShippedWith("data/level_store.json", "\"basePercentLuck\": 0.1", "\"basePercentLuck\": -3"), 1,
+         ShippedTextWith("data/level_store.json", "\"basePercentLuck\": 0.1", "\"basePercentLuck\": -3"), 1,
          "data/level_store.json: basePercentLuck: expected a number from 0 to 1, found -3"},
         {"misspelt stats field", "data/enemies/basic.json", R"({"type":"UnitStats","Sped":1.5,"Hp":30})", 1,
          "data/enemies/basic.json: Sped: unknown field 'Sped' of UnitStats"},
         {"speed beyond any road", "data/enemies/basic.json", R"({"type":"UnitStats","Speed":1e308,"Hp":30})",
          1, "data/enemies/basic.json: Speed: expected a number from 0 to 100, found 1e+308"},
         {"base cell beyond the board's numbers", "data/levels/level_01.json",
-         ShippedWith("data/levels/level_01.json", "\"PlayerBase\": [\n    1,",
-                     "\"PlayerBase\": [\n    4000000000,"),
+         ShippedTextWith("data/levels/level_01.json", "\"PlayerBase\": [\n    1,",
+                         "\"PlayerBase\": [\n    4000000000,"),
          1,
          "data/levels/level_01.json: PlayerBase: expected whole numbers [x, y] from -2147483648 to "
          "2147483647"},
         {"level change count beyond the bound", "data/levels.json",
-         ShippedWith("data/levels.json", "\"ChangeLocationLevels\": 3", "\"ChangeLocationLevels\": 1e308"), 1,
-         "data/levels.json: ChangeLocationLevels: expected a number from 1 to 1000, found 1e+308"},
+         ShippedTextWith("data/levels.json", "\"ChangeLocationLevels\": 3",
+                         "\"ChangeLocationLevels\": 1e308"),
+         1, "data/levels.json: ChangeLocationLevels: expected a number from 1 to 1000, found 1e+308"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

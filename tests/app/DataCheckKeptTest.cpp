@@ -6,32 +6,21 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/DataCheck.h"
 #include "platform/core/AssetDatabase.h"
+#include "support/ShippedText.h"
 #include "support/TestAssets.h"
 
 using cellkeep::app::DataCheck;
 using cellkeep::platform::Engine;
 using cellkeep::platform::EngineOptions;
+using cellkeep::test::ShippedTextWith;
 using cellkeep::test::TestAssets;
 
 namespace {
-
-std::string Shipped(const std::string& relativePath) {
-    std::ifstream in(std::string(CELLKEEP_SOURCE_ASSETS) + "/" + relativePath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string ShippedWith(const std::string& relativePath, const std::string& from, const std::string& to) {
-    std::string text = Shipped(relativePath);
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << relativePath << ": " << from;
-    return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
 
 std::unique_ptr<Engine> EngineOver(const TestAssets& overlay) {
     EngineOptions options;
@@ -63,12 +52,12 @@ TEST(DataCheckKept, AKeptCheckFindsWhatAFreshCheckFinds) {
         {"templates/towers/red_1.json", "[]"},
         // A scene's base that every level scene builds on, and one level scene.
         {"scenes/Level_base.json",
-         ShippedWith("scenes/Level_base.json", "\"baseHealth\"", "\"baseHealthy\"")},
+         ShippedTextWith("scenes/Level_base.json", "\"baseHealth\"", "\"baseHealthy\"")},
         {"scenes/Forest_1_scene.json", "{\"base\": \"Level_base\", \"overrides\": 3}"},
         // The settings every template with a physics layer reads, and the level list.
         {"settings.json", R"({"startScene": "MainMenu_scene", "layers": ["Default", "UI"]})"},
         {"data/levels.json",
-         ShippedWith("data/levels.json", "\"ChangeLocationLevels\": 3", "\"ChangeLocationLevels\": 0")},
+         ShippedTextWith("data/levels.json", "\"ChangeLocationLevels\": 3", "\"ChangeLocationLevels\": 0")},
     };
     TestAssets overlay;
     auto kept = EngineOver(overlay);
