@@ -264,11 +264,25 @@ def play_choices(binary, seeds, jobs):
     return runs
 
 
+# The runs whose poison must deliver: whole campaigns of naive and good, and the shop of green towers only.
+POISON_RUNS = ["naive", "good", "only green"]
+MIN_POISON_SHARE = 0.60
+
+
+def poison_share(runs):
+    """Poison ticks that hit over the ticks of every poisoning run to its end (the bot's per-level
+    "poison" counts), over every seed; None when no level poisoned anything."""
+    counts = [l["poison"] for lines in runs.values() for l in lines if l.get("poison")]
+    nominal = sum(c["nominal_ticks"] for c in counts)
+    return sum(c["ticks"] for c in counts) / nominal if nominal > 0 else None
+
+
 def choice_problems(runs, count=30):
     """The properties of real choices, as text naming the one that fails (empty: all hold): one-type
     shops give naive totals within 25 % of each other and no shop without a type raises naive's total
     by more than 5 %; buying only one upgrade gives each strategy totals within 15 % of each other; good
-    without upgrades wins 24 of 30 or more; buyer with good's final upgrades wins at most half."""
+    without upgrades wins 24 of 30 or more; buyer with good's final upgrades wins at most half; poison
+    delivers at least MIN_POISON_SHARE of its ticks in each of POISON_RUNS."""
     def total(label):
         return mean_wins(runs[label], 1, 10**6)
     problems = []
@@ -294,6 +308,11 @@ def choice_problems(runs, count=30):
     label = "buyer with good's upgrades"
     if label in runs and total(label) > count / 2 + 1e-9:
         problems.append(f"upgrades: buyer with the upgrades good ends with wins {total(label):.1f} (at most half wanted)")
+    for label in POISON_RUNS:
+        share = poison_share(runs[label]) if label in runs else None
+        if share is not None and share < MIN_POISON_SHARE - 1e-9:
+            problems.append(f"poison: {label} delivers {share:.0%} of the poison's nominal ticks "
+                            f"({MIN_POISON_SHARE:.0%} or more wanted)")
     return problems
 
 
@@ -302,6 +321,24 @@ def report_choices(runs):
     print("|:---|---:|---:|")
     for label, r in runs.items():
         print(f"| {label} | {mean_wins(r, 1, 10**6):.1f} | {mean_wins(r, 21, 30):.1f} |")
+    if "naive" in runs and any(f"without {t}" in runs for t in TYPES):
+        # What a type adds to the whole shop: a slow tower's own damage is small, its worth is what the
+        # others hit while enemies walk slowly, so it shows here and not in its one-type shop.
+        print()
+        print("| type | naive, only this type | without it | the whole shop's levels it is worth |")
+        print("|:---|---:|---:|---:|")
+        full = mean_wins(runs["naive"], 1, 10**6)
+        for t in TYPES:
+            if f"without {t}" in runs:
+                only = mean_wins(runs[f"only {t}"], 1, 10**6) if f"only {t}" in runs else float("nan")
+                without = mean_wins(runs[f"without {t}"], 1, 10**6)
+                print(f"| {t} | {only:.1f} | {without:.1f} | {full - without:+.1f} |")
+    shares = {label: poison_share(runs[label]) for label in POISON_RUNS if label in runs}
+    shares = {label: share for label, share in shares.items() if share is not None}
+    if shares:
+        print()
+        print("Poison delivered (ticks that hit over the ticks of every poisoning run to its end): " +
+              ", ".join(f"{label} {share:.0%}" for label, share in shares.items()) + ".")
 
 
 def speed_problems(normal, fast):

@@ -10,6 +10,7 @@
 #include <glm/geometric.hpp>
 
 #include "app/DragBetweenCells.h"
+#include "combat/EnemyUnit.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "data/LevelData.h"
@@ -194,6 +195,7 @@ Json AutoplayBot::PlayLevel(LevelController& level) {
     const SubscriptionId onBuy = level.OnBuyTower.Subscribe([this](combat::Tower*) { ++bought; });
     const SubscriptionId onMerge = level.OnMergeTowers.Subscribe([this](combat::Tower*) { ++merges; });
     const int32_t number = level.CurrentLevelData()->Number;
+    const combat::EnemyUnit::PoisonTally poisonBefore = combat::EnemyUnit::Poisoned();
     if (strategy.Fast && !level.IsFast()) {
         level.ToggleSpeed();
     }
@@ -266,6 +268,14 @@ Json AutoplayBot::PlayLevel(LevelController& level) {
     line["upgrades"] = Json{{"damage", SaveDataManager::UpgradeDamage()},
                             {"luck", SaveDataManager::UpgradeLuck()},
                             {"income", SaveDataManager::UpgradeIncome()}};
+    // Only a level with poison says what it delivered, so the lines of a level without stay as they were.
+    const combat::EnemyUnit::PoisonTally& poison = combat::EnemyUnit::Poisoned();
+    if (poison.Poisonings > poisonBefore.Poisonings) {
+        line["poison"] =
+            Json{{"poisonings", poison.Poisonings - poisonBefore.Poisonings},
+                 {"nominal_ticks", std::round((poison.NominalTicks - poisonBefore.NominalTicks) * 10) / 10},
+                 {"ticks", poison.Ticks - poisonBefore.Ticks}};
+    }
     return line;
 }
 

@@ -21,6 +21,8 @@ namespace cellkeep::combat {
 
 using namespace platform;
 
+EnemyUnit::PoisonTally EnemyUnit::poisonTally;
+
 CELLKEEP_DEFINE_COMPONENT(EnemyUnit, Component) {
     type.Field("agent", &EnemyUnit::agent);
     type.Field("distanceToAddDamage", &EnemyUnit::distanceToAddDamage);
@@ -259,6 +261,10 @@ void EnemyUnit::Poison(float duration, float damage, float rate) {
         p->Play();
     }
     poisonedUntil = GetEngine().GetClock().Time() + double(duration);
+    ++poisonTally.Poisonings;
+    if (rate > 0.0f) {
+        poisonTally.NominalTicks += double(duration) / double(rate);
+    }
     currentPoison = StartRoutine(PoisonRoutine(damage, rate));
     stopCurrentPoison = StartRoutine(StopPoisonRoutine(duration));
 }
@@ -266,6 +272,7 @@ void EnemyUnit::Poison(float duration, float damage, float rate) {
 TimedRoutine EnemyUnit::PoisonRoutine(float damage, float rate) {
     for (;;) {
         co_await WaitSeconds{rate};
+        ++poisonTally.Ticks; // first: the tick may kill, and the routine ends with the enemy
         AddDamage(damage);
     }
 }

@@ -55,6 +55,17 @@ public:
     // of making a number of their own.
     static constexpr double DAMAGE_SUM_WINDOW = 0.45;
 
+    // What poison delivered, summed over every enemy of the process, for the balance tools (the rules
+    // never read it): poisonings started, the ticks they would give if each ran its whole duration
+    // (duration / rate each), and the ticks that hit. A re-hit restarts the clock and a death ends it,
+    // so Ticks falls short of NominalTicks by what those cut off.
+    struct PoisonTally {
+        int64_t Poisonings = 0;
+        double NominalTicks = 0.0;
+        int64_t Ticks = 0;
+    };
+    static const PoisonTally& Poisoned() { return poisonTally; }
+
     // Raised on death and on arrival, before the object goes; may be raised again by damage that
     // arrives in the same frame.
     platform::Event<EnemyUnit*> OnDead;
@@ -97,6 +108,7 @@ private:
     float liveNumberSum = 0.0f;                      // the damage it shows, untruncated
     double lastHitTime = -1.0;
     double poisonedUntil = -1.0, slowedUntil = -1.0;
+    static PoisonTally poisonTally;
 };
 
 } // namespace cellkeep::combat

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "CombatBoard.h"
@@ -131,6 +132,38 @@ TEST(PoisonBullet, AKillingHitStillFindsThePoisonStarted) {
     Shoot(board, "poison", enemy.GetTransform().GetPosition(), enemy, 5.0f);
     board.Step();
     EXPECT_TRUE(poisonedAtDeath);
+}
+
+// The balance tools' measure of poison: a poisoning that runs its whole duration delivers all its
+// ticks; a re-hit restarts the clock and the first poisoning's remaining ticks are lost; a death ends it.
+TEST(EnemyUnit, PoisonTallyCountsNominalAndDeliveredTicks) {
+    struct Case {
+        const char* name;
+        const char* kind;
+        double rehitAfter; // seconds; 0: hit once
+        int64_t poisonings;
+        double nominalTicks;
+        int64_t ticks;
+    };
+    // 1 damage every 0.1 s for 0.5 s: five ticks each.
+    const Case cases[] = {{"one poisoning, run to its end", "tough", 0, 1, 5.0, 5},
+                          {"re-hit after 0.25 s", "tough", 0.25, 2, 10.0, 2 + 5},
+                          {"killed by the first tick", "weak", 0, 1, 5.0, 1}};
+    for (const Case& c : cases) {
+        CombatBoard board;
+        EnemyUnit& enemy = board.Enemy({0, 0, 0}, GOAL, c.kind);
+        const EnemyUnit::PoisonTally before = EnemyUnit::Poisoned();
+        enemy.Poison(0.5f, 1.0f, 0.1f);
+        if (c.rehitAfter > 0) {
+            board.Step(int(std::lround(c.rehitAfter / platform::GameClock::FIXED_STEP)));
+            enemy.Poison(0.5f, 1.0f, 0.1f);
+        }
+        board.Step(int(std::lround(1.0 / platform::GameClock::FIXED_STEP)));
+        const EnemyUnit::PoisonTally& after = EnemyUnit::Poisoned();
+        EXPECT_EQ(after.Poisonings - before.Poisonings, c.poisonings) << c.name;
+        EXPECT_NEAR(after.NominalTicks - before.NominalTicks, c.nominalTicks, 1e-5) << c.name; // 0.1f
+        EXPECT_EQ(after.Ticks - before.Ticks, c.ticks) << c.name;
+    }
 }
 
 TEST(RangeBullet, HitsTheTargetOnceAndEveryOtherEnemyInTheSplashOnce) {

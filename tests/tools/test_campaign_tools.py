@@ -117,6 +117,20 @@ class ChoiceTest(unittest.TestCase):
             problems = balance_report.choice_problems(self.runs(**dict(even, **change)))
             self.assertTrue(any(expected in p for p in problems), (expected, problems))
 
+    def test_poison_short_of_its_share_is_named_and_levels_without_poison_do_not_count(self):
+        def poisoned(*counts):
+            # One level per (nominal ticks, ticks that hit); a None is a level that poisoned nothing.
+            return [dict(level=n + 1, won=True, health=5, **({} if c is None else
+                         {"poison": {"poisonings": 1, "nominal_ticks": c[0], "ticks": c[1]}}))
+                    for n, c in enumerate(counts)]
+        runs = {"naive": {1: poisoned((10, 7), None), 2: poisoned((10, 5))},  # 12 of 20: exactly 60 %
+                "good": {1: poisoned(None, None)},
+                "only green": {1: poisoned((30, 10), (10, 10))}}  # 20 of 40
+        self.assertEqual(balance_report.poison_share(runs["naive"]), 0.6)
+        self.assertIsNone(balance_report.poison_share(runs["good"]))
+        self.assertEqual(balance_report.choice_problems(runs),
+                         ["poison: only green delivers 50% of the poison's nominal ticks (60% or more wanted)"])
+
 
 def lines(wins, health=5):
     return [{"level": n + 1, "won": w, "health": health if w else 0} for n, w in enumerate(wins)]
