@@ -73,7 +73,7 @@ TEST(DataCheck, EveryLevelSceneVariantIsCheckedAndNamedWhereTheValueIsSet) {
          {file + ": overrides.\"Level\".components.LevelController.baseHealth: 9 is more than the win "
                  "screen's five stars",
           file + ": overrides.\"Level\".components.LevelController.baseMoney: 4 cannot buy the first tower "
-                 "(20)"}) {
+                 "(80)"}) {
         EXPECT_NE(r.Output.find(expected), std::string::npos) << expected << "\n" << r.Output;
     }
     EXPECT_EQ(r.Output.find("Beach_2_scene"), std::string::npos) << r.Output;

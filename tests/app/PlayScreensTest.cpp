@@ -328,9 +328,9 @@ TEST_F(PlayScreensTest, MenuNamesTheLevelPlayStartsAndWhatEachUpgradeGives) {
         return t ? t->GetText() : std::string("<none>");
     };
     EXPECT_EQ(text("Canvas/PlayButton/LevelText"), "Level 7");
-    // From the level store's tuning: 0.05 damage, 0.04 luck and 1 income per level.
-    EXPECT_EQ(text("Canvas/Upgrades/DamageButton/EffectText"), "+5% damage");
-    EXPECT_EQ(text("Canvas/Upgrades/LuckButton/EffectText"), "+4% luck");
+    // From the level store's tuning: 0.02 damage, 0.03 luck and 1 income per level.
+    EXPECT_EQ(text("Canvas/Upgrades/DamageButton/EffectText"), "+2% damage");
+    EXPECT_EQ(text("Canvas/Upgrades/LuckButton/EffectText"), "+3% luck");
     EXPECT_EQ(text("Canvas/Upgrades/IncomeButton/EffectText"), "+1 income");
     EXPECT_EQ(ui::MainMenuController::DamageEffectLabel(0.125f), "+13% damage");
     EXPECT_EQ(ui::MainMenuController::LuckEffectLabel(-0.05f), "-5% luck");
@@ -478,7 +478,7 @@ TEST_F(PlayScreensTest, MenuAfterLevelOnePointsTheHintAtDamage) {
     ASSERT_TRUE(menu.is_object());
     EXPECT_TRUE(ShownIn(menu, "Canvas/Hand"));
     EXPECT_FALSE(ShownIn(menu, "Canvas/PlayButton"));
-    EXPECT_EQ(TextIn(menu, "Canvas/Upgrades/DamageButton/EffectText"), "+5% damage");
+    EXPECT_EQ(TextIn(menu, "Canvas/Upgrades/DamageButton/EffectText"), "+2% damage");
     ShippedScene s(screen, 2, 1, 100);
     s.Load("MainMenu_scene");
     EXPECT_GT(shot.Image.Share(*s.Rect("Canvas/Hand"), Skin), 0.15)
