@@ -63,9 +63,9 @@ double MillisecondsSince(std::chrono::steady_clock::time_point t0) {
 }
 
 // Processor time of every thread of the process: the work done, whatever else the machine runs.
-double ProcessCpuMilliseconds() {
+double CpuMilliseconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
@@ -219,23 +219,27 @@ int DesktopRunner::RunBench() {
         draws.push_back(MillisecondsSince(t0));
     };
     const int count = *options.BenchFrames;
-    // Warm-up frames, then count measured ones; returns the processor time per measured frame.
+    // Warm-up frames, then count measured ones; returns the processor time per measured frame of all
+    // threads and of this one (the game, the renderer and the driver's work on the drawing thread: its
+    // vertices, triangle set-up and binning; the driver's own threads fill the pixels).
     auto measure = [&] {
-        double cpuStart = 0.0;
+        double cpuStart = 0.0, threadStart = 0.0;
         for (int i = 0; i < WARM_UP_FRAMES + count; ++i) {
             if (i == WARM_UP_FRAMES) {
                 frames.clear();
                 draws.clear();
-                cpuStart = ProcessCpuMilliseconds();
+                cpuStart = CpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
+                threadStart = CpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
             }
             const auto t0 = std::chrono::steady_clock::now();
             SDL_PumpEvents();
             engine->Frame(dt);
             frames.push_back(MillisecondsSince(t0));
         }
-        return (ProcessCpuMilliseconds() - cpuStart) / double(count);
+        return std::pair{(CpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart) / double(count),
+                         (CpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - threadStart) / double(count)};
     };
-    const double cpuPerFrame = measure();
+    const auto [cpuPerFrame, mainCpuPerFrame] = measure();
     const Renderer::Stats stats = renderer->LastStats();
     // Then where the drawing goes, pass by pass, over frames of their own (timing serialises them).
     std::array<std::vector<double>, 6> passes;
@@ -264,7 +268,9 @@ int DesktopRunner::RunBench() {
     std::printf("bench: first frame of the menu done %.1f ms after start\n", menuFrame);
     std::printf("bench: frame (engine + draw + finish): %s\n", Summary(frames).c_str());
     std::printf("bench: draw + finish: %s\n", Summary(draws).c_str());
-    std::printf("bench: processor time per frame, all threads (the driver's too): %.2f ms\n", cpuPerFrame);
+    std::printf("bench: processor time per frame, all threads (the driver's too): %.2f ms, the drawing "
+                "thread's %.2f ms\n",
+                cpuPerFrame, mainCpuPerFrame);
     if (!passes[0].empty()) {
         const char* names[] = {"shapes", "ground", "world quads", "world canvases", "upscale", "interface"};
         std::printf("bench: passes, median ms (serialised with glFinish):");
@@ -278,7 +284,7 @@ int DesktopRunner::RunBench() {
                 stats.Meshes, stats.Triangles, stats.Quads);
     // The same board at the speed button's fast setting: a frame runs that many steps, drawn once.
     level->ToggleSpeed();
-    const double fastCpuPerFrame = measure();
+    const double fastCpuPerFrame = measure().first;
     std::printf("bench: at %gx (%d steps a frame): frame %s; draw + finish %s; processor time per frame "
                 "%.2f ms\n",
                 level->Speed(), std::max(1, GameClock::WholeSteps(level->Speed())), Summary(frames).c_str(),

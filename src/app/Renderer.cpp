@@ -865,7 +865,6 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
     if (!ready) {
         return;
     }
-    Canvas::RefreshAll(scene);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
     if (camera) {
@@ -884,6 +883,9 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         // A software driver starts shading the meshes on its worker threads while the quads are built.
         glFlush();
         MarkPass(&passTimes.Shapes);
+        // The canvases are laid out after the shapes are on their way: their layout is needed only by
+        // the quads.
+        Canvas::RefreshAll(scene);
 
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
@@ -951,6 +953,9 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         MarkPass(&passTimes.Upscale);
     }
 
+    if (!camera) {
+        Canvas::RefreshAll(scene);
+    }
     // The screen pass: canvas world units are pixels from the lower-left corner.
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);

@@ -286,6 +286,8 @@ private:
     static constexpr int COARSE_MESH_SEGMENTS = 8;
     static constexpr float COARSE_BELOW_PIXELS = 32.0f;
     static constexpr int SMOOTH_CYLINDER = 2 * platform::MESH_KIND_COUNT;
+    // The shapes are flushed to the driver about every this many triangles (see DrawMeshes).
+    static constexpr int FLUSH_TRIANGLES = 4000;
     std::array<GpuMesh, 2 * platform::MESH_KIND_COUNT + 1> meshes{};
     unsigned instanceBuffer = 0;
     std::vector<MeshInstance> instanceStaging;
