@@ -211,8 +211,10 @@ int DesktopRunner::RunBench() {
         std::fprintf(stderr, "cellkeep: bench: %s\n", error.c_str());
         return 2;
     }
-    std::vector<double> frames, draws;
+    std::vector<double> frames, draws, steps;
+    auto frameStart = std::chrono::steady_clock::now();
     engine->DrawHook = [&] {
+        steps.push_back(MillisecondsSince(frameStart));
         const auto t0 = std::chrono::steady_clock::now();
         draw();
         glFinish();
@@ -228,18 +230,22 @@ int DesktopRunner::RunBench() {
             if (i == WARM_UP_FRAMES) {
                 frames.clear();
                 draws.clear();
+                steps.clear();
                 cpuStart = CpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
                 threadStart = CpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
             }
-            const auto t0 = std::chrono::steady_clock::now();
+            frameStart = std::chrono::steady_clock::now();
             SDL_PumpEvents();
             engine->Frame(dt);
-            frames.push_back(MillisecondsSince(t0));
+            frames.push_back(MillisecondsSince(frameStart));
         }
         return std::pair{(CpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart) / double(count),
                          (CpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - threadStart) / double(count)};
     };
     const auto [cpuPerFrame, mainCpuPerFrame] = measure();
+    // The pass timing's frames below also draw: the summaries are of the measured frames alone.
+    const std::string frameSummary = Summary(frames), drawSummary = Summary(draws),
+                      stepSummary = Summary(steps);
     const Renderer::Stats stats = renderer->LastStats();
     // Then where the drawing goes, pass by pass, over frames of their own (timing serialises them).
     std::array<std::vector<double>, 6> passes;
@@ -266,8 +272,9 @@ int DesktopRunner::RunBench() {
     std::printf("bench: first frame of the level done %.1f ms after start (resident %.1f MB then)\n",
                 firstFrame, firstResident);
     std::printf("bench: first frame of the menu done %.1f ms after start\n", menuFrame);
-    std::printf("bench: frame (engine + draw + finish): %s\n", Summary(frames).c_str());
-    std::printf("bench: draw + finish: %s\n", Summary(draws).c_str());
+    std::printf("bench: frame (engine + draw + finish): %s\n", frameSummary.c_str());
+    std::printf("bench: draw + finish: %s\n", drawSummary.c_str());
+    std::printf("bench: the frame before its drawing (events, the game's steps): %s\n", stepSummary.c_str());
     std::printf("bench: processor time per frame, all threads (the driver's too): %.2f ms, the drawing "
                 "thread's %.2f ms\n",
                 cpuPerFrame, mainCpuPerFrame);

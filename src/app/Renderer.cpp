@@ -897,6 +897,8 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         AddParticles(engine, eye.Right(), eye.Up());
         AddCombatEffects(engine, eye.Right(), eye.Up(), eye.GetPosition());
         FlushQuads(viewProj);
+        // Filled by the driver's threads while the canvases are laid out and batched.
+        glFlush();
         MarkPass(&passTimes.WorldQuads);
         glDisable(GL_POLYGON_OFFSET_FILL);
         std::vector<Canvas*> worldCanvases = Canvas::InDrawOrder(scene, CanvasMode::WorldSpace);
@@ -908,6 +910,7 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         // many canvases take turns, and a number is never hidden under another enemy's bar.
         GroupQuadsByKind();
         FlushQuads(viewProj);
+        glFlush();
         MarkPass(&passTimes.WorldCanvases);
     }
     if (multisample) {
