@@ -67,9 +67,9 @@ const std::vector<Case> CASES = {
     {MeshKind::HexPrism, 1.5 * std::sqrt(3.0) * 0.25, 1e-6, {0.5f, 0.5f, 0.4330127f}}, // corners on ±X
     {MeshKind::Torus, 2.0 * PI* PI * 0.35 * 0.15 * 0.15, 0.08, {0.5f, 0.15f, 0.5f}},
     {MeshKind::Octahedron, 4.0 / 3.0 * 0.125, 1e-6, {0.5f, 0.5f, 0.5f}},
-    // Four sides and two rings (eyes are a few pixels on screen): two double pyramids over a square of
-    // diagonal 2 r, 4 r^3 / 3 each, corners on the axes.
-    {MeshKind::EyePair, 2.0 * 4.0 * 0.015625 / 3.0, 1e-4, {0.5f, 0.25f, 0.25f}},
+    // Six sides and two rings (eyes are a few pixels on screen): two double pyramids of 6 r^3 sin 60° / 3
+    // each, and in z (between two of the six corners) 0.25 cos 30° deep.
+    {MeshKind::EyePair, 2.0 * 6.0 * 0.015625 * 0.8660254 / 3.0, 1e-4, {0.5f, 0.25f, 0.2165064f}},
 };
 
 } // namespace

@@ -254,11 +254,10 @@ MeshData ProceduralMesh::Build(MeshKind kind, int segments) {
         Octahedron(b);
         break;
     case MeshKind::EyePair:
-        // A few pixels on screen, on hundreds of faces at once: four sides and two rings each (a
-        // double pyramid, whose outline from the front is that of any such dot: a diamond), which a
-        // software renderer fills as a third fewer small triangles than six sides.
+        // A few pixels on screen, on hundreds of faces at once: six sides and two rings each (a dot).
+        // Four sides would be a third fewer triangles, but their eyes read thinner from above.
         for (float x : {-0.25f, 0.25f}) {
-            RoundBody(b, std::min(segments, 4), 0.25f, 0.0f, vec3(x, 0.0f, 0.0f), 2);
+            RoundBody(b, std::min(segments, 6), 0.25f, 0.0f, vec3(x, 0.0f, 0.0f), 2);
         }
         break;
     }
