@@ -29,7 +29,8 @@ namespace cellkeep::app {
 
 // Draws the engine's scene with OpenGL ES 3.0 (GLSL ES 300, so the shaders also serve WebGL2) into
 // the current context's default framebuffer:
-//  1. meshes, instanced: one draw per mesh kind (round kinds small on screen with fewer segments),
+//  1. meshes, instanced: one draw per mesh kind (round kinds small on screen with fewer segments; a
+//     kind of many triangles in a few draws, flushed to the driver between them),
 //     colour and emission per instance; one directional light with sky/ground ambient, from the
 //     scene's main camera; meshes whose tint is translucent (a tower's range zone) after the opaque
 //     ones, blended;
