@@ -62,10 +62,17 @@ double MillisecondsSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Processor time of every thread of the process: the work done, whatever else the machine runs.
-double CpuMilliseconds(clockid_t clock) {
+// Processor time of the calling thread alone.
+double ThreadCpuMilliseconds() {
     timespec t{};
-    clock_gettime(clock, &t);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// Processor time of every thread of the process: the work done, whatever else the machine runs.
+double ProcessCpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
@@ -231,16 +238,16 @@ int DesktopRunner::RunBench() {
                 frames.clear();
                 draws.clear();
                 steps.clear();
-                cpuStart = CpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
-                threadStart = CpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+                cpuStart = ProcessCpuMilliseconds();
+                threadStart = ThreadCpuMilliseconds();
             }
             frameStart = std::chrono::steady_clock::now();
             SDL_PumpEvents();
             engine->Frame(dt);
             frames.push_back(MillisecondsSince(frameStart));
         }
-        return std::pair{(CpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart) / double(count),
-                         (CpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - threadStart) / double(count)};
+        return std::pair{(ProcessCpuMilliseconds() - cpuStart) / double(count),
+                         (ThreadCpuMilliseconds() - threadStart) / double(count)};
     };
     const auto [cpuPerFrame, mainCpuPerFrame] = measure();
     // The pass timing's frames below also draw: the summaries are of the measured frames alone.
