@@ -62,6 +62,13 @@ double MillisecondsSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Processor time of the calling thread alone.
+double ThreadCpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
 // Processor time of every thread of the process: the work done, whatever else the machine runs.
 double ProcessCpuMilliseconds() {
     timespec t{};
@@ -211,31 +218,41 @@ int DesktopRunner::RunBench() {
         std::fprintf(stderr, "cellkeep: bench: %s\n", error.c_str());
         return 2;
     }
-    std::vector<double> frames, draws;
+    std::vector<double> frames, draws, steps;
+    auto frameStart = std::chrono::steady_clock::now();
     engine->DrawHook = [&] {
+        steps.push_back(MillisecondsSince(frameStart));
         const auto t0 = std::chrono::steady_clock::now();
         draw();
         glFinish();
         draws.push_back(MillisecondsSince(t0));
     };
     const int count = *options.BenchFrames;
-    // Warm-up frames, then count measured ones; returns the processor time per measured frame.
+    // Warm-up frames, then count measured ones; returns the processor time per measured frame of all
+    // threads and of this one (the game, the renderer and the driver's work on the drawing thread: its
+    // vertices, triangle set-up and binning; the driver's own threads fill the pixels).
     auto measure = [&] {
-        double cpuStart = 0.0;
+        double cpuStart = 0.0, threadStart = 0.0;
         for (int i = 0; i < WARM_UP_FRAMES + count; ++i) {
             if (i == WARM_UP_FRAMES) {
                 frames.clear();
                 draws.clear();
+                steps.clear();
                 cpuStart = ProcessCpuMilliseconds();
+                threadStart = ThreadCpuMilliseconds();
             }
-            const auto t0 = std::chrono::steady_clock::now();
+            frameStart = std::chrono::steady_clock::now();
             SDL_PumpEvents();
             engine->Frame(dt);
-            frames.push_back(MillisecondsSince(t0));
+            frames.push_back(MillisecondsSince(frameStart));
         }
-        return (ProcessCpuMilliseconds() - cpuStart) / double(count);
+        return std::pair{(ProcessCpuMilliseconds() - cpuStart) / double(count),
+                         (ThreadCpuMilliseconds() - threadStart) / double(count)};
     };
-    const double cpuPerFrame = measure();
+    const auto [cpuPerFrame, mainCpuPerFrame] = measure();
+    // The pass timing's frames below also draw: the summaries are of the measured frames alone.
+    const std::string frameSummary = Summary(frames), drawSummary = Summary(draws),
+                      stepSummary = Summary(steps);
     const Renderer::Stats stats = renderer->LastStats();
     // Then where the drawing goes, pass by pass, over frames of their own (timing serialises them).
     std::array<std::vector<double>, 6> passes;
@@ -262,9 +279,12 @@ int DesktopRunner::RunBench() {
     std::printf("bench: first frame of the level done %.1f ms after start (resident %.1f MB then)\n",
                 firstFrame, firstResident);
     std::printf("bench: first frame of the menu done %.1f ms after start\n", menuFrame);
-    std::printf("bench: frame (engine + draw + finish): %s\n", Summary(frames).c_str());
-    std::printf("bench: draw + finish: %s\n", Summary(draws).c_str());
-    std::printf("bench: processor time per frame, all threads (the driver's too): %.2f ms\n", cpuPerFrame);
+    std::printf("bench: frame (engine + draw + finish): %s\n", frameSummary.c_str());
+    std::printf("bench: draw + finish: %s\n", drawSummary.c_str());
+    std::printf("bench: the frame before its drawing (events, the game's steps): %s\n", stepSummary.c_str());
+    std::printf("bench: processor time per frame, all threads (the driver's too): %.2f ms, the drawing "
+                "thread's %.2f ms\n",
+                cpuPerFrame, mainCpuPerFrame);
     if (!passes[0].empty()) {
         const char* names[] = {"shapes", "ground", "world quads", "world canvases", "upscale", "interface"};
         std::printf("bench: passes, median ms (serialised with glFinish):");
@@ -278,7 +298,7 @@ int DesktopRunner::RunBench() {
                 stats.Meshes, stats.Triangles, stats.Quads);
     // The same board at the speed button's fast setting: a frame runs that many steps, drawn once.
     level->ToggleSpeed();
-    const double fastCpuPerFrame = measure();
+    const double fastCpuPerFrame = measure().first;
     std::printf("bench: at %gx (%d steps a frame): frame %s; draw + finish %s; processor time per frame "
                 "%.2f ms\n",
                 level->Speed(), std::max(1, GameClock::WholeSteps(level->Speed())), Summary(frames).c_str(),

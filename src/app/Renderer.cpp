@@ -865,7 +865,6 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
     if (!ready) {
         return;
     }
-    Canvas::RefreshAll(scene);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
     if (camera) {
@@ -884,6 +883,9 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         // A software driver starts shading the meshes on its worker threads while the quads are built.
         glFlush();
         MarkPass(&passTimes.Shapes);
+        // The canvases are laid out after the shapes are on their way: their layout is needed only by
+        // the quads.
+        Canvas::RefreshAll(scene);
 
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
@@ -895,6 +897,8 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         AddParticles(engine, eye.Right(), eye.Up());
         AddCombatEffects(engine, eye.Right(), eye.Up(), eye.GetPosition());
         FlushQuads(viewProj);
+        // Filled by the driver's threads while the canvases are laid out and batched.
+        glFlush();
         MarkPass(&passTimes.WorldQuads);
         glDisable(GL_POLYGON_OFFSET_FILL);
         std::vector<Canvas*> worldCanvases = Canvas::InDrawOrder(scene, CanvasMode::WorldSpace);
@@ -906,6 +910,7 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         // many canvases take turns, and a number is never hidden under another enemy's bar.
         GroupQuadsByKind();
         FlushQuads(viewProj);
+        glFlush();
         MarkPass(&passTimes.WorldCanvases);
     }
     if (multisample) {
@@ -951,6 +956,9 @@ void Renderer::Draw(Engine& engine, glm::ivec2 size) {
         MarkPass(&passTimes.Upscale);
     }
 
+    if (!camera) {
+        Canvas::RefreshAll(scene);
+    }
     // The screen pass: canvas world units are pixels from the lower-left corner.
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);

@@ -29,7 +29,8 @@ namespace cellkeep::app {
 
 // Draws the engine's scene with OpenGL ES 3.0 (GLSL ES 300, so the shaders also serve WebGL2) into
 // the current context's default framebuffer:
-//  1. meshes, instanced: one draw per mesh kind (round kinds small on screen with fewer segments),
+//  1. meshes, instanced: one draw per mesh kind (round kinds small on screen with fewer segments; a
+//     kind of many triangles in a few draws, flushed to the driver between them),
 //     colour and emission per instance; one directional light with sky/ground ambient, from the
 //     scene's main camera; meshes whose tint is translucent (a tower's range zone) after the opaque
 //     ones, blended;
@@ -286,6 +287,8 @@ private:
     static constexpr int COARSE_MESH_SEGMENTS = 8;
     static constexpr float COARSE_BELOW_PIXELS = 32.0f;
     static constexpr int SMOOTH_CYLINDER = 2 * platform::MESH_KIND_COUNT;
+    // The shapes are flushed to the driver about every this many triangles (see DrawMeshes).
+    static constexpr int FLUSH_TRIANGLES = 4000;
     std::array<GpuMesh, 2 * platform::MESH_KIND_COUNT + 1> meshes{};
     unsigned instanceBuffer = 0;
     std::vector<MeshInstance> instanceStaging;

@@ -132,6 +132,11 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceStaging.size() * sizeof(MeshInstance)),
                  instanceStaging.data(), GL_STREAM_DRAW);
+    // A software driver fills pixels on its own threads once the drawing so far is flushed, while this
+    // thread shades the corners and sets up the triangles of the next draws: flushing every
+    // FLUSH_TRIANGLES or so starts them early in the frame instead of after the last shape (the
+    // largest runs are split into draws of whole instances for that).
+    int sinceFlush = 0;
     for (const InstanceRun& run : instanceRuns) {
         if (run.Translucent && !glIsEnabled(GL_BLEND)) {
             glEnable(GL_BLEND);
@@ -141,26 +146,36 @@ void Renderer::DrawMeshes(Engine& engine, const glm::mat4& viewProj, const glm::
                            : run.Mesh == SURFACE_RUN ? surfaceMesh
                                                      : meshes[run.Mesh];
         glBindVertexArray(m.Vao);
-        const GLsizei stride = sizeof(MeshInstance);
-        const size_t base = run.First * sizeof(MeshInstance);
-        for (GLuint column = 0; column < 4; ++column) {
-            glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<void*>(base + column * sizeof(glm::vec4)));
-        }
-        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(base + offsetof(MeshInstance, Color)));
-        glVertexAttribPointer(7, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(base + offsetof(MeshInstance, Emission)));
+        const int triangles = m.IndexCount / 3;
+        const size_t perDraw = std::max<size_t>(1, size_t(FLUSH_TRIANGLES / std::max(triangles, 1)));
         const bool ground = run.Mesh == TERRAIN_RUN || run.Mesh == SURFACE_RUN;
         if (ground) {
             MarkPass(&passTimes.Shapes);
         }
-        glDrawElementsInstanced(GL_TRIANGLES, m.IndexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(run.Count));
+        for (size_t first = run.First; first < run.First + run.Count; first += perDraw) {
+            const size_t count = std::min(perDraw, run.First + run.Count - first);
+            const GLsizei stride = sizeof(MeshInstance);
+            const size_t base = first * sizeof(MeshInstance);
+            for (GLuint column = 0; column < 4; ++column) {
+                glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, stride,
+                                      reinterpret_cast<void*>(base + column * sizeof(glm::vec4)));
+            }
+            glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(base + offsetof(MeshInstance, Color)));
+            glVertexAttribPointer(7, 2, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(base + offsetof(MeshInstance, Emission)));
+            glDrawElementsInstanced(GL_TRIANGLES, m.IndexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(count));
+            ++stats.DrawCalls;
+            stats.Triangles += triangles * int(count);
+            sinceFlush += triangles * int(count);
+            if (sinceFlush >= FLUSH_TRIANGLES) {
+                glFlush();
+                sinceFlush = 0;
+            }
+        }
         if (ground) {
             MarkPass(&passTimes.Ground);
         }
-        ++stats.DrawCalls;
-        stats.Triangles += m.IndexCount / 3 * int(run.Count);
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

@@ -126,3 +126,23 @@ TEST(ProceduralMeshTest, PlaneFacesUpAndSegmentsAreClamped) {
               ProceduralMesh::Build(MeshKind::Sphere, ProceduralMesh::MAX_SEGMENTS).Vertices.size());
     EXPECT_LT(finest.Vertices.size(), 65536u);
 }
+
+// A software renderer shades every vertex of every instance: a corner repeated with the same place and
+// normal (a pole's ring, a seam) is work that changes no pixel.
+TEST(ProceduralMeshTest, NoCornerIsRepeated) {
+    for (int k = 0; k < MESH_KIND_COUNT; ++k) {
+        for (int segments : {8, 12, ProceduralMesh::DEFAULT_SEGMENTS}) {
+            const MeshData mesh = ProceduralMesh::Build(MeshKind(k), segments);
+            std::map<std::tuple<long, long, long, long, long, long>, size_t> seen;
+            for (size_t i = 0; i < mesh.Vertices.size(); ++i) {
+                const glm::vec3 p = mesh.Vertices[i].Position, n = mesh.Vertices[i].Normal;
+                const auto key =
+                    std::make_tuple(std::lround(p.x * 1e4), std::lround(p.y * 1e4), std::lround(p.z * 1e4),
+                                    std::lround(n.x * 1e3), std::lround(n.y * 1e3), std::lround(n.z * 1e3));
+                const auto [at, added] = seen.emplace(key, i);
+                EXPECT_TRUE(added) << ProceduralMesh::Name(MeshKind(k)) << " at " << segments
+                                   << " segments: vertex " << i << " repeats " << at->second;
+            }
+        }
+    }
+}

@@ -86,30 +86,33 @@ void Cap(Builder& b, int segments, float radius, float y, float facing, float ph
 }
 
 void Cylinder(Builder& b, int segments) {
-    for (int i = 0; i <= segments; ++i) {
+    // The side's seam shares its first pair of corners (see RoundBody).
+    for (int i = 0; i < segments; ++i) {
         const float a = glm::two_pi<float>() * float(i) / float(segments);
         const vec3 n = Ring(a, 1.0f, 0.0f);
         b.Vertex(Ring(a, 0.5f, -0.5f), n);
         b.Vertex(Ring(a, 0.5f, 0.5f), n);
-        if (i > 0) {
-            const uint16_t k = uint16_t(2 * i);
-            b.Quad(uint16_t(k - 2), uint16_t(k - 1), uint16_t(k + 1), k);
-        }
+    }
+    for (int i = 0; i < segments; ++i) {
+        const uint16_t k = uint16_t(2 * i), next = uint16_t(2 * ((i + 1) % segments));
+        b.Quad(k, uint16_t(k + 1), uint16_t(next + 1), next);
     }
     Cap(b, segments, 0.5f, 0.5f, 1.0f);
     Cap(b, segments, 0.5f, -0.5f, -1.0f);
 }
 
 void Cone(Builder& b, int segments) {
+    // Side normals lean up by the slope: radius 0.5 over height 1. The rim's corners are shared by
+    // the sides that meet there; the tip has a normal per side.
+    auto normal = [](float a) { return vec3(std::cos(a), 0.5f, std::sin(a)); };
+    const auto angle = [&](int i) { return glm::two_pi<float>() * float(i) / float(segments); };
+    const uint16_t rim = uint16_t(b.data.Vertices.size());
     for (int i = 0; i < segments; ++i) {
-        const float a0 = glm::two_pi<float>() * float(i) / float(segments);
-        const float a1 = glm::two_pi<float>() * float(i + 1) / float(segments);
-        // Side normals lean up by the slope: radius 0.5 over height 1.
-        auto normal = [](float a) { return vec3(std::cos(a), 0.5f, std::sin(a)); };
-        const uint16_t p0 = b.Vertex(Ring(a0, 0.5f, -0.5f), normal(a0));
-        const uint16_t p1 = b.Vertex(Ring(a1, 0.5f, -0.5f), normal(a1));
-        const uint16_t tip = b.Vertex({0.0f, 0.5f, 0.0f}, normal(0.5f * (a0 + a1)));
-        b.Triangle(p0, p1, tip);
+        b.Vertex(Ring(angle(i), 0.5f, -0.5f), normal(angle(i)));
+    }
+    for (int i = 0; i < segments; ++i) {
+        const uint16_t tip = b.Vertex({0.0f, 0.5f, 0.0f}, normal(0.5f * (angle(i) + angle(i + 1))));
+        b.Triangle(uint16_t(rim + i), uint16_t(rim + (i + 1) % segments), tip);
     }
     Cap(b, segments, 0.5f, -0.5f, -1.0f);
 }
@@ -117,34 +120,42 @@ void Cone(Builder& b, int segments) {
 // Rings of a sphere of radius r about centre from the bottom pole to the top one, the upper half
 // shifted by +lift and the lower by -lift (a capsule when lift > 0).
 // rings: of latitude, even (the equator splits the halves); by default half the segments.
+// Each pole is one vertex and a ring's seam shares its first: a software renderer shades every vertex
+// of every instance, and repeated corners (same place, same normal) only add to that.
 void RoundBody(Builder& b, int segments, float r, float lift, vec3 centre = vec3(0.0f), int rings = 0) {
     rings = (rings > 0 ? rings : std::max(2, segments / 2)) & ~1;
-    const uint16_t first = uint16_t(b.data.Vertices.size());
+    std::vector<uint16_t> ringStart; // the first vertex of each ring from the bottom up, poles included
     for (int j = 0; j <= rings; ++j) {
         const float polar = glm::pi<float>() * float(j) / float(rings); // 0 at the bottom
         const float y = -std::cos(polar), ring = std::sin(polar);
         for (int half = 0; half < (j == rings / 2 && lift > 0 ? 2 : 1); ++half) {
             const float shift = (j < rings / 2 || (j == rings / 2 && half == 0)) ? -lift : lift;
-            for (int i = 0; i <= segments; ++i) {
+            ringStart.push_back(uint16_t(b.data.Vertices.size()));
+            if (j == 0 || j == rings) {
+                const vec3 n(0.0f, j == 0 ? -1.0f : 1.0f, 0.0f);
+                b.Vertex(centre + r * n + vec3(0.0f, shift, 0.0f), n);
+                continue;
+            }
+            for (int i = 0; i < segments; ++i) {
                 const float a = glm::two_pi<float>() * float(i) / float(segments);
                 const vec3 n(ring * std::cos(a), y, ring * std::sin(a));
                 b.Vertex(centre + r * n + vec3(0.0f, shift, 0.0f), n);
             }
         }
     }
-    const int rows = rings + (lift > 0 ? 1 : 0);
-    const int stride = segments + 1;
-    for (int j = 0; j < rows; ++j) {
+    const size_t last = ringStart.size() - 1;
+    const auto at = [&](size_t row, int i) {
+        return uint16_t(ringStart[row] + (row == 0 || row == last ? 0 : i % segments));
+    };
+    for (size_t j = 0; j < last; ++j) {
         for (int i = 0; i < segments; ++i) {
-            const uint16_t a = uint16_t(first + j * stride + i);
-            const uint16_t c = uint16_t(a + stride);
-            const bool bottomPole = j == 0, topPole = j == rows - 1;
-            if (bottomPole) {
-                b.Triangle(a, uint16_t(c + 1), c);
-            } else if (topPole) {
-                b.Triangle(a, uint16_t(a + 1), c);
+            const uint16_t a = at(j, i), c = at(j + 1, i);
+            if (j == 0) {
+                b.Triangle(a, at(j + 1, i + 1), c);
+            } else if (j + 1 == last) {
+                b.Triangle(a, at(j, i + 1), c);
             } else {
-                b.Quad(a, uint16_t(a + 1), uint16_t(c + 1), c);
+                b.Quad(a, at(j, i + 1), at(j + 1, i + 1), c);
             }
         }
     }
@@ -175,20 +186,20 @@ void HexPrism(Builder& b) {
 void Torus(Builder& b, int segments) {
     const float major = 0.35f, minor = 0.15f;
     const int around = std::max(3, segments / 2);
-    const int stride = around + 1;
-    for (int i = 0; i <= segments; ++i) {
+    // Both seams share their first ring of corners (see RoundBody).
+    for (int i = 0; i < segments; ++i) {
         const float a = glm::two_pi<float>() * float(i) / float(segments);
         const vec3 out = Ring(a, 1.0f, 0.0f);
-        for (int j = 0; j <= around; ++j) {
+        for (int j = 0; j < around; ++j) {
             const float t = glm::two_pi<float>() * float(j) / float(around);
             const vec3 n = std::cos(t) * out + vec3(0.0f, std::sin(t), 0.0f);
             b.Vertex(major * out + minor * n, n);
         }
     }
+    const auto at = [&](int i, int j) { return uint16_t((i % segments) * around + j % around); };
     for (int i = 0; i < segments; ++i) {
         for (int j = 0; j < around; ++j) {
-            const uint16_t a = uint16_t(i * stride + j), c = uint16_t(a + stride);
-            b.Quad(a, uint16_t(a + 1), uint16_t(c + 1), c);
+            b.Quad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j));
         }
     }
 }
@@ -219,7 +230,9 @@ MeshData ProceduralMesh::Build(MeshKind kind, int segments) {
         RoundBody(b, segments, 0.5f, 0.0f);
         break;
     case MeshKind::Capsule:
-        RoundBody(b, segments, 0.25f, 0.25f);
+        // A third of the segments as rings (half for a sphere): the ends are half as wide as the
+        // shape is round, so as many rings would make their facets half as tall as the round ones.
+        RoundBody(b, segments, 0.25f, 0.25f, vec3(0.0f), std::max(4, segments / 3));
         break;
     case MeshKind::Cone:
         Cone(b, segments);
@@ -242,6 +255,7 @@ MeshData ProceduralMesh::Build(MeshKind kind, int segments) {
         break;
     case MeshKind::EyePair:
         // A few pixels on screen, on hundreds of faces at once: six sides and two rings each (a dot).
+        // Four sides would be a third fewer triangles, but their eyes read thinner from above.
         for (float x : {-0.25f, 0.25f}) {
             RoundBody(b, std::min(segments, 6), 0.25f, 0.0f, vec3(x, 0.0f, 0.0f), 2);
         }
