@@ -19,6 +19,8 @@
 #include <stb/stb_image.h>
 
 #include "app/DragBetweenCells.h"
+#include "combat/DamageEffect.h"
+#include "combat/EnemyUnit.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "data/LevelStoreManager.h"
@@ -947,6 +949,37 @@ TEST_F(PlayScreensTest, OnWideScreensTheBoardFillsTheHeightAndTheInterfaceStands
             EXPECT_TRUE(Inside(*r, screen)) << path << " " << Describe(*r);
             EXPECT_FALSE(Overlap(*r, board)) << path << " " << Describe(*r) << " covers the board";
         }
+    }
+}
+
+// On a wide screen the gate stands at the top edge: the number of a hit on an enemy coming out of it
+// starts low enough that its text stays on the screen all through its rise.
+TEST_F(PlayScreensTest, OnAWideScreenADamageNumberAtTheGateStaysUnderTheTopEdge) {
+    for (const glm::ivec2 screen : {glm::ivec2(1920, 1080), glm::ivec2(2340, 1080), glm::ivec2(1024, 768)}) {
+        SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
+        ShippedScene s(screen, 4, 2);
+        s.LoadLevel(4);
+        auto* level = s.Engine().GetScene().FindFirst<level::LevelController>();
+        const glm::vec3 gate = level->EnemyBase()->GetTransform().GetPosition();
+        platform::SceneObject& enemy = s.Engine().GetScene().Create(
+            s.Engine().Assets().LoadTemplate("enemies/basic"), gate, glm::quat(1, 0, 0, 0));
+        s.Frames(1);
+        enemy.GetComponent<combat::EnemyUnit>()->AddDamage(1.0f);
+        platform::Camera* camera = platform::Camera::MainOf(s.Engine().GetScene());
+        const glm::vec3 up = camera->GetTransform().GetRotation() * glm::vec3(0, 1, 0);
+        bool seen = false;
+        for (int frame = 0; frame < 50; ++frame) {
+            s.Frames(1);
+            for (combat::DamageEffect* number : s.Engine().GetScene().FindAll<combat::DamageEffect>()) {
+                const platform::Transform& label = number->Text()->Object().GetTransform();
+                // The text's top: half its 0.6-unit height above its middle, at its present size.
+                const glm::vec3 top =
+                    label.GetPosition() + up * (0.3f * std::abs(label.LossyScale().y) / 0.01f);
+                EXPECT_LE(camera->WorldToViewportPoint(top).y, 1.0f) << "frame " << frame;
+                seen = true;
+            }
+        }
+        EXPECT_TRUE(seen) << "no damage number shown";
     }
 }
 
