@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <numeric>
 #include <string>
@@ -68,6 +69,11 @@ double ProcessCpuMilliseconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// The same as a whole-process figure from the C library (in the start-up's lines).
+double ProcessorMilliseconds() {
+    return 1e3 * double(std::clock()) / double(CLOCKS_PER_SEC);
 }
 
 std::string Summary(std::vector<double> v) {
@@ -184,7 +190,7 @@ int DesktopRunner::RunBench() {
         audio->Update();
         glFinish();
         menuFrame = MillisecondsSince(processStart);
-        menuCpu = ProcessCpuMilliseconds();
+        menuCpu = ProcessorMilliseconds();
         phase("menu drawn");
         auto& levels = engine->Assets().Load<data::LevelsManager>("data/levels");
         const auto scene = levels.ChooseLevel(1);
@@ -211,7 +217,7 @@ int DesktopRunner::RunBench() {
     engine->Frame(dt);
     glFinish();
     const double firstFrame = MillisecondsSince(processStart);
-    const double firstCpu = ProcessCpuMilliseconds();
+    const double firstCpu = ProcessorMilliseconds();
     phase("level drawn");
     const double firstResident = Megabytes("VmRSS:");
 
@@ -274,18 +280,17 @@ int DesktopRunner::RunBench() {
     std::printf("bench: %dx%d on %s; %s %s, %zu enemies, %d towers, %zu frames\n", drawable.x, drawable.y,
                 glRenderer ? glRenderer : "?", engine->SceneName().c_str(),
                 playing ? "in play" : "NOT in play", enemies, BENCH_TOWERS, frames.size());
-    std::printf("bench: first frame of the level done %.1f ms after start (resident %.1f MB then; processor "
-                "time of all threads %.1f ms)\n",
-                firstFrame, firstResident, firstCpu);
-    std::printf("bench: first frame of the menu done %.1f ms after start (processor time of all threads %.1f "
-                "ms)\n",
-                menuFrame, menuCpu);
-    std::printf("bench: start-up phases, ms each:");
+    std::printf("bench: start-up: processor time of all threads by the menu's first frame %.1f ms, by the "
+                "level's %.1f ms; phases, ms each:",
+                menuCpu, firstCpu);
     for (size_t i = 0; i < phases.size(); ++i) {
         std::printf("%s %s %.1f", i ? "," : "", phases[i].first,
                     phases[i].second - (i ? phases[i - 1].second : 0.0));
     }
     std::printf("\n");
+    std::printf("bench: first frame of the level done %.1f ms after start (resident %.1f MB then)\n",
+                firstFrame, firstResident);
+    std::printf("bench: first frame of the menu done %.1f ms after start\n", menuFrame);
     std::printf("bench: frame (engine + draw + finish): %s\n", Summary(frames).c_str());
     std::printf("bench: draw + finish: %s\n", Summary(draws).c_str());
     std::printf("bench: processor time per frame, all threads (the driver's too): %.2f ms\n", cpuPerFrame);
