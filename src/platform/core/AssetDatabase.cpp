@@ -144,8 +144,8 @@ void AssetDatabase::Prefetch(std::vector<std::string> files, std::vector<std::st
                 auto tree = std::make_shared<const Json>(JsonText::Parse(buffer.str(), *file));
                 const std::lock_guard<std::mutex> hold(p.Lock);
                 p.Trees.emplace(relative, std::move(tree));
-            } catch (const DataError&) {
-                // ReadParsed meets it again and says so.
+            } catch (...) {
+                // ReadParsed meets it again and says so (a bad file), or reads it itself.
             }
         }
     });
