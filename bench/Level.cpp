@@ -9,6 +9,7 @@
 #include "level/LevelController.h"
 #include "platform/core/Engine.h"
 #include "platform/graphics/SpriteSystem.h"
+#include "platform/graphics/Terrain.h"
 #include "platform/world/NavAgent.h"
 
 using namespace cellkeep;
@@ -35,6 +36,29 @@ void LoadLevelSceneIntoInit(benchmark::State& state) {
     }
 }
 BENCHMARK(LoadLevelSceneIntoInit)->Unit(benchmark::kMillisecond);
+
+// The ground of level 1's location generated as the renderer does before the level's first frame:
+// its mesh, darkened under the decoration standing on it, and its liquid's surface.
+void GenerateLevelGround(benchmark::State& state) {
+    auto engine = MakeEngine();
+    auto& levels = engine->Assets().Load<data::LevelsManager>("data/levels");
+    if (auto error = engine->LoadScene(*levels.ChooseLevel(1))) {
+        state.SkipWithError(error->c_str());
+        return;
+    }
+    engine->Frame(1.0 / 60.0);
+    const platform::Terrain* terrain = engine->GetScene().FindFirst<platform::Terrain>();
+    if (!terrain) {
+        state.SkipWithError("level 1's location has no ground");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(terrain->Key());
+        benchmark::DoNotOptimize(terrain->Build(terrain->ChildSpots()));
+        benchmark::DoNotOptimize(terrain->BuildSurface());
+    }
+}
+BENCHMARK(GenerateLevelGround)->Unit(benchmark::kMillisecond);
 
 // One frame of a level in play with N enemies walking the road (no towers), spread over the road's
 // cells as they are in play rather than stacked at the enemy base.

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "app/GameSettings.h"
 #include "app/Renderer.h"
 #include "app/SdlAudio.h"
 #include "app/SpriteAtlas.h"
@@ -128,6 +129,17 @@ void DesktopRunner::PrepareSprites(Engine& e) {
     Sprites(e).Prepare(SpriteAtlas::SPRITE_PIXELS);
 }
 
+void DesktopRunner::PrefetchData(Engine& e) {
+    AssetDatabase& assets = e.Assets();
+    std::vector<std::string> files;
+    try {
+        files.push_back("scenes/" + GameSettings::Read(assets).StartScene + ".json");
+    } catch (const DataError&) {
+        // The start says so when it loads the scene.
+    }
+    assets.Prefetch(std::move(files), {"data", "templates"});
+}
+
 void DesktopRunner::InstallDrawing(Engine& e) {
     active = &e;
     e.DrawsParticles = true;
@@ -185,6 +197,7 @@ int DesktopRunner::Start() {
         return 2;
     }
     PrepareSprites(*engine);
+    PrefetchData(*engine);
     glm::ivec2 size = options.ScreenGiven ? options.Screen : glm::ivec2(DEFAULT_WIDTH, DEFAULT_HEIGHT);
 #ifdef __EMSCRIPTEN__
     // The canvas fills the page; SDL follows the page's size from then on (the window is resizable).

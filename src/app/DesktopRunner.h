@@ -75,6 +75,9 @@ private:
     std::optional<std::string> OpenWindowAndContext(glm::ivec2 size, bool visible);
     // Starts drawing the engine's sprites ahead of their first use (see SpriteRegistry::Prepare).
     static void PrepareSprites(platform::Engine& engine);
+    // The start scene, the data and the templates, which the menu and the first level read, parsed on
+    // another thread while the window opens.
+    static void PrefetchData(platform::Engine& engine);
     void InstallDrawing(platform::Engine& engine);
     int RunWindowed();
     int RunScreenshot();

@@ -1,8 +1,9 @@
 // The bench mode: the game's start as a player sees it (window, sound, the first scene's first frame),
 // then the first level of the level list in play, with BENCH_TOWERS towers of every type and tier on its
 // free cells and BENCH_ENEMIES enemies of every kind along its road, drawn at a fixed frame time. Prints
-// the time from process start to the first drawn frame of the menu and of the level, frame and drawing
-// times (with glFinish), draw calls and resident memory.
+// the time from process start to the first drawn frame of the menu and of the level (with the processor
+// time of all threads by then, and where the time went, phase by phase), frame and drawing times (with
+// glFinish), draw calls and resident memory.
 #include <SDL.h>
 
 #include <GLES3/gl3.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <numeric>
 #include <string>
@@ -74,6 +76,11 @@ double ProcessCpuMilliseconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// The same as a whole-process figure from the C library (in the start-up's lines).
+double ProcessorMilliseconds() {
+    return 1e3 * double(std::clock()) / double(CLOCKS_PER_SEC);
 }
 
 std::string Summary(std::vector<double> v) {
@@ -156,15 +163,22 @@ int DesktopRunner::RunBench() {
     benchOptions.MemoryStore = true;
     benchOptions.DataDir.reset();
     level::LevelController* level = nullptr;
-    double menuFrame = 0.0;
+    double menuFrame = 0.0, menuCpu = 0.0;
+    std::vector<std::pair<const char*, double>> phases;
+    auto phase = [&](const char* name) { phases.emplace_back(name, MillisecondsSince(processStart)); };
+    phase("statics");
     try {
         // In the game's order: the engine, then the window.
         engine = HeadlessRunner::MakeEngine(benchOptions, false);
+        phase("engine");
         PrepareSprites(*engine);
+        PrefetchData(*engine);
+        phase("sprites and data started");
         if (auto error = OpenWindow(size, false)) {
             std::fprintf(stderr, "cellkeep: %s\n", error->c_str());
             return 1;
         }
+        phase("window");
         SDL_GL_SetSwapInterval(0);
         InstallDrawing(*engine);
         // Sound on, as the windowed game has it: its set-up belongs to the start.
@@ -172,8 +186,10 @@ int DesktopRunner::RunBench() {
         audio = sdlAudio.get();
         engine->SetAudio(std::move(sdlAudio));
         SyncAudioSwitches(true);
+        phase("sound");
         // The first scene's first frame, drawn and finished, as a player starting the game sees it.
         LoadStartScene();
+        phase("menu loaded");
         if (!engine->LastLoadError().empty()) {
             return 2;
         }
@@ -181,6 +197,8 @@ int DesktopRunner::RunBench() {
         audio->Update();
         glFinish();
         menuFrame = MillisecondsSince(processStart);
+        menuCpu = ProcessorMilliseconds();
+        phase("menu drawn");
         auto& levels = engine->Assets().Load<data::LevelsManager>("data/levels");
         const auto scene = levels.ChooseLevel(1);
         if (!scene) {
@@ -192,6 +210,7 @@ int DesktopRunner::RunBench() {
             return 2;
         }
         level = engine->GetScene().FindFirst<level::LevelController>();
+        phase("level loaded");
     } catch (const DataError& e) {
         std::fprintf(stderr, "cellkeep: %s\n", e.what());
         return 2;
@@ -205,6 +224,8 @@ int DesktopRunner::RunBench() {
     engine->Frame(dt);
     glFinish();
     const double firstFrame = MillisecondsSince(processStart);
+    const double firstCpu = ProcessorMilliseconds();
+    phase("level drawn");
     const double firstResident = Megabytes("VmRSS:");
 
     // Into play without drawing: the countdown, then the board filled.
@@ -276,6 +297,14 @@ int DesktopRunner::RunBench() {
     std::printf("bench: %dx%d on %s; %s %s, %zu enemies, %d towers, %zu frames\n", drawable.x, drawable.y,
                 glRenderer ? glRenderer : "?", engine->SceneName().c_str(),
                 playing ? "in play" : "NOT in play", enemies, BENCH_TOWERS, frames.size());
+    std::printf("bench: start-up: processor time of all threads by the menu's first frame %.1f ms, by the "
+                "level's %.1f ms; phases, ms each:",
+                menuCpu, firstCpu);
+    for (size_t i = 0; i < phases.size(); ++i) {
+        std::printf("%s %s %.1f", i ? "," : "", phases[i].first,
+                    phases[i].second - (i ? phases[i - 1].second : 0.0));
+    }
+    std::printf("\n");
     std::printf("bench: first frame of the level done %.1f ms after start (resident %.1f MB then)\n",
                 firstFrame, firstResident);
     std::printf("bench: first frame of the menu done %.1f ms after start\n", menuFrame);

@@ -41,6 +41,13 @@ constexpr float DAMAGE_SHAKE_DURATION = 0.1f;
 constexpr int DAMAGE_SHAKE_VIBRATO = 10;
 constexpr float DAMAGE_SHAKE_RANDOMNESS = 90.0f;
 const glm::quat HALF_TURN_ABOUT_X(0.0f, 1.0f, 0.0f, 0.0f); // w, x, y, z
+// A damage number rises this far (world units) while it grows to DAMAGE_NUMBER_GROWTH times its size.
+constexpr float DAMAGE_NUMBER_RISE = 1.0f;
+constexpr float DAMAGE_NUMBER_GROWTH = 1.1f;
+// Half the height of its text at full size (its canvas's 60 units at 0.01), and the part of the
+// screen's height kept free above its highest point.
+constexpr float DAMAGE_NUMBER_HALF_HEIGHT = 0.33f;
+constexpr float DAMAGE_NUMBER_TOP_MARGIN = 0.01f;
 
 double Rounded(float value) {
     return std::round(double(value) * 1000.0) / 1000.0;
@@ -236,8 +243,12 @@ void EnemyUnit::ShowDamage(float damage) {
     TweenEngine& tweens = Tweens(engine);
     Ref<SceneObject> copy(&number);
     SequenceHandle sequence = tweens.Sequence(number.Id());
-    sequence.Append(tweens.Move(t, glm::vec3(0, 1, 0), 1.0f).SetRelative(true).SetEase(Ease::OutBounce));
-    sequence.Join(tweens.Scale(t, 1.1f, 1.0f));
+    if (label) {
+        KeepNumberOnScreen(t, label->Object().GetTransform().GetPosition());
+    }
+    sequence.Append(
+        tweens.Move(t, glm::vec3(0, DAMAGE_NUMBER_RISE, 0), 1.0f).SetRelative(true).SetEase(Ease::OutBounce));
+    sequence.Join(tweens.Scale(t, DAMAGE_NUMBER_GROWTH, 1.0f));
     if (label) {
         sequence.Join(tweens.Fade(*label, 0.0f, 1.0f).SetEase(Ease::InQuart));
     }
@@ -246,6 +257,29 @@ void EnemyUnit::ShowDamage(float damage) {
             o->GetScene().Remove(*o);
         }
     });
+}
+
+void EnemyUnit::KeepNumberOnScreen(Transform& number, const glm::vec3& labelAt) const {
+    const Camera* eye = camera.Get();
+    if (!eye) {
+        return;
+    }
+    // Where the text's top will be at the end of the rise, with the number grown about its foot.
+    const glm::quat view = eye->GetTransform().GetRotation();
+    const glm::vec3 up = view * glm::vec3(0, 1, 0);
+    const glm::vec3 foot = number.GetPosition();
+    const glm::vec3 top = foot + DAMAGE_NUMBER_GROWTH * (labelAt - foot) +
+                          glm::vec3(0, DAMAGE_NUMBER_RISE, 0) +
+                          up * (DAMAGE_NUMBER_GROWTH * DAMAGE_NUMBER_HALF_HEIGHT);
+    const glm::vec3 v = eye->WorldToViewportPoint(top);
+    const float over = v.y - (1.0f - DAMAGE_NUMBER_TOP_MARGIN);
+    if (v.z <= 0.0f || over <= 0.0f) {
+        return;
+    }
+    // Down along the camera's up, at the same depth: the viewport's height there spans
+    // 2 z tan(fov / 2) world units.
+    const float tanHalf = std::tan(glm::radians(eye->FieldOfView) * 0.5f);
+    number.SetPosition(foot - up * (over * 2.0f * v.z * tanHalf));
 }
 
 std::string EnemyUnit::DamageLabel(float damage) {

@@ -84,6 +84,9 @@ private:
     void FillHealth();
     // The floating number for a hit: a new copy of damageEffectTemplate, or the sum on the live one.
     void ShowDamage(float damage);
+    // Lowers a new damage number (its root, with its label at labelAt) along the camera's up so that
+    // its text stays below the screen's top edge through its rise; nothing when it does already.
+    void KeepNumberOnScreen(platform::Transform& number, const glm::vec3& labelAt) const;
     static std::string DamageLabel(float damage);
     static int ObjectCount(const platform::SceneObject& root);
     void FaceHealthBarToCamera();

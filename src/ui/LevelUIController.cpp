@@ -170,6 +170,12 @@ void LevelUIController::PlaceBuyButton() {
     // Beside the board (a wide screen) the button keeps its own place in the column; back on a narrow
     // screen it is placed again at once.
     if (const auto* wide = button->Object().GetComponent<WidePlacement>(); wide && wide->Applied()) {
+        // A slide begun on the narrow screen would go on moving the button by the narrow screen's
+        // numbers inside the wide placement (across the board): it stops, and the button is put back.
+        if (buySlide.IsActive()) {
+            buySlide.Kill();
+            rect->SetAnchoredPosition(wide->AnchoredPosition);
+        }
         buyPlaced = false;
         return;
     }
@@ -185,7 +191,7 @@ void LevelUIController::PlaceBuyButton() {
         rect->SetAnchoredPosition(to);
         return;
     }
-    Tweens(GetEngine()).AnchoredMove(*rect, to, BUY_SLIDE_SECONDS).SetEase(Ease::OutCubic);
+    buySlide = Tweens(GetEngine()).AnchoredMove(*rect, to, BUY_SLIDE_SECONDS).SetEase(Ease::OutCubic);
 }
 
 void LevelUIController::SetWaveText() {

@@ -6,6 +6,7 @@
 #include "level/LevelController.h"
 #include "level/LevelView.h"
 #include "platform/graphics/SpriteName.h"
+#include "platform/motion/TweenHandle.h"
 
 namespace cellkeep::platform {
 class Button;
@@ -127,6 +128,8 @@ private:
     float buyBesideStartX = 0.0f; // the buy button's anchored X in scene data
     bool buyCentred = false;
     bool buyPlaced = false;
+    // The slide between Buy's two places on a narrow screen; stopped when the screen turns wide.
+    platform::TweenHandle buySlide;
 };
 
 } // namespace cellkeep::ui

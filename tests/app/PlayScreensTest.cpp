@@ -19,6 +19,8 @@
 #include <stb/stb_image.h>
 
 #include "app/DragBetweenCells.h"
+#include "combat/DamageEffect.h"
+#include "combat/EnemyUnit.h"
 #include "combat/GridElement.h"
 #include "combat/Tower.h"
 #include "data/LevelStoreManager.h"
@@ -922,12 +924,16 @@ TEST_F(PlayScreensTest, OnWideScreensTheBoardFillsTheHeightAndTheInterfaceStands
         }
         EXPECT_GE(top, 0.0f);
         EXPECT_LE(bottom, float(screen.y));
-        EXPECT_GE(bottom - top, 0.85f * float(screen.y)) << "the cells span " << top << ".." << bottom;
-        // Both bases stand on the screen, the keep whole from its foot up.
+        // The cells fill most of the height; the rest is the gate standing whole beyond them.
+        EXPECT_GE(bottom - top, 0.78f * float(screen.y)) << "the cells span " << top << ".." << bottom;
+        // Both bases stand on the screen, the keep whole from its foot up, the gate up to the top of its
+        // arch (behind its portal, 1.55 units up).
         auto* level = s.Engine().GetScene().FindFirst<level::LevelController>();
         platform::Camera* camera = platform::Camera::MainOf(s.Engine().GetScene());
-        for (const glm::vec3 p : {level->PlayerBase()->GetTransform().GetPosition() - glm::vec3(0, 0, 0.35f),
-                                  level->EnemyBase()->GetTransform().GetPosition()}) {
+        const platform::Transform& gate = level->EnemyBase()->GetTransform();
+        for (const glm::vec3 p :
+             {level->PlayerBase()->GetTransform().GetPosition() - glm::vec3(0, 0, 0.35f), gate.GetPosition(),
+              glm::vec3(gate.WorldMatrix() * glm::vec4(0, 1.55f, 0.52f, 1))}) {
             const glm::vec2 at = camera->WorldToScreenPoint(p);
             EXPECT_TRUE(Contains({glm::vec2(0), glm::vec2(screen)}, at)) << at.x << "," << at.y;
         }
@@ -943,6 +949,64 @@ TEST_F(PlayScreensTest, OnWideScreensTheBoardFillsTheHeightAndTheInterfaceStands
             EXPECT_TRUE(Inside(*r, screen)) << path << " " << Describe(*r);
             EXPECT_FALSE(Overlap(*r, board)) << path << " " << Describe(*r) << " covers the board";
         }
+    }
+}
+
+// On a wide screen the gate stands at the top edge: the number of a hit on an enemy coming out of it
+// starts low enough that its text stays on the screen all through its rise.
+TEST_F(PlayScreensTest, OnAWideScreenADamageNumberAtTheGateStaysUnderTheTopEdge) {
+    for (const glm::ivec2 screen : {glm::ivec2(1920, 1080), glm::ivec2(2340, 1080), glm::ivec2(1024, 768)}) {
+        SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
+        ShippedScene s(screen, 4, 2);
+        s.LoadLevel(4);
+        auto* level = s.Engine().GetScene().FindFirst<level::LevelController>();
+        const glm::vec3 gate = level->EnemyBase()->GetTransform().GetPosition();
+        platform::SceneObject& enemy = s.Engine().GetScene().Create(
+            s.Engine().Assets().LoadTemplate("enemies/basic"), gate, glm::quat(1, 0, 0, 0));
+        s.Frames(1);
+        enemy.GetComponent<combat::EnemyUnit>()->AddDamage(1.0f);
+        platform::Camera* camera = platform::Camera::MainOf(s.Engine().GetScene());
+        const glm::vec3 up = camera->GetTransform().GetRotation() * glm::vec3(0, 1, 0);
+        bool seen = false;
+        for (int frame = 0; frame < 50; ++frame) {
+            s.Frames(1);
+            for (combat::DamageEffect* number : s.Engine().GetScene().FindAll<combat::DamageEffect>()) {
+                const platform::Transform& label = number->Text()->Object().GetTransform();
+                // The text's top: half its 0.6-unit height above its middle, at its present size.
+                const glm::vec3 top =
+                    label.GetPosition() + up * (0.3f * std::abs(label.LossyScale().y) / 0.01f);
+                EXPECT_LE(camera->WorldToViewportPoint(top).y, 1.0f) << "frame " << frame;
+                seen = true;
+            }
+        }
+        EXPECT_TRUE(seen) << "no damage number shown";
+    }
+}
+
+// A purchase on a phone slides Buy aside for the start-wave button; a screen that turns wide during
+// the slide (a window made wider) puts Buy in its place beside the board, where the slide must not go on
+// moving it by the phone's numbers (across the board).
+TEST_F(PlayScreensTest, BuySlidingWhenTheScreenTurnsWideEndsInItsPlaceBesideTheBoard) {
+    const glm::ivec2 wide(1024, 768);
+    ShippedScene wideFromStart(wide, 4, 2);
+    wideFromStart.LoadLevel(4);
+    ASSERT_EQ(wideFromStart.Click("LevelInterface/Game/BuyButton"),
+              platform::EventSystem::ClickResult::Clicked);
+    wideFromStart.Frames(30);
+    const auto expected = wideFromStart.Rect("LevelInterface/Game/BuyButton");
+    ASSERT_TRUE(expected);
+
+    ShippedScene s({540, 960}, 4, 2);
+    s.LoadLevel(4);
+    ASSERT_EQ(s.Click("LevelInterface/Game/BuyButton"), platform::EventSystem::ClickResult::Clicked);
+    s.Frames(3); // the slide is under way
+    s.Engine().SetScreenSize(wide);
+    for (int frame = 0; frame < 30; ++frame) {
+        s.Frames(1);
+        const auto r = s.Rect("LevelInterface/Game/BuyButton");
+        ASSERT_TRUE(r);
+        EXPECT_NEAR(r->Min.x, expected->Min.x, 1.0f) << "frame " << frame << " " << Describe(*r);
+        EXPECT_NEAR(r->Min.y, expected->Min.y, 1.0f) << "frame " << frame << " " << Describe(*r);
     }
 }
 

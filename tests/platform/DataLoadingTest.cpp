@@ -317,6 +317,35 @@ TEST_F(DataLoadingTest, OverlayFolderReplacesAFileAtTheSamePath) {
     EXPECT_EQ(layered.Assets().Load<ProbeAsset>("data/other").Number, 4);
 }
 
+// Files parsed ahead on another thread load as read ones do: the overlay's file where two folders
+// have one, a bad file reported as ever, a missing folder passed over. A prefetched tree serves the
+// first read only: a file written since is read afresh after that.
+TEST_F(DataLoadingTest, PrefetchedFilesLoadAsReadOnes) {
+    TestAssets overlay;
+    overlay.Write("data/other.json",
+                  R"({"type": "ProbeAsset", "Number": 5, "Next": {"asset": "data/probe"}})");
+    assets.Write("data/broken.json", R"({"type": "ProbeAsset", "Number": })");
+    EngineOptions options;
+    options.AssetRoots = {assets.Folder().string(), overlay.Folder().string()};
+    Engine layered(options);
+    AssetDatabase& db = layered.Assets();
+    db.Prefetch({"scenes/ok.json", "data/none.json"}, {"data", "templates", "missing"});
+    db.FinishPrefetch();
+    assets.Write("data/probe.json", R"({"type": "ProbeAsset", "Number": 7})");
+    EXPECT_EQ(db.ReadJson("data/probe.json")["Number"], 3); // as it was read ahead
+    EXPECT_EQ(db.ReadJson("data/probe.json")["Number"], 7); // then as it is
+    EXPECT_EQ(db.Load<ProbeAsset>("data/other").Number, 5);
+    EXPECT_EQ(db.Load<ProbeAsset>("data/other").Next->Number, 7);
+    try {
+        db.Load<ProbeAsset>("data/broken");
+        ADD_FAILURE() << "the broken file loaded";
+    } catch (const DataError& e) {
+        EXPECT_NE(std::string(e.what()).find("broken.json"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(layered.LoadScene("ok"));
+    EXPECT_NE(layered.GetScene().Find("Keep"), nullptr);
+}
+
 TEST(AssetNames, OnlyPlainRelativeNamesAreAccepted) {
     for (const char* ok : {"data/levels/level_01", "MainMenu_scene", "a-b.c/d"}) {
         EXPECT_NO_THROW(AssetDatabase::CheckName(ok, "asset")) << ok;

@@ -3,9 +3,13 @@
 #include "platform/core/AssetDatabase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
+#include <unordered_map>
 
 #include "platform/core/Engine.h"
 #include "platform/core/JsonText.h"
@@ -44,7 +48,20 @@ private:
 AssetDatabase::AssetDatabase(Engine* engine, std::vector<std::string> roots)
     : engine(engine), roots(std::move(roots)), prototypes(std::make_unique<Scene>(engine, false)) {}
 
+struct AssetDatabase::Prefetched {
+    std::mutex Lock;
+    std::unordered_map<std::string, std::shared_ptr<const Json>> Trees; // by relative path, under Lock
+    std::atomic<bool> Stop{false};
+    std::thread Worker;
+};
+
 AssetDatabase::~AssetDatabase() {
+    if (prefetched) {
+        prefetched->Stop = true;
+        if (prefetched->Worker.joinable()) {
+            prefetched->Worker.join();
+        }
+    }
     prototypes.reset();
     templates.clear();
     assets.clear();
@@ -93,6 +110,86 @@ std::optional<std::string> AssetDatabase::FindFile(const std::string& relativePa
     return std::nullopt;
 }
 
+void AssetDatabase::Prefetch(std::vector<std::string> files, std::vector<std::string> folders) {
+#ifndef __EMSCRIPTEN__
+    if (prefetched) {
+        return;
+    }
+    prefetched = std::make_unique<Prefetched>();
+    Prefetched& p = *prefetched;
+    // Reads the folders (fixed for the database's life) and the files only; what it makes is handed
+    // over under the lock.
+    p.Worker = std::thread([this, &p, paths = std::move(files), folders = std::move(folders)]() mutable {
+        for (const std::string& folder : folders) {
+            for (std::string& file : FilesUnder(folder)) {
+                paths.push_back(std::move(file));
+            }
+        }
+        for (const std::string& relative : paths) {
+            if (p.Stop.load(std::memory_order_relaxed)) {
+                return;
+            }
+            const auto file = FindFile(relative);
+            std::error_code ec;
+            if (!file || std::filesystem::file_size(*file, ec) > MAX_FILE_BYTES || ec) {
+                continue;
+            }
+            std::ifstream in(*file, std::ios::binary);
+            std::stringstream buffer;
+            buffer << in.rdbuf();
+            if (!in) {
+                continue;
+            }
+            try {
+                auto tree = std::make_shared<const Json>(JsonText::Parse(buffer.str(), *file));
+                const std::lock_guard<std::mutex> hold(p.Lock);
+                p.Trees.emplace(relative, std::move(tree));
+            } catch (...) {
+                // ReadParsed meets it again and says so (a bad file), or reads it itself.
+            }
+        }
+    });
+#else
+    (void)files;
+    (void)folders;
+#endif
+}
+
+void AssetDatabase::FinishPrefetch() {
+    if (prefetched && prefetched->Worker.joinable()) {
+        prefetched->Worker.join();
+    }
+}
+
+std::shared_ptr<const Json> AssetDatabase::TakePrefetched(const std::string& relativePath) const {
+    if (!prefetched) {
+        return nullptr;
+    }
+    const std::lock_guard<std::mutex> hold(prefetched->Lock);
+    auto found = prefetched->Trees.find(relativePath);
+    if (found == prefetched->Trees.end()) {
+        return nullptr;
+    }
+    std::shared_ptr<const Json> tree = std::move(found->second);
+    prefetched->Trees.erase(found);
+    return tree;
+}
+
+std::vector<std::string> AssetDatabase::FilesUnder(const std::string& folder) const {
+    std::set<std::string> found;
+    for (const std::string& root : roots) {
+        std::error_code ec;
+        const std::filesystem::path base(root);
+        for (auto it = std::filesystem::recursive_directory_iterator(base / folder, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_regular_file(ec) && it->path().extension() == ".json") {
+                found.insert(it->path().lexically_relative(base).generic_string());
+            }
+        }
+    }
+    return {found.begin(), found.end()};
+}
+
 Json AssetDatabase::ReadJson(const std::string& relativePath) const {
     return *ReadParsed(relativePath);
 }
@@ -113,6 +210,12 @@ std::shared_ptr<const Json> AssetDatabase::ReadParsed(const std::string& relativ
             throw *known->second.Error;
         }
         return known->second.Tree;
+    }
+    if (auto tree = TakePrefetched(relativePath)) {
+        if (keepParsed) {
+            parsed[relativePath] = {tree, std::nullopt};
+        }
+        return tree;
     }
     auto file = FindFile(relativePath);
     if (!file) {

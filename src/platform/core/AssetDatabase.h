@@ -55,6 +55,19 @@ public:
     // trees for the database's life; the game reads each file once or twice and keeps none.
     void KeepParsedFiles(bool keep);
     bool KeepsParsedFiles() const { return keepParsed; }
+    // Reads and parses the files named (relative paths, as ReadParsed takes them), then those under
+    // the folders named (as FilesUnder lists them), in order on a thread of its own while the caller
+    // goes on (the game: while the window and the graphics driver open). ReadParsed then takes a
+    // file's tree from there when it is ready, once (a later read reads the file again), and reads the
+    // file itself otherwise; a file that cannot be read or parsed there is left to ReadParsed, which
+    // reports it as ever. The thread stops, unfinished, with the database. Only once per database;
+    // without threads (the web build) it does nothing.
+    void Prefetch(std::vector<std::string> files, std::vector<std::string> folders);
+    // Waits until Prefetch's thread has gone through its files (at once without one).
+    void FinishPrefetch();
+    // The data files (.json) under a folder of the asset folders (relative, e.g. "templates"), as
+    // relative paths in name order, each once.
+    std::vector<std::string> FilesUnder(const std::string& folder) const;
     // The file for a relative path in the last folder that has it.
     std::optional<std::string> FindFile(const std::string& relativePath) const;
     bool Exists(const std::string& relativePath) const { return FindFile(relativePath).has_value(); }
@@ -165,6 +178,10 @@ private:
     mutable std::map<std::string, std::set<std::string>> readers;
     mutable std::vector<std::string> reading; // the items being loaded, innermost last
     std::optional<std::vector<std::string>> layers;
+    struct Prefetched;
+    std::unique_ptr<Prefetched> prefetched; // see Prefetch
+    // The tree Prefetch made of the file, taken out of its keeping, or null.
+    std::shared_ptr<const Json> TakePrefetched(const std::string& relativePath) const;
 };
 
 } // namespace cellkeep::platform

@@ -142,10 +142,19 @@ TerrainMesh Terrain::BuildSurface() const {
     const float step = Size / float(cells), half = 0.5f * Size;
     TerrainMesh mesh;
     const auto at = [&](int i, int j) { return glm::vec2(-half + step * float(i), -half + step * float(j)); };
+    // The heights of the grid's points, each worked out once (a cell reads its four corners).
+    const size_t side = size_t(cells) + 1;
+    std::vector<float> heights(side * side);
+    for (int j = 0; j <= cells; ++j) {
+        for (int i = 0; i <= cells; ++i) {
+            heights[size_t(j) * side + size_t(i)] = Height(at(i, j));
+        }
+    }
+    const auto height = [&](int i, int j) { return heights[size_t(j) * side + size_t(i)]; };
     for (int j = 0; j < cells; ++j) {
         for (int i = 0; i < cells; ++i) {
-            if (std::min({Height(at(i, j)), Height(at(i + 1, j)), Height(at(i, j + 1)),
-                          Height(at(i + 1, j + 1))}) >= LiquidLevel) {
+            if (std::min({height(i, j), height(i + 1, j), height(i, j + 1), height(i + 1, j + 1)}) >=
+                LiquidLevel) {
                 continue;
             }
             if (mesh.Vertices.size() + 4 > 65536) {
@@ -159,7 +168,7 @@ TerrainMesh Terrain::BuildSurface() const {
                 const float ripple = Noise(p / 1.7f, Seed + 211) - 0.5f;
                 // Opaque, showing the bed below as a surface of its opacity would (the bed's colour
                 // where the ground is dry: the shore's edge).
-                const float ground = Height(p);
+                const float ground = height(i + corner.x, j + corner.y);
                 const glm::vec4 bed =
                     ground < LiquidLevel ? Bed(p, ground) : glm::vec4(Rgb(LiquidColorAlt), LiquidGlow);
                 const float opacity = std::clamp(Surface.A, 0.0f, 1.0f);
@@ -211,7 +220,14 @@ TerrainMesh Terrain::Build(const std::vector<glm::vec3>& shadowSpots) const {
                 colour *= 1.0f - ContactShadow * 0.8f * (1.0f - glm::smoothstep(0.0f, 1.2f, d)) *
                                      (d > 0.0f ? 1.0f : 0.0f);
                 for (const glm::vec3& s : shadowSpots) {
-                    const float r = glm::distance(at, glm::vec2(s.x, s.y)) / std::max(s.z * 1.6f, 0.2f);
+                    // A spot darkens within its reach only (beyond it the factor is exactly 1): the
+                    // far ones are passed over on their squared distance, with room for rounding.
+                    const glm::vec2 off = at - glm::vec2(s.x, s.y);
+                    const float reach = std::max(s.z * 1.6f, 0.2f);
+                    if (glm::dot(off, off) > 1.001f * reach * reach) {
+                        continue;
+                    }
+                    const float r = glm::distance(at, glm::vec2(s.x, s.y)) / reach;
                     colour *= 1.0f - ContactShadow * (1.0f - glm::smoothstep(0.3f, 1.0f, r));
                 }
             }
