@@ -317,6 +317,48 @@ TEST_F(DataLoadingTest, OverlayFolderReplacesAFileAtTheSamePath) {
     EXPECT_EQ(layered.Assets().Load<ProbeAsset>("data/other").Number, 4);
 }
 
+TEST_F(DataLoadingTest, AHeldTextReadsAsAFileOfTheLastFolderUntilDropped) {
+    const std::string lastFolder = "not-on-disk";
+    EngineOptions options;
+    options.AssetRoots = {assets.Folder().string(), lastFolder};
+    Engine layered(options);
+    AssetDatabase& db = layered.Assets();
+    db.KeepParsedFiles(true);
+    EXPECT_EQ(db.Load<ProbeAsset>("data/probe").Number, 3);
+
+    // It replaces a file on disk and stands where none is; the other file still reads from disk.
+    db.HoldText("data/probe.json",
+                std::make_shared<const std::string>(R"({"type": "ProbeAsset", "Number": 7})"));
+    db.HoldText("data/new.json",
+                std::make_shared<const std::string>(R"({"type": "ProbeAsset", "Ratio": 2})"));
+    db.Forget("data/probe.json");
+    EXPECT_EQ(db.Load<ProbeAsset>("data/probe").Number, 7);
+    EXPECT_EQ(db.Load<ProbeAsset>("data/new").Ratio, 2.0f);
+    EXPECT_EQ(db.Load<ProbeAsset>("data/other").Number, 4);
+    EXPECT_EQ(db.FindFile("data/new.json"), lastFolder + "/data/new.json");
+
+    // A fault in it is named as a file of the last folder.
+    db.HoldText("data/probe.json",
+                std::make_shared<const std::string>(R"({"type": "ProbeAsset", "Nmber": 1})"));
+    db.Forget("data/probe.json");
+    try {
+        db.Load<ProbeAsset>("data/probe");
+        FAIL() << "a misspelt field loaded";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.File, lastFolder + "/data/probe.json");
+        EXPECT_EQ(e.JsonPath, "Nmber");
+    }
+
+    // Dropped, the file on disk reads again and the other is gone.
+    db.HoldText("data/probe.json", nullptr);
+    db.HoldText("data/new.json", nullptr);
+    db.Forget("data/probe.json");
+    db.Forget("data/new.json");
+    EXPECT_EQ(db.Load<ProbeAsset>("data/probe").Number, 3);
+    EXPECT_FALSE(db.Exists("data/new.json"));
+    EXPECT_THROW(db.Load<ProbeAsset>("data/new"), DataError);
+}
+
 TEST(AssetNames, OnlyPlainRelativeNamesAreAccepted) {
     for (const char* ok : {"data/levels/level_01", "MainMenu_scene", "a-b.c/d"}) {
         EXPECT_NO_THROW(AssetDatabase::CheckName(ok, "asset")) << ok;

@@ -11,12 +11,15 @@ namespace cellkeep::platform {
 namespace {
 
 // Where the parser is: one frame per open array or object. An array counts the elements begun so
-// far; an object remembers its last key and, once it has many, where each key stands.
+// far; an object remembers its last key and, once it has many, where each key stands, and gathers
+// its members until it closes: the ordered map's own members have a constant key, so each time its
+// storage grew it copied every member's whole tree instead of moving it.
 struct Frame {
     bool IsArray = false;
     std::size_t Count = 0;
     std::string Key;
     std::unordered_map<std::string, std::size_t> Index;
+    std::vector<std::pair<std::string, Json>> Members;
 };
 
 // Objects with fewer keys are searched for a repeated key one by one; larger ones through Index.
@@ -52,7 +55,8 @@ public:
     using Object = Json::object_t;
     using Members = Object::Container;
 
-    explicit TreeBuilder(const std::string& file) : file(file) {}
+    // The frames never move: a value being filled in lies in its parent frame's members.
+    explicit TreeBuilder(const std::string& file) : file(file) { frames.reserve(JsonText::MAX_DEPTH + 1); }
 
     Json& Root() { return root; }
 
@@ -70,7 +74,7 @@ public:
 
     bool key(Json::string_t& name) {
         Frame& frame = frames.back();
-        Members& members = static_cast<Members&>(open.back()->get_ref<Object&>());
+        auto& members = frame.Members;
         std::size_t at = members.size();
         if (members.size() < INDEXED_FROM) {
             for (std::size_t i = 0; i < members.size(); ++i) {
@@ -156,14 +160,22 @@ private:
                                 " arrays and objects");
         }
         open.push_back(Place(std::move(container)));
-        frames.push_back({isArray, 0, {}, {}});
+        frames.push_back({isArray, 0, {}, {}, {}});
         return true;
     }
 
     bool Close() {
+        Json& finished = *open.back();
+        if (!frames.back().IsArray) {
+            auto& gathered = frames.back().Members;
+            Members& members = static_cast<Members&>(finished.get_ref<Object&>());
+            members.reserve(gathered.size());
+            for (auto& [key, value] : gathered) {
+                members.emplace_back(std::move(key), std::move(value));
+            }
+        }
         // Moving the finished container through a temporary links each of its values to it, as the
         // library's own inserts do (its messages follow those links); the appends above did not.
-        Json& finished = *open.back();
         finished = Json(std::move(finished));
         open.pop_back();
         frames.pop_back();
