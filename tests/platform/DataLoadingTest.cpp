@@ -359,6 +359,40 @@ TEST_F(DataLoadingTest, AHeldTextReadsAsAFileOfTheLastFolderUntilDropped) {
     EXPECT_THROW(db.Load<ProbeAsset>("data/new"), DataError);
 }
 
+TEST_F(DataLoadingTest, AValueInAMessageIsTheStartOfItsTextHoweverLargeTheValue) {
+    std::string wide = "[", deep, keys = "{";
+    for (int i = 0; i < 20000; ++i) {
+        wide += (i ? "," : "") + std::to_string(i);
+        keys +=
+            std::string(i ? "," : "") + "\"k\\u00e9" + std::to_string(i) + "\":[" + std::to_string(i) + "]";
+    }
+    for (int i = 0; i < 100; ++i) {
+        deep = "[" + deep + "]";
+    }
+    const std::string cases[] = {"3",
+                                 "[]",
+                                 R"({"name": "short"})",
+                                 wide + "]",
+                                 keys + "}",
+                                 deep,
+                                 "\"" + std::string(5000, 'x') + "\"",
+                                 R"({"a": "\u00e9\u00e9\u00e9"})"};
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
+        assets.Write("data/shown.json", text);
+        std::string whole = Json::parse(text).dump();
+        if (whole.size() > 60) {
+            whole = whole.substr(0, 57) + "...";
+        }
+        try {
+            engine->Assets().LoadAsset("data/shown", Asset::StaticType());
+            FAIL() << "loaded";
+        } catch (const DataError& e) {
+            EXPECT_EQ(e.Message, "expected an asset object with a \"type\", found " + whole);
+        }
+    }
+}
+
 TEST(AssetNames, OnlyPlainRelativeNamesAreAccepted) {
     for (const char* ok : {"data/levels/level_01", "MainMenu_scene", "a-b.c/d"}) {
         EXPECT_NO_THROW(AssetDatabase::CheckName(ok, "asset")) << ok;
