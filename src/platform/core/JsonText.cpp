@@ -11,15 +11,12 @@ namespace cellkeep::platform {
 namespace {
 
 // Where the parser is: one frame per open array or object. An array counts the elements begun so
-// far; an object remembers its last key and, once it has many, where each key stands, and gathers
-// its members until it closes: the ordered map's own members have a constant key, so each time its
-// storage grew it copied every member's whole tree instead of moving it.
+// far; an object remembers its last key and, once it has many, where each key stands.
 struct Frame {
     bool IsArray = false;
     std::size_t Count = 0;
     std::string Key;
     std::unordered_map<std::string, std::size_t> Index;
-    std::vector<std::pair<std::string, Json>> Members;
 };
 
 // Objects with fewer keys are searched for a repeated key one by one; larger ones through Index.
@@ -55,8 +52,7 @@ public:
     using Object = Json::object_t;
     using Members = Object::Container;
 
-    // The frames never move: a value being filled in lies in its parent frame's members.
-    explicit TreeBuilder(const std::string& file) : file(file) { frames.reserve(JsonText::MAX_DEPTH + 1); }
+    explicit TreeBuilder(const std::string& file) : file(file) {}
 
     Json& Root() { return root; }
 
@@ -74,7 +70,7 @@ public:
 
     bool key(Json::string_t& name) {
         Frame& frame = frames.back();
-        auto& members = frame.Members;
+        Members& members = static_cast<Members&>(open.back()->get_ref<Object&>());
         std::size_t at = members.size();
         if (members.size() < INDEXED_FROM) {
             for (std::size_t i = 0; i < members.size(); ++i) {
@@ -92,6 +88,16 @@ public:
             at = frame.Index.emplace(name, members.size()).first->second;
         }
         if (at == members.size()) {
+            if (members.size() == members.capacity()) {
+                // Grown here: the vector's own growth copies a member whenever its move may throw, as
+                // the constant key's does, and so copied each member's whole tree.
+                Members grown;
+                grown.reserve(std::max<std::size_t>(8, 2 * members.capacity()));
+                for (auto& m : members) {
+                    grown.emplace_back(std::move(m));
+                }
+                members.swap(grown);
+            }
             members.emplace_back(name, nullptr);
         }
         member = &members[at].second;
@@ -160,22 +166,14 @@ private:
                                 " arrays and objects");
         }
         open.push_back(Place(std::move(container)));
-        frames.push_back({isArray, 0, {}, {}, {}});
+        frames.push_back({isArray, 0, {}, {}});
         return true;
     }
 
     bool Close() {
-        Json& finished = *open.back();
-        if (!frames.back().IsArray) {
-            auto& gathered = frames.back().Members;
-            Members& members = static_cast<Members&>(finished.get_ref<Object&>());
-            members.reserve(gathered.size());
-            for (auto& [key, value] : gathered) {
-                members.emplace_back(std::move(key), std::move(value));
-            }
-        }
         // Moving the finished container through a temporary links each of its values to it, as the
         // library's own inserts do (its messages follow those links); the appends above did not.
+        Json& finished = *open.back();
         finished = Json(std::move(finished));
         open.pop_back();
         frames.pop_back();
