@@ -1,16 +1,15 @@
-// libFuzzer target: one input is written as data/fuzz.json, templates/fuzz.json and scenes/fuzz.json
-// of an asset folder laid over the shipped assets and loaded the three ways, against one engine that
-// keeps every shipped asset and template loaded: only what the input changes is read, and what its
-// loading registered is taken back before the next input. A DataError is the expected answer to bad
-// input; any other exception, a crash, a sanitizer report, a hang or a runaway allocation is a finding.
+// libFuzzer target: one input is the text of data/fuzz.json, templates/fuzz.json and scenes/fuzz.json
+// (held in memory, in an asset folder of its own laid over the shipped assets) and is loaded the three
+// ways, against one engine that keeps every shipped asset and template loaded: only what the input
+// changes is read, its text is parsed once, and what its loading registered is taken back before the
+// next input. A DataError is the expected answer to bad input; any other exception, a crash, a
+// sanitizer report, a hang or a runaway allocation is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
-#include "FuzzFolder.h"
 #include "data/GameSprites.h"
 #include "platform/core/Asset.h"
 #include "platform/core/AssetDatabase.h"
@@ -24,30 +23,22 @@ namespace {
 namespace fs = std::filesystem;
 using namespace cellkeep::platform;
 
-fs::path MakeFolder(const std::string& name) {
-    const fs::path f = cellkeep::fuzz::MakeFuzzFolder(name);
-    fs::create_directories(f / "data");
-    fs::create_directories(f / "templates");
-    fs::create_directories(f / "scenes");
-    return f;
-}
+// The input's folder: it never exists on disk, it only names the input's files in messages.
+const char* const INPUT_FOLDER = "fuzz-input";
+const char* const INPUT_FILES[] = {"data/fuzz.json", "templates/fuzz.json", "scenes/fuzz.json"};
 
-void WriteFile(const fs::path& file, const char* data, size_t size) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(data, std::streamsize(size));
-}
-
-std::unique_ptr<Engine> MakeEngine(const fs::path& overlay) {
+std::unique_ptr<Engine> MakeEngine() {
     EngineOptions options;
-    options.AssetRoots = {CELLKEEP_SOURCE_ASSETS, overlay.string()};
+    options.AssetRoots = {CELLKEEP_SOURCE_ASSETS, INPUT_FOLDER};
     auto engine = std::make_unique<Engine>(options);
     cellkeep::data::GameSprites::Register(Sprites(*engine));
     return engine;
 }
 
 // The engine of plain inputs, with every shipped data asset and template loaded once.
-Engine& WarmEngine(const fs::path& overlay) {
-    static std::unique_ptr<Engine> engine = [&] {
-        auto made = MakeEngine(overlay);
+Engine& WarmEngine() {
+    static std::unique_ptr<Engine> engine = [] {
+        auto made = MakeEngine();
         // Shipped files are parsed once; an input's own files are forgotten after it.
         made->Assets().KeepParsedFiles(true);
         for (const char* folder : {"data", "templates"}) {
@@ -73,12 +64,12 @@ Engine& WarmEngine(const fs::path& overlay) {
 }
 
 void LoadPlain(const char* data, size_t size) {
-    static const fs::path folder = MakeFolder("plain");
-    WriteFile(folder / "data" / "fuzz.json", data, size);
-    WriteFile(folder / "templates" / "fuzz.json", data, size);
-    WriteFile(folder / "scenes" / "fuzz.json", data, size);
-    Engine& engine = WarmEngine(folder);
+    Engine& engine = WarmEngine();
     AssetDatabase& assets = engine.Assets();
+    const auto text = std::make_shared<const std::string>(data, size);
+    for (const char* file : INPUT_FILES) {
+        assets.HoldText(file, text);
+    }
     const AssetDatabase::LoadMark mark = assets.Mark();
     try {
         assets.LoadAsset("data/fuzz", Asset::StaticType());
@@ -94,7 +85,8 @@ void LoadPlain(const char* data, size_t size) {
     } catch (const DataError&) {
     }
     assets.RollBack(mark);
-    for (const char* file : {"data/fuzz.json", "templates/fuzz.json", "scenes/fuzz.json"}) {
+    for (const char* file : INPUT_FILES) {
+        assets.HoldText(file, nullptr);
         assets.Forget(file);
     }
 }

@@ -1,5 +1,6 @@
-// libFuzzer target: one input replaces a shipped file, and the data check runs over the whole content
-// as --check-data does (against one engine that keeps what the file does not change). The input is "#", the
+// libFuzzer target: one input replaces a shipped file (its text held in memory, in an asset folder of
+// its own laid over the shipped assets), and the data check runs over the whole content as
+// --check-data does (against one engine that keeps what the file does not change). The input is "#", the
 // file's path and a line break, then its new text
 // ("#data/enemies/basic.json\n{...}"); an input of another form, or naming no shipped data, template,
 // scene or settings file, is passed over. Problems reported are the expected answer to bad input; an
@@ -8,11 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
-#include "FuzzFolder.h"
 #include "app/DataCheck.h"
 #include "data/GameSprites.h"
 #include "platform/core/AssetDatabase.h"
@@ -25,10 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace cellkeep::platform;
 
-const fs::path& Folder() {
-    static const fs::path folder = cellkeep::fuzz::MakeFuzzFolder("check");
-    return folder;
-}
+// The input's folder: it never exists on disk, it only names the input's file in messages.
+const char* const INPUT_FOLDER = "fuzz-input";
 
 // One engine over the shipped content and the overlay folder, checked once: every input's check
 // loads again only what its file changes (what read the file, and what used that), and builds again
@@ -46,7 +43,7 @@ Checker& WarmChecker() {
     static Checker* checker = [] {
         auto* made = new Checker;
         EngineOptions options;
-        options.AssetRoots = {CELLKEEP_SOURCE_ASSETS, Folder().string()};
+        options.AssetRoots = {CELLKEEP_SOURCE_ASSETS, INPUT_FOLDER};
         made->Engine = std::make_unique<Engine>(options);
         cellkeep::data::GameSprites::Register(Sprites(*made->Engine));
         made->Engine->Assets().KeepParsedFiles(true);
@@ -77,13 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     Checker& checker = WarmChecker();
-    const fs::path file = Folder() / path;
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc)
-        .write(end + 1, std::streamsize(size - size_t(end + 1 - text)));
+    AssetDatabase& assets = checker.Engine->Assets();
+    assets.HoldText(path, std::make_shared<const std::string>(end + 1, text + size));
     checker.Forget(path);
     cellkeep::app::DataCheck::Run(*checker.Engine, &checker.Scenes);
-    fs::remove(file, ec);
+    assets.HoldText(path, nullptr);
     checker.Forget(path);
     return 0;
 }

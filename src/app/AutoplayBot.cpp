@@ -144,7 +144,7 @@ void AutoplayBot::BuyUpgrades(ui::MainMenuController& menu) {
         }
     };
     for (;;) {
-        Upgrade next;
+        Upgrade next = Upgrade::Damage;
         if (strategy.WeightedUpgrades) {
             next = Upgrade::Damage;
             float best = 0;

@@ -416,9 +416,12 @@ int HeadlessRunner::Autoplay(const std::string& menuScene) {
     auto& levels = engine->Assets().Load<data::LevelsManager>(settings.LevelList);
     const auto levelCount = int32_t(levels.Levels.size());
     if (options.FirstLevel > levelCount || options.LastLevel.value_or(0) > levelCount) {
-        std::fprintf(stderr, "cellkeep: --levels %d-%d: the level list has %d level%s (1 to %d)\n",
-                     int(options.FirstLevel), int(options.LastLevel.value_or(levelCount)), int(levelCount),
-                     levelCount == 1 ? "" : "s", int(levelCount));
+        // As given: "N" for one level, "A-B" for a range.
+        const int32_t upTo = options.LastLevel.value_or(levelCount);
+        const std::string given = std::to_string(options.FirstLevel) +
+                                  (upTo == options.FirstLevel ? "" : "-" + std::to_string(upTo));
+        std::fprintf(stderr, "cellkeep: --levels %s: the level list has %d level%s (1 to %d)\n",
+                     given.c_str(), int(levelCount), levelCount == 1 ? "" : "s", int(levelCount));
         return 2;
     }
     const int32_t last = options.LastLevel.value_or(levelCount);

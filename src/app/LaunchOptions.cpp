@@ -109,7 +109,7 @@ std::optional<std::string> LaunchOptions::Parse(int argc, const char* const* arg
         } else if (arg == "--seed") {
             int64_t n;
             if (!value(v) || !ParseInt(v, n) || n < 0) {
-                return "--seed needs a whole number >= 0";
+                return "--seed needs a whole number from 0 to 9223372036854775807";
             }
             out.Seed = uint64_t(n);
             out.SeedGiven = true;

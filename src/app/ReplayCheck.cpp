@@ -1,8 +1,7 @@
 #include "app/ReplayCheck.h"
 
 #include <algorithm>
-
-#include "platform/core/DataError.h"
+#include <string>
 
 namespace cellkeep::app {
 
@@ -11,12 +10,6 @@ using platform::Json;
 namespace {
 uint64_t FrameOf(const Json& line) {
     return line.contains("frame") && line["frame"].is_number_unsigned() ? line["frame"].get<uint64_t>() : 0;
-}
-
-// A value in a message: its text, cut in the middle past a few hundred bytes (a line may hold a very
-// long name).
-std::string Shown(const Json& value) {
-    return platform::DataError::Cut(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 // A value or line as it appears in a message: at most limit bytes (never cutting a UTF-8 sequence),
@@ -32,7 +25,8 @@ std::string Cut(const std::string& text, size_t limit) {
     return text.substr(0, end) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
-// A whole line as JSON text; bytes that are not UTF-8 shown as replacement characters.
+// A whole line or value as JSON text, uncut (Cut shortens it for a message and says how long it
+// was); bytes that are not UTF-8 shown as replacement characters.
 std::string Line(const Json& line) {
     return line.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -97,7 +91,7 @@ std::optional<ReplayCheck::Mismatch> ReplayCheck::FirstMismatch(const Json& a, c
         for (auto it = a.begin(); it != a.end(); ++it) {
             const std::string at = path.empty() ? it.key() : path + "." + it.key();
             if (!b.contains(it.key())) {
-                return Mismatch{at, Shown(it.value()), "absent"};
+                return Mismatch{at, Line(it.value()), "absent"};
             }
             if (auto m = FirstMismatch(it.value(), b[it.key()], at)) {
                 return m;
@@ -105,7 +99,7 @@ std::optional<ReplayCheck::Mismatch> ReplayCheck::FirstMismatch(const Json& a, c
         }
         for (auto it = b.begin(); it != b.end(); ++it) {
             if (!a.contains(it.key())) {
-                return Mismatch{path.empty() ? it.key() : path + "." + it.key(), "absent", Shown(it.value())};
+                return Mismatch{path.empty() ? it.key() : path + "." + it.key(), "absent", Line(it.value())};
             }
         }
     } else if (a.is_array() && b.is_array() && a.size() == b.size()) {
@@ -115,7 +109,7 @@ std::optional<ReplayCheck::Mismatch> ReplayCheck::FirstMismatch(const Json& a, c
             }
         }
     }
-    return Mismatch{path, Shown(a), Shown(b)};
+    return Mismatch{path, Line(a), Line(b)};
 }
 
 std::optional<ReplayCheck::Difference> ReplayCheck::CompareFinal(const Json& recorded, const Json& replayed) {

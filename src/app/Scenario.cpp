@@ -27,7 +27,8 @@ std::vector<std::pair<std::string, int32_t>> StoreValues(const Json& j, const st
     for (auto it = j.begin(); it != j.end(); ++it) {
         const Json& v = it.value();
         if (!v.is_number_integer() || v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX) {
-            Bad(file, path + "." + it.key(), "expected a 32-bit whole number, found " + v.dump());
+            Bad(file, path + "." + it.key(),
+                "expected a whole number from -2147483648 to 2147483647, found " + v.dump());
         }
         values.emplace_back(it.key(), v.get<int32_t>());
     }
@@ -98,7 +99,8 @@ Scenario Scenario::Parse(const Json& j, const std::string& file) {
     }
     if (j.contains("seed")) {
         if (!j["seed"].is_number_unsigned()) {
-            Bad(file, "seed", "expected a whole number >= 0, found " + j["seed"].dump());
+            Bad(file, "seed",
+                "expected a whole number from 0 to 18446744073709551615, found " + j["seed"].dump());
         }
         s.Seed = j["seed"].get<uint64_t>();
     }

@@ -1,7 +1,8 @@
 // A data check kept between runs over one engine (as the fuzz target runs it: the database forgets
 // what read a changed file, the kept scenes drop the builds that read it) gives the same problems as
 // a check of a fresh engine over the same files, and the shipped content is sound again once the
-// changed file is taken away.
+// changed file is taken away; a changed text held in memory (the fuzz target's way) gives the same
+// lines as the file written to the overlay folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,14 +37,13 @@ std::string Lines(const std::vector<std::string>& problems) {
     return all;
 }
 
-} // namespace
+struct Change {
+    std::string File;
+    std::string Text;
+};
 
-TEST(DataCheckKept, AKeptCheckFindsWhatAFreshCheckFinds) {
-    struct Case {
-        std::string File;
-        std::string Text;
-    };
-    const std::vector<Case> cases = {
+std::vector<Change> Changes() {
+    return {
         // An enemy's stats that every level and the boss templates use, misspelt and then refused.
         {"data/enemies/basic.json", R"({"type":"UnitStats","Sped":1.5,"Hp":30})"},
         {"data/enemies/fast.json", R"({"type": "UnitStats", "Speed": 2.6, "Hp": -5})"},
@@ -59,11 +59,16 @@ TEST(DataCheckKept, AKeptCheckFindsWhatAFreshCheckFinds) {
         {"data/levels.json",
          ShippedTextWith("data/levels.json", "\"ChangeLocationLevels\": 3", "\"ChangeLocationLevels\": 0")},
     };
+}
+
+} // namespace
+
+TEST(DataCheckKept, AKeptCheckFindsWhatAFreshCheckFinds) {
     TestAssets overlay;
     auto kept = EngineOver(overlay);
     DataCheck::KeptScenes scenes;
     ASSERT_EQ(Lines(DataCheck::Run(*kept, &scenes)), "");
-    for (const Case& c : cases) {
+    for (const Change& c : Changes()) {
         SCOPED_TRACE(c.File);
         overlay.Write(c.File, c.Text);
         kept->Assets().Forget(c.File);
@@ -72,6 +77,28 @@ TEST(DataCheckKept, AKeptCheckFindsWhatAFreshCheckFinds) {
         EXPECT_NE(found, "");
         EXPECT_EQ(found, Lines(DataCheck::Run(*EngineOver(overlay))));
         std::filesystem::remove(overlay.Folder() / c.File);
+        kept->Assets().Forget(c.File);
+        scenes.Forget(c.File);
+        EXPECT_EQ(Lines(DataCheck::Run(*kept, &scenes)), "");
+    }
+}
+
+TEST(DataCheckKept, AHeldTextFindsWhatTheWrittenFileFinds) {
+    TestAssets overlay;
+    auto kept = EngineOver(overlay);
+    DataCheck::KeptScenes scenes;
+    ASSERT_EQ(Lines(DataCheck::Run(*kept, &scenes)), "");
+    for (const Change& c : Changes()) {
+        SCOPED_TRACE(c.File);
+        kept->Assets().HoldText(c.File, std::make_shared<const std::string>(c.Text));
+        kept->Assets().Forget(c.File);
+        scenes.Forget(c.File);
+        const std::string found = Lines(DataCheck::Run(*kept, &scenes));
+        EXPECT_NE(found, "");
+        overlay.Write(c.File, c.Text);
+        EXPECT_EQ(found, Lines(DataCheck::Run(*EngineOver(overlay))));
+        std::filesystem::remove(overlay.Folder() / c.File);
+        kept->Assets().HoldText(c.File, nullptr);
         kept->Assets().Forget(c.File);
         scenes.Forget(c.File);
         EXPECT_EQ(Lines(DataCheck::Run(*kept, &scenes)), "");

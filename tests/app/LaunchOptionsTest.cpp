@@ -49,10 +49,13 @@ TEST(LaunchOptions, RefusedOptionsExitWithStatusTwoAndOneLinePointingAtTheHelp) 
         {"--check-data --headless", "--headless does not go with --check-data"},
         {"--screen 100000x100000", "--screen needs WxH in pixels, each 16 to 16384"},
         {"--headless --frames 99999999999999", "--frames needs a whole number from 0 to 5184000"},
+        {"--headless --seed -1", "--seed needs a whole number from 0 to 9223372036854775807"},
         {"--headless --dt 0.00001", "--dt needs seconds from 0.0001 to 1"},
         {"--bench-frames 99999999999999", "--bench-frames needs a whole number from 1 to 5184000"},
         {"--headless --autoplay --levels 1-99",
          "cellkeep: --levels 1-99: the level list has 30 levels (1 to 30)"},
+        {"--headless --autoplay --levels 31",
+         "cellkeep: --levels 31: the level list has 30 levels (1 to 30)"},
         {"--headless --scene ''", "cellkeep: --scene '': scene name '' refused: it is empty"},
         {"--headless --scene Nope_scene", "cellkeep: --scene 'Nope_scene': no scene 'Nope_scene'"},
         // A step that cannot run is named by its file and place.

@@ -388,6 +388,25 @@ TEST(ScenarioRecordedSteps, BadValuesNameTheirPath) {
     }
 }
 
+TEST(ScenarioRecordedSteps, WholeNumbersStateTheirRange) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"seed": -3})",
+         "rec.json: seed: expected a whole number from 0 to 18446744073709551615, found -3"},
+        {R"({"progress": {"money": 3000000000}})", "rec.json: progress.money: expected a whole number from "
+                                                   "-2147483648 to 2147483647, found 3000000000"},
+        {R"({"store": {"level": -2147483649}})",
+         "rec.json: store.level: expected a whole number from -2147483648 to 2147483647, found -2147483649"},
+    };
+    for (const auto& [text, message] : cases) {
+        try {
+            cellkeep::app::Scenario::Parse(Json::parse(text), "rec.json");
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const cellkeep::platform::DataError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
+}
+
 TEST(RunRecorderSteps, MovesBetweenTwoFramesCollapseAndFramesOfTheRunsTimeBecomeCounts) {
     auto made = cellkeep::test::MakeGameEngine();
     cellkeep::platform::Engine& engine = *made;
@@ -491,6 +510,8 @@ TEST(ReplayCompare, TheFirstDifferingLineNamesItsFrame) {
     const auto cut = ReplayCheck::CompareFinal(longA, longB);
     ASSERT_TRUE(cut);
     EXPECT_NE(cut->Message.find("differs at ui: recorded \"yyy"), std::string::npos) << cut->Message;
+    // Each value cut once, with the length of the whole.
+    EXPECT_EQ(cellkeep::test::Count(cut->Message, "(3002 bytes)"), 2u) << cut->Message;
     EXPECT_LT(cut->Message.size(), 300u) << cut->Message;
 }
 

@@ -346,6 +346,82 @@ TEST_F(DataLoadingTest, PrefetchedFilesLoadAsReadOnes) {
     EXPECT_NE(layered.GetScene().Find("Keep"), nullptr);
 }
 
+TEST_F(DataLoadingTest, AHeldTextReadsAsAFileOfTheLastFolderUntilDropped) {
+    const std::string lastFolder = "not-on-disk";
+    EngineOptions options;
+    options.AssetRoots = {assets.Folder().string(), lastFolder};
+    Engine layered(options);
+    AssetDatabase& db = layered.Assets();
+    db.KeepParsedFiles(true);
+    EXPECT_EQ(db.Load<ProbeAsset>("data/probe").Number, 3);
+
+    // It replaces a file on disk and stands where none is; the other file still reads from disk.
+    db.HoldText("data/probe.json",
+                std::make_shared<const std::string>(R"({"type": "ProbeAsset", "Number": 7})"));
+    db.HoldText("data/new.json",
+                std::make_shared<const std::string>(R"({"type": "ProbeAsset", "Ratio": 2})"));
+    db.Forget("data/probe.json");
+    EXPECT_EQ(db.Load<ProbeAsset>("data/probe").Number, 7);
+    EXPECT_EQ(db.Load<ProbeAsset>("data/new").Ratio, 2.0f);
+    EXPECT_EQ(db.Load<ProbeAsset>("data/other").Number, 4);
+    EXPECT_EQ(db.FindFile("data/new.json"), lastFolder + "/data/new.json");
+
+    // A fault in it is named as a file of the last folder.
+    db.HoldText("data/probe.json",
+                std::make_shared<const std::string>(R"({"type": "ProbeAsset", "Nmber": 1})"));
+    db.Forget("data/probe.json");
+    try {
+        db.Load<ProbeAsset>("data/probe");
+        FAIL() << "a misspelt field loaded";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.File, lastFolder + "/data/probe.json");
+        EXPECT_EQ(e.JsonPath, "Nmber");
+    }
+
+    // Dropped, the file on disk reads again and the other is gone.
+    db.HoldText("data/probe.json", nullptr);
+    db.HoldText("data/new.json", nullptr);
+    db.Forget("data/probe.json");
+    db.Forget("data/new.json");
+    EXPECT_EQ(db.Load<ProbeAsset>("data/probe").Number, 3);
+    EXPECT_FALSE(db.Exists("data/new.json"));
+    EXPECT_THROW(db.Load<ProbeAsset>("data/new"), DataError);
+}
+
+TEST_F(DataLoadingTest, AValueInAMessageIsTheStartOfItsTextHoweverLargeTheValue) {
+    std::string wide = "[", deep, keys = "{";
+    for (int i = 0; i < 20000; ++i) {
+        wide += (i ? "," : "") + std::to_string(i);
+        keys +=
+            std::string(i ? "," : "") + "\"k\\u00e9" + std::to_string(i) + "\":[" + std::to_string(i) + "]";
+    }
+    for (int i = 0; i < 100; ++i) {
+        deep = "[" + deep + "]";
+    }
+    const std::string cases[] = {"3",
+                                 "[]",
+                                 R"({"name": "short"})",
+                                 wide + "]",
+                                 keys + "}",
+                                 deep,
+                                 "\"" + std::string(5000, 'x') + "\"",
+                                 R"({"a": "\u00e9\u00e9\u00e9"})"};
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
+        assets.Write("data/shown.json", text);
+        std::string whole = Json::parse(text).dump();
+        if (whole.size() > 60) {
+            whole = whole.substr(0, 57) + "...";
+        }
+        try {
+            engine->Assets().LoadAsset("data/shown", Asset::StaticType());
+            FAIL() << "loaded";
+        } catch (const DataError& e) {
+            EXPECT_EQ(e.Message, "expected an asset object with a \"type\", found " + whole);
+        }
+    }
+}
+
 TEST(AssetNames, OnlyPlainRelativeNamesAreAccepted) {
     for (const char* ok : {"data/levels/level_01", "MainMenu_scene", "a-b.c/d"}) {
         EXPECT_NO_THROW(AssetDatabase::CheckName(ok, "asset")) << ok;

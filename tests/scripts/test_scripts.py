@@ -3,6 +3,7 @@
 usage: test_scripts.py SOURCE_DIR [NODE]
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -135,6 +136,26 @@ class Fuzz(unittest.TestCase):
             unbuilt = run([script, "scenario", "1"], env=dict(os.environ, CELLKEEP_FUZZ_BUILD_DIR=empty))
             self.assertEqual(unbuilt.returncode, 77, unbuilt.stdout + unbuilt.stderr)
             self.assertIn("is not built", unbuilt.stdout)
+
+    def test_a_finding_fails_and_never_reads_as_a_skip(self):
+        # A stand-in target that exits as libFuzzer does on a finding unless told otherwise (77, the
+        # status ctest reads as "skipped") and prints the options it was given.
+        script = os.path.join(ROOT, "scripts", "fuzz")
+        with tempfile.TemporaryDirectory() as build:
+            os.makedirs(os.path.join(build, "fuzz"))
+            target = os.path.join(build, "fuzz", "fuzz_scenario")
+            with open(target, "w") as f:
+                f.write("#!/bin/sh\necho \"$@\"\nfor a in \"$@\"; do case $a in -error_exitcode=*) "
+                        "exit ${a#-error_exitcode=};; esac; done\nexit 77\n")
+            os.chmod(target, 0o755)
+            found = run([script, "scenario", "1"], env=dict(os.environ, CELLKEEP_FUZZ_BUILD_DIR=build))
+            self.assertEqual(found.returncode, 1, found.stdout + found.stderr)
+            self.assertIn("-max_total_time=1", found.stdout)
+            # It says where the finding is, and keeps that folder.
+            kept = re.search(r"are in (\S+)\n", found.stderr)
+            self.assertTrue(kept, found.stderr)
+            self.assertTrue(os.path.isdir(kept.group(1)))
+            shutil.rmtree(kept.group(1))
 
 
 @unittest.skipUnless(NODE, "no node here")

@@ -43,6 +43,39 @@ private:
     AssetDatabase& db;
 };
 
+// The size of a file in bytes; -1 when the system cannot tell.
+uintmax_t FileBytes(const std::string& file) {
+    std::error_code ec;
+    const uintmax_t bytes = std::filesystem::file_size(file, ec);
+    return ec ? uintmax_t(-1) : bytes;
+}
+
+// The whole text of a file (bytes long, when known, read at once); throws DataError when it cannot
+// be read.
+std::shared_ptr<const std::string> ReadText(const std::string& file, uintmax_t bytes) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw DataError(file, "", "cannot be read");
+    }
+    auto text = std::make_shared<std::string>();
+    if (bytes != uintmax_t(-1)) {
+        text->resize(size_t(bytes));
+        in.read(text->data(), std::streamsize(bytes));
+        text->resize(size_t(in.gcount()));
+        // A file that grew since its size was taken reads on to its end.
+        if (in && in.peek() != std::char_traits<char>::eof()) {
+            std::stringstream rest;
+            rest << in.rdbuf();
+            *text += rest.str();
+        }
+    } else {
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        *text = buffer.str();
+    }
+    return text;
+}
+
 } // namespace
 
 AssetDatabase::AssetDatabase(Engine* engine, std::vector<std::string> roots)
@@ -100,6 +133,9 @@ void AssetDatabase::CheckName(const std::string& name, const std::string& what) 
 }
 
 std::optional<std::string> AssetDatabase::FindFile(const std::string& relativePath) const {
+    if (held.count(relativePath) && !roots.empty()) {
+        return (std::filesystem::path(roots.back()) / relativePath).string();
+    }
     for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
         std::filesystem::path p = std::filesystem::path(*it) / relativePath;
         std::error_code ec;
@@ -198,8 +234,16 @@ void AssetDatabase::KeepParsedFiles(bool keep) {
     keepParsed = keep;
     if (!keep) {
         parsed.clear();
-        lastText.clear();
+        lastText.reset();
         lastParsed = {};
+    }
+}
+
+void AssetDatabase::HoldText(const std::string& relativePath, std::shared_ptr<const std::string> text) {
+    if (text) {
+        held[relativePath] = std::move(text);
+    } else {
+        held.erase(relativePath);
     }
 }
 
@@ -221,22 +265,21 @@ std::shared_ptr<const Json> AssetDatabase::ReadParsed(const std::string& relativ
     if (!file) {
         throw DataError(relativePath, "", "no such file in the asset folders");
     }
-    std::error_code ec;
-    if (const uintmax_t bytes = std::filesystem::file_size(*file, ec); !ec && bytes > MAX_FILE_BYTES) {
+    std::shared_ptr<const std::string> heldText;
+    if (auto h = held.find(relativePath); h != held.end()) {
+        heldText = h->second;
+    }
+    const uintmax_t bytes = heldText ? heldText->size() : FileBytes(*file);
+    if (bytes != uintmax_t(-1) && bytes > MAX_FILE_BYTES) {
         throw DataError(*file, "",
                         "a file of " + std::to_string(bytes) + " bytes, more than the " +
                             std::to_string(MAX_FILE_BYTES) + " a data file may hold");
     }
-    std::ifstream in(*file, std::ios::binary);
-    if (!in) {
-        throw DataError(*file, "", "cannot be read");
-    }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::string text = buffer.str();
+    const std::shared_ptr<const std::string> shared = heldText ? heldText : ReadText(*file, bytes);
+    const std::string& text = *shared;
     if (keepParsed) {
         ParsedFile result;
-        if (text == lastText && (lastParsed.Tree || lastParsed.Error)) {
+        if (lastText && (shared == lastText || text == *lastText) && (lastParsed.Tree || lastParsed.Error)) {
             result = lastParsed;
             if (result.Error) {
                 result.Error = DataError(*file, result.Error->JsonPath, result.Error->Message);
@@ -247,7 +290,7 @@ std::shared_ptr<const Json> AssetDatabase::ReadParsed(const std::string& relativ
             } catch (const DataError& e) {
                 result.Error = e;
             }
-            lastText = std::move(text);
+            lastText = shared;
             lastParsed = result;
         }
         parsed[relativePath] = result;

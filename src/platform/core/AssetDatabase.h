@@ -68,8 +68,14 @@ public:
     // The data files (.json) under a folder of the asset folders (relative, e.g. "templates"), as
     // relative paths in name order, each once.
     std::vector<std::string> FilesUnder(const std::string& folder) const;
-    // The file for a relative path in the last folder that has it.
+    // The file for a relative path in the last folder that has it (a held text stands in the last
+    // folder).
     std::optional<std::string> FindFile(const std::string& relativePath) const;
+    // For tools that try many texts of a file (the fuzz targets): relativePath reads as text, as if
+    // it stood in the last asset folder, until the text is dropped (null); nothing is written to
+    // disk. Listing a folder (the data check's) sees the files on disk only. Forget the path after
+    // each change, as for a file changed on disk.
+    void HoldText(const std::string& relativePath, std::shared_ptr<const std::string> text);
     bool Exists(const std::string& relativePath) const { return FindFile(relativePath).has_value(); }
     // Throws DataError unless name is a safe relative name: segments of letters, digits, '_', '-', '.',
     // separated by '/', none of them empty, "." or "..".
@@ -171,7 +177,7 @@ private:
     mutable std::map<std::string, ParsedFile> parsed; // by relative path, while keepParsed
     // The last text parsed while keepParsed, and what it gave: a tool that gives several files the
     // same text (the asset fuzz target) parses it once.
-    mutable std::string lastText;
+    mutable std::shared_ptr<const std::string> lastText;
     mutable ParsedFile lastParsed;
     mutable std::map<std::string, Uses> uses; // by item
     // The items that read each file, for Forget (it may name items since taken back).
@@ -182,6 +188,7 @@ private:
     std::unique_ptr<Prefetched> prefetched; // see Prefetch
     // The tree Prefetch made of the file, taken out of its keeping, or null.
     std::shared_ptr<const Json> TakePrefetched(const std::string& relativePath) const;
+    std::map<std::string, std::shared_ptr<const std::string>> held; // by relative path
 };
 
 } // namespace cellkeep::platform

@@ -88,6 +88,16 @@ public:
             at = frame.Index.emplace(name, members.size()).first->second;
         }
         if (at == members.size()) {
+            if (members.size() == members.capacity()) {
+                // Grown here: the vector's own growth copies a member whenever its move may throw, as
+                // the constant key's does, and so copied each member's whole tree.
+                Members grown;
+                grown.reserve(std::max<std::size_t>(8, 2 * members.capacity()));
+                for (auto& m : members) {
+                    grown.emplace_back(std::move(m));
+                }
+                members.swap(grown);
+            }
             members.emplace_back(name, nullptr);
         }
         member = &members[at].second;

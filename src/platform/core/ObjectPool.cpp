@@ -13,6 +13,7 @@ namespace cellkeep::platform {
 
 namespace {
 
+#if !defined(CELLKEEP_OBJECT_POOL_BYPASSED)
 struct FreeBlock {
     FreeBlock* Next;
 };
@@ -42,6 +43,7 @@ void NewChunk(Pool& pool) {
     pool.Cursor = static_cast<char*>(chunk);
     pool.End = pool.Cursor + ObjectPool::CHUNK;
 }
+#endif
 
 } // namespace
 
@@ -74,6 +76,7 @@ void ObjectPool::Release(void* block, std::size_t size) noexcept {
         return;
     }
 #if defined(CELLKEEP_OBJECT_POOL_BYPASSED)
+    (void)size;
     ::operator delete(block);
 #else
     if (size > MAX_POOLED) {

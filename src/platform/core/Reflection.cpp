@@ -74,8 +74,46 @@ void LoadContext::Fail(const std::string& message) const {
     throw DataError(File, PathString(), message);
 }
 
+namespace {
+
+// The start of value's compact JSON text: out grows until it holds more than most bytes (or the
+// whole text), so that showing the start of a large tree costs no more than the start.
+void AppendStart(const Json& value, std::size_t most, std::string& out) {
+    if (out.size() > most) {
+        return;
+    }
+    if (value.is_object() || value.is_array()) {
+        const bool object = value.is_object();
+        out += object ? '{' : '[';
+        bool first = true;
+        for (auto it = value.begin(); it != value.end() && out.size() <= most; ++it) {
+            out += first ? "" : ",";
+            first = false;
+            if (object) {
+                AppendStart(Json(it.key()), most, out);
+                out += ':';
+            }
+            AppendStart(it.value(), most, out);
+        }
+        out += object ? '}' : ']';
+    } else if (value.is_string() && value.get_ref<const std::string&>().size() > most) {
+        // A long text: only its start, cut where a UTF-8 sequence begins.
+        const std::string& text = value.get_ref<const std::string&>();
+        std::size_t end = most;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        out += Json(text.substr(0, end)).dump();
+    } else {
+        out += value.dump();
+    }
+}
+
+} // namespace
+
 void LoadContext::Expected(const std::string& expected, const Json& found) const {
-    std::string shown = found.dump();
+    std::string shown;
+    AppendStart(found, 60, shown);
     if (shown.size() > 60) {
         shown = shown.substr(0, 57) + "...";
     }
