@@ -155,9 +155,11 @@ void DesktopRunner::InstallDrawing(Engine& e) {
 }
 
 int DesktopRunner::Run() {
+#ifndef __EMSCRIPTEN__
     if (options.BenchFrames) {
         return RunBench();
     }
+#endif
     if (options.ScreenshotFile) {
         return RunScreenshot();
     }

@@ -33,6 +33,13 @@ int main(int argc, char** argv) {
         return cellkeep::app::DataCheck::Main(options);
 #endif
     }
+#ifdef __EMSCRIPTEN__
+    // The browser passes no options; leaving these two modes out keeps their code out of the wasm.
+    if (options.Headless || options.BenchFrames) {
+        std::fputs("cellkeep: the headless and bench modes are not part of the web build\n", stderr);
+        return 2;
+    }
+#endif
     if (options.Headless) {
         return cellkeep::app::HeadlessRunner(options).Run();
     }
