@@ -166,18 +166,15 @@ void AssetDatabase::Prefetch(std::vector<std::string> files, std::vector<std::st
                 return;
             }
             const auto file = FindFile(relative);
-            std::error_code ec;
-            if (!file || std::filesystem::file_size(*file, ec) > MAX_FILE_BYTES || ec) {
+            if (!file) {
                 continue;
             }
-            std::ifstream in(*file, std::ios::binary);
-            std::stringstream buffer;
-            buffer << in.rdbuf();
-            if (!in) {
+            const uintmax_t bytes = FileBytes(*file);
+            if (bytes == uintmax_t(-1) || bytes > MAX_FILE_BYTES) {
                 continue;
             }
             try {
-                auto tree = std::make_shared<const Json>(JsonText::Parse(buffer.str(), *file));
+                auto tree = std::make_shared<const Json>(JsonText::Parse(*ReadText(*file, bytes), *file));
                 const std::lock_guard<std::mutex> hold(p.Lock);
                 p.Trees.emplace(relative, std::move(tree));
             } catch (...) {
